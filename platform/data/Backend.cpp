@@ -1,0 +1,495 @@
+#include "platform/data/Backend.h"
+
+#include "platform/data/DataError.h"
+#include "platform/data/RecordStore.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <unordered_map>
+
+namespace kelu::data {
+
+FieldType fieldTypeFromDeclared(const QString& declared, int* size) {
+    *size = 0;
+    const QString d = declared.trimmed().toLower();
+    if (d.isEmpty()) return FieldType::Unknown;
+    static const QRegularExpression sizeRe(R"(\(\s*(\d+))");
+    const auto m = sizeRe.match(d);
+    const int n = m.hasMatch() ? m.captured(1).toInt() : 0;
+    if (d.startsWith("bit") || d.startsWith("bool")) return FieldType::Boolean;
+    if (d.contains("datetime") || d.contains("timestamp")) return FieldType::DateTime;
+    if (d.startsWith("date")) return FieldType::Date;
+    if (d.startsWith("time")) return FieldType::Time;
+    if (d.contains("int")) return FieldType::Integer;
+    if (d.contains("char") || d.contains("citext")) {
+        *size = n;
+        return n > 0 ? FieldType::String : FieldType::Memo;
+    }
+    if (d.contains("text") || d.contains("clob")) return FieldType::Memo;
+    if (d.contains("blob") || d.contains("image") || d.contains("bytea") || d.contains("binary"))
+        return FieldType::Blob;
+    if (d.contains("real") || d.contains("floa") || d.contains("doub") || d.contains("num") ||
+        d.contains("dec") || d.contains("money"))
+        return FieldType::Float;
+    return FieldType::Unknown;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- SQLite
+
+[[noreturn]] void throwSqlite(sqlite3* db, const QString& sql) {
+    throw DataError(QStringLiteral("%1\n%2").arg(QString::fromUtf8(sqlite3_errmsg(db)), sql));
+}
+
+void bindSqlite(sqlite3* db, sqlite3_stmt* st, const QString& sql, const QVariantList& values) {
+    const int want = sqlite3_bind_parameter_count(st);
+    if (want != values.size())
+        throw DataError(QStringLiteral("The statement takes %1 values, %2 were given.\n%3")
+                            .arg(want)
+                            .arg(values.size())
+                            .arg(sql));
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        const int idx = i + 1;
+        int rc = SQLITE_OK;
+        if (v.isNull() || !v.isValid()) {
+            rc = sqlite3_bind_null(st, idx);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                rc = sqlite3_bind_int64(st, idx, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(st, idx, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob64(st, idx, b.constData(), sqlite3_uint64(b.size()),
+                                         SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDate:
+                rc = sqlite3_bind_text(st, idx, v.toDate().toString(Qt::ISODate).toUtf8(), -1,
+                                       SQLITE_TRANSIENT);
+                break;
+            case QMetaType::QDateTime: {
+                const QDateTime dt = v.toDateTime();
+                const QString f =
+                    dt.time().msec() ? "yyyy-MM-dd HH:mm:ss.zzz" : "yyyy-MM-dd HH:mm:ss";
+                rc = sqlite3_bind_text(st, idx, dt.toString(f).toUtf8(), -1, SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QTime:
+                rc = sqlite3_bind_text(st, idx, v.toTime().toString("HH:mm:ss").toUtf8(), -1,
+                                       SQLITE_TRANSIENT);
+                break;
+            default: {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(st, idx, t.constData(), sqlite3_uint64(t.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+            }
+            }
+        }
+        if (rc != SQLITE_OK) throwSqlite(db, sql);
+    }
+}
+
+sqlite3_stmt* prepareSqlite(sqlite3* db, const QString& sql, const QVariantList& values) {
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, &tail) != SQLITE_OK)
+        throwSqlite(db, sql);
+    if (!st) throw DataError("The statement is empty.");
+    while (tail && *tail &&
+           (*tail == ' ' || *tail == '\n' || *tail == '\r' || *tail == '\t' || *tail == ';'))
+        ++tail;
+    if (tail && *tail) {
+        sqlite3_finalize(st);
+        throw DataError(QStringLiteral("Only one statement can run at a time.\n%1").arg(sql));
+    }
+    try {
+        bindSqlite(db, st, sql, values);
+    } catch (...) {
+        sqlite3_finalize(st);
+        throw;
+    }
+    return st;
+}
+
+class SqliteCursor : public Cursor {
+public:
+    SqliteCursor(sqlite3* db, sqlite3_stmt* st, QString sql)
+        : db_(db), st_(st), sql_(std::move(sql)) {
+        const int n = sqlite3_column_count(st_);
+        for (int i = 0; i < n; ++i) {
+            ColumnInfo c;
+            c.name = QString::fromUtf8(sqlite3_column_name(st_, i));
+            c.type =
+                fieldTypeFromDeclared(QString::fromUtf8(sqlite3_column_decltype(st_, i)), &c.size);
+            c.baseTable = QString::fromUtf8(sqlite3_column_table_name(st_, i));
+            c.baseColumn = QString::fromUtf8(sqlite3_column_origin_name(st_, i));
+            cols_.push_back(c);
+        }
+        step();
+        // Computed columns have no declared type: take the first row's.
+        for (int i = 0; i < n; ++i) {
+            if (cols_[i].type != FieldType::Unknown || !hasRow_) continue;
+            switch (sqlite3_column_type(st_, i)) {
+            case SQLITE_INTEGER:
+                cols_[i].type = FieldType::Integer;
+                break;
+            case SQLITE_FLOAT:
+                cols_[i].type = FieldType::Float;
+                break;
+            case SQLITE_TEXT:
+                cols_[i].type = FieldType::String;
+                break;
+            case SQLITE_BLOB:
+                cols_[i].type = FieldType::Blob;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    ~SqliteCursor() override {
+        if (st_) sqlite3_finalize(st_);
+    }
+
+    const std::vector<ColumnInfo>& columns() const override { return cols_; }
+    bool lazy() const override { return true; }
+
+    bool fetch(RecordStore& store, qint64 maxRows) override {
+        const int n = int(cols_.size());
+        qint64 done = 0;
+        while (hasRow_ && (maxRows < 0 || done < maxRows)) {
+            const std::size_t row = store.appendRow();
+            for (int c = 0; c < n; ++c) {
+                switch (sqlite3_column_type(st_, c)) {
+                case SQLITE_INTEGER:
+                    store.setInt(row, c, sqlite3_column_int64(st_, c));
+                    break;
+                case SQLITE_FLOAT:
+                    store.setDouble(row, c, sqlite3_column_double(st_, c));
+                    break;
+                case SQLITE_TEXT: {
+                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, c));
+                    store.setText(row, c, t, std::size_t(sqlite3_column_bytes(st_, c)));
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    const void* b = sqlite3_column_blob(st_, c);
+                    store.setBlob(row, c, b, std::size_t(sqlite3_column_bytes(st_, c)));
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+            ++done;
+            step();
+        }
+        return hasRow_;
+    }
+
+private:
+    void step() {
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) {
+            hasRow_ = true;
+            return;
+        }
+        hasRow_ = false;
+        sqlite3_finalize(st_);
+        st_ = nullptr;
+        if (rc != SQLITE_DONE) throwSqlite(db_, sql_);
+    }
+
+    sqlite3* db_;
+    sqlite3_stmt* st_;
+    QString sql_;
+    std::vector<ColumnInfo> cols_;
+    bool hasRow_ = false;
+};
+
+class SqliteBackend : public Backend {
+public:
+    explicit SqliteBackend(sqlite3* db) : db_(db) {}
+    ~SqliteBackend() override {
+        for (auto& [sql, st] : cache_)
+            sqlite3_finalize(st);
+    }
+
+    std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& values) override {
+        sqlite3_stmt* st = prepareSqlite(db_, sql, values);
+        if (sqlite3_column_count(st) == 0) {
+            const int rc = sqlite3_step(st);
+            sqlite3_finalize(st);
+            if (rc != SQLITE_DONE && rc != SQLITE_ROW) throwSqlite(db_, sql);
+            throw NoResultSetError(
+                QStringLiteral("The statement ran but returns no rows.\n%1").arg(sql));
+        }
+        return std::make_unique<SqliteCursor>(db_, st, sql);
+    }
+
+    // Commands are prepared once and kept: a batch runs the same few
+    // statements for every row.
+    qint64 execute(const QString& sql, const QVariantList& values) override {
+        sqlite3_stmt* st = nullptr;
+        const auto it = cache_.find(sql);
+        if (it != cache_.end()) {
+            st = it->second;
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            bindSqlite(db_, st, sql, values);
+        } else {
+            st = prepareSqlite(db_, sql, values);
+            if (cache_.size() >= kCacheSize) {
+                for (auto& [s, cached] : cache_)
+                    sqlite3_finalize(cached);
+                cache_.clear();
+            }
+            cache_.emplace(sql, st);
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            const QString why = QString::fromUtf8(sqlite3_errmsg(db_));
+            sqlite3_reset(st);
+            throw DataError(QStringLiteral("%1\n%2").arg(why, sql));
+        }
+        sqlite3_reset(st);
+        return sqlite3_changes64(db_);
+    }
+
+    QVariant lastInsertId() override { return qlonglong(sqlite3_last_insert_rowid(db_)); }
+    void begin() override { execute("begin", {}); }
+    void commit() override { execute("commit", {}); }
+    void rollback() override { execute("rollback", {}); }
+
+private:
+    static constexpr std::size_t kCacheSize = 64;
+    sqlite3* db_;
+    std::unordered_map<QString, sqlite3_stmt*> cache_;
+};
+
+// ---------------------------------------------------------------- Qt drivers
+
+FieldType fieldTypeFromMeta(const QSqlField& f, int* size) {
+    *size = 0;
+    switch (f.metaType().id()) {
+    case QMetaType::Bool:
+        return FieldType::Boolean;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return FieldType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FieldType::Float;
+    case QMetaType::QDate:
+        return FieldType::Date;
+    case QMetaType::QTime:
+        return FieldType::Time;
+    case QMetaType::QDateTime:
+        return FieldType::DateTime;
+    case QMetaType::QByteArray:
+        return FieldType::Blob;
+    case QMetaType::QString:
+        if (f.length() > 0 && f.length() < 1 << 20) {
+            *size = int(f.length());
+            return FieldType::String;
+        }
+        return FieldType::Memo;
+    default:
+        return FieldType::Unknown;
+    }
+}
+
+[[noreturn]] void throwQuery(const QSqlQuery& q, const QString& sql) {
+    QString msg = q.lastError().databaseText();
+    if (msg.isEmpty()) msg = q.lastError().text();
+    throw DataError(QStringLiteral("%1\n%2").arg(msg.trimmed(), sql));
+}
+
+struct PgTableCache {
+    QHash<quint32, QString> tables;
+    QHash<quint64, QString> columns; // oid << 16 | attnum
+};
+
+class QtSqlCursor : public Cursor {
+public:
+    QtSqlCursor(QSqlQuery q, bool postgres, PgTableCache* cache, QSqlDatabase db)
+        : q_(std::move(q)), cache_(cache), db_(std::move(db)) {
+        const QSqlRecord rec = q_.record();
+        for (int i = 0; i < rec.count(); ++i) {
+            ColumnInfo c;
+            c.name = rec.fieldName(i);
+            c.type = fieldTypeFromMeta(rec.field(i), &c.size);
+            cols_.push_back(c);
+        }
+        if (postgres) {
+            const QVariant h = q_.result()->handle();
+            if (h.isValid() && (qstrcmp(h.typeName(), "PGresult*") == 0 ||
+                                qstrcmp(h.typeName(), "pg_result*") == 0)) {
+                PGresult* res = *static_cast<PGresult* const*>(h.constData());
+                if (res) {
+                    for (int i = 0; i < rec.count(); ++i) {
+                        const Oid oid = PQftable(res, i);
+                        const int att = PQftablecol(res, i);
+                        tableRefs_.push_back({quint32(oid == InvalidOid ? 0 : oid), att});
+                    }
+                }
+            }
+        }
+    }
+
+    const std::vector<ColumnInfo>& columns() const override { return cols_; }
+    bool lazy() const override { return false; }
+
+    bool fetch(RecordStore& store, qint64 maxRows) override {
+        const int n = int(cols_.size());
+        qint64 done = 0;
+        while ((maxRows < 0 || done < maxRows)) {
+            if (!q_.next()) {
+                if (q_.lastError().isValid()) throwQuery(q_, q_.lastQuery());
+                q_.finish();
+                return false;
+            }
+            const std::size_t row = store.appendRow();
+            for (int c = 0; c < n; ++c)
+                store.setValue(row, c, q_.value(c));
+            ++done;
+        }
+        return true;
+    }
+
+    void completeColumnInfo(std::vector<ColumnInfo>& cols) override {
+        if (tableRefs_.empty() || !cache_) return;
+        for (std::size_t i = 0; i < tableRefs_.size() && i < cols.size(); ++i) {
+            const auto [oid, att] = tableRefs_[i];
+            if (!oid || att <= 0) continue;
+            if (!cache_->tables.contains(oid)) {
+                QSqlQuery q(db_);
+                q.prepare("select c.relname, a.attnum, a.attname from pg_class c join "
+                          "pg_attribute a on a.attrelid = c.oid where c.oid = ? and a.attnum > 0");
+                q.addBindValue(qlonglong(oid));
+                if (!q.exec()) continue;
+                QString name;
+                while (q.next()) {
+                    name = q.value(0).toString();
+                    cache_->columns.insert(quint64(oid) << 16 | q.value(1).toUInt(),
+                                           q.value(2).toString());
+                }
+                cache_->tables.insert(oid, name);
+            }
+            cols[i].baseTable = cache_->tables.value(oid);
+            cols[i].baseColumn = cache_->columns.value(quint64(oid) << 16 | quint32(att));
+        }
+    }
+
+private:
+    QSqlQuery q_;
+    PgTableCache* cache_;
+    QSqlDatabase db_;
+    std::vector<ColumnInfo> cols_;
+    std::vector<std::pair<quint32, int>> tableRefs_;
+};
+
+class QtSqlBackend : public Backend {
+public:
+    QtSqlBackend(QSqlDatabase& db, bool postgres) : db_(db), postgres_(postgres) {}
+
+    QSqlQuery run(const QString& sql, const QVariantList& values) {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (values.isEmpty()) {
+            if (!q.exec(sql)) throwQuery(q, sql);
+            return q;
+        }
+        if (!q.prepare(sql)) throwQuery(q, sql);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!q.exec()) throwQuery(q, sql);
+        return q;
+    }
+
+    std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& values) override {
+        QSqlQuery q = run(sql, values);
+        if (!q.isSelect())
+            throw NoResultSetError(
+                QStringLiteral("The statement ran but returns no rows.\n%1").arg(sql));
+        return std::make_unique<QtSqlCursor>(std::move(q), postgres_,
+                                             postgres_ ? &pgCache_ : nullptr, db_);
+    }
+
+    qint64 execute(const QString& sql, const QVariantList& values) override {
+        QSqlQuery q = run(sql, values);
+        return q.numRowsAffected();
+    }
+
+    QVariant lastInsertId() override {
+        if (postgres_) {
+            QSqlQuery q = run("select lastval()", {});
+            return q.next() ? q.value(0) : QVariant();
+        }
+        QSqlQuery q = run("select scope_identity()", {});
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    void begin() override {
+        if (!db_.transaction()) throw DataError(db_.lastError().text());
+    }
+    void commit() override {
+        if (!db_.commit()) throw DataError(db_.lastError().text());
+    }
+    void rollback() override {
+        if (!db_.rollback()) throw DataError(db_.lastError().text());
+    }
+
+private:
+    QSqlDatabase db_;
+    bool postgres_;
+    PgTableCache pgCache_;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> Backend::createSqlite(QSqlDatabase& db) {
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        throw DataError("The SQLite driver gives no handle.");
+    sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+    if (!handle) throw DataError("The SQLite database is not open.");
+    return std::make_unique<SqliteBackend>(handle);
+}
+
+std::unique_ptr<Backend> Backend::createQtSql(QSqlDatabase& db, bool postgres) {
+    return std::make_unique<QtSqlBackend>(db, postgres);
+}
+
+} // namespace kelu::data

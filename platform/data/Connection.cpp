@@ -1,0 +1,569 @@
+#include "platform/data/Connection.h"
+
+#include "platform/data/Backend.h"
+#include "platform/data/DataError.h"
+#include "platform/data/RecordStore.h"
+#include "platform/data/SqlText.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUrl>
+
+namespace kelu::data {
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+QString odbcBrace(const QString& v) {
+    QString out = v;
+    out.replace('}', "}}");
+    return '{' + out + '}';
+}
+
+void splitHostPort(const QString& source, QString* host, int* port) {
+    *host = source.trimmed();
+    *port = -1;
+    int sep = host->lastIndexOf(',');
+    if (sep < 0 && host->count(':') == 1) sep = host->indexOf(':');
+    if (sep > 0) {
+        bool ok = false;
+        const int p = host->mid(sep + 1).trimmed().toInt(&ok);
+        if (ok) {
+            *port = p;
+            *host = host->left(sep).trimmed();
+        }
+    }
+}
+
+QStringList splitParamList(const QString& list) {
+    QStringList out;
+    int depth = 0, start = 0;
+    for (int i = 0; i <= list.size(); ++i) {
+        if (i == list.size() || (list[i] == ',' && depth == 0)) {
+            const QString p = list.mid(start, i - start).trimmed();
+            if (!p.isEmpty()) out.append(p);
+            start = i + 1;
+        } else if (list[i] == '(') {
+            ++depth;
+        } else if (list[i] == ')') {
+            --depth;
+        }
+    }
+    return out;
+}
+
+QString stripAt(const QString& name) {
+    return name.startsWith('@') ? name.mid(1) : name;
+}
+
+} // namespace
+
+Connection::Connection(QObject* parent) : QObject(parent) {}
+
+Connection::~Connection() {
+    close();
+}
+
+void Connection::open(const QString& connectionString) {
+    open(ConnectionString::parse(connectionString));
+}
+
+QString Connection::scrub(QString message) const {
+    if (!settings_.password.isEmpty()) message.replace(settings_.password, "********");
+    return message;
+}
+
+void Connection::open(const ConnectionString& cs) {
+    close();
+    settings_ = cs;
+    connectionName_ = QStringLiteral("kelu_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    QSqlDatabase db;
+    switch (cs.provider) {
+    case Provider::SQLite: {
+        const QFileInfo file(cs.dataSource);
+        if (cs.dataSource.trimmed().isEmpty())
+            throw DataError("The connection string names no database file (Data Source).");
+        if (!file.exists())
+            throw DataError(
+                QStringLiteral("The database file \"%1\" does not exist.").arg(cs.dataSource));
+        db = QSqlDatabase::addDatabase("QSQLITE", connectionName_);
+        // mode=rw: a mistyped path must not leave an empty new database behind.
+        db.setDatabaseName(QUrl::fromLocalFile(file.absoluteFilePath()).toString() + "?mode=rw");
+        db.setConnectOptions("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000");
+        break;
+    }
+    case Provider::PostgreSQL: {
+        QString host;
+        int port;
+        splitHostPort(cs.dataSource, &host, &port);
+        db = QSqlDatabase::addDatabase("QPSQL", connectionName_);
+        db.setHostName(host.isEmpty() ? "127.0.0.1" : host);
+        if (port > 0) db.setPort(port);
+        db.setDatabaseName(cs.initialCatalog.isEmpty() ? "postgres" : cs.initialCatalog);
+        db.setUserName(cs.userId);
+        db.setPassword(cs.password);
+        db.setConnectOptions("connect_timeout=30");
+        break;
+    }
+    case Provider::SqlServer: {
+        QString host;
+        int port;
+        splitHostPort(cs.dataSource, &host, &port);
+        db = QSqlDatabase::addDatabase("QODBC", connectionName_);
+        db.setDatabaseName(
+            QStringLiteral("DRIVER={FreeTDS};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5;"
+                           "TDS_Version=7.4;ClientCharset=UTF-8")
+                .arg(odbcBrace(host), QString::number(port > 0 ? port : 1433),
+                     odbcBrace(cs.initialCatalog), odbcBrace(cs.userId), odbcBrace(cs.password)));
+        break;
+    }
+    }
+    if (!db.isValid()) {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+        throw DataError(QStringLiteral("The database driver for %1 is not installed.")
+                            .arg(ConnectionString::providerName(cs.provider)));
+    }
+    if (!db.open()) {
+        const QString why = scrub(db.lastError().text());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+        throw DataError(QStringLiteral("Cannot connect to the database: %1").arg(why));
+    }
+    try {
+        backend_ = cs.provider == Provider::SQLite
+                       ? Backend::createSqlite(db)
+                       : Backend::createQtSql(db, cs.provider == Provider::PostgreSQL);
+    } catch (...) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+        throw;
+    }
+    dialect_ = Dialect::create(cs.provider);
+    inTransaction_ = false;
+    // Server notices would go to the terminal; errors still arrive as errors.
+    if (cs.provider == Provider::PostgreSQL)
+        backend_->execute("set client_min_messages to warning", {});
+}
+
+void Connection::close() {
+    if (connectionName_.isEmpty()) return;
+    finishPendingFetches();
+    backend_.reset();
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+        if (db.isOpen()) db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName_);
+    connectionName_.clear();
+    inTransaction_ = false;
+    columnCache_.clear();
+    keyCache_.clear();
+}
+
+bool Connection::isOpen() const {
+    return backend_ != nullptr;
+}
+
+QString Connection::connectionString() const {
+    return settings_.toString();
+}
+
+const Dialect& Connection::dialect() const {
+    requireOpen();
+    return *dialect_;
+}
+
+void Connection::requireOpen() const {
+    if (!backend_) throw DataError("The database connection is not open.");
+}
+
+Backend& Connection::backend() {
+    requireOpen();
+    return *backend_;
+}
+
+QVariantList Connection::bindValues(const QStringList& names, const Params& params) {
+    QVariantList values;
+    values.reserve(names.size());
+    for (const QString& name : names) {
+        const QString want = stripAt(name);
+        const Param* found = nullptr;
+        for (const Param& p : params)
+            if (stripAt(p.name).compare(want, Qt::CaseInsensitive) == 0) found = &p;
+        if (!found) throw DataError(QStringLiteral("No value for parameter :%1.").arg(name));
+        values.append(found->value);
+    }
+    return values;
+}
+
+void Connection::writing() {
+    requireOpen();
+    finishPendingFetches();
+}
+
+const sqltext::Positional& Connection::positional(const QString& sql) {
+    auto it = positionalCache_.find(sql);
+    if (it == positionalCache_.end()) {
+        if (positionalCache_.size() > 256) positionalCache_.clear();
+        it = positionalCache_.insert(sql, sqltext::toPositional(sql));
+    }
+    return *it;
+}
+
+qint64 Connection::execute(const QString& sql, const Params& params) {
+    writing();
+    const sqltext::Positional pos = positional(sql);
+    if (pos.changesSchema) {
+        columnCache_.clear();
+        keyCache_.clear();
+    }
+    try {
+        return backend_->execute(pos.sql, bindValues(pos.names, params));
+    } catch (const DataError& e) {
+        throw DataError(scrub(e.message()));
+    }
+}
+
+std::unique_ptr<Cursor> Connection::openCursor(const QString& sql, const Params& params) {
+    requireOpen();
+    const auto pos = sqltext::toPositional(sql);
+    const QVariantList values = bindValues(pos.names, params);
+    if (settings_.provider != Provider::SQLite) finishPendingFetches();
+    return backend_->query(pos.sql, values);
+}
+
+QVariant Connection::scalar(const QString& sql, const Params& params) {
+    RecordStore store;
+    auto cursor = openCursor(sql, params);
+    for (const ColumnInfo& c : cursor->columns())
+        store.addColumn(c.type);
+    cursor->fetch(store, 1);
+    return store.rowCount() && store.columnCount() ? store.value(0, 0) : QVariant();
+}
+
+QStringList Connection::firstColumn(const QString& sql, const QVariantList& values) {
+    requireOpen();
+    RecordStore store;
+    auto cursor = backend_->query(sql, values);
+    store.addColumn(FieldType::String);
+    for (std::size_t i = 1; i < cursor->columns().size(); ++i)
+        store.addColumn(FieldType::Unknown);
+    cursor->fetch(store, -1);
+    QStringList out;
+    for (std::size_t r = 0; r < store.rowCount(); ++r)
+        out.append(store.value(r, 0).toString());
+    return out;
+}
+
+void Connection::executeScript(const QString& script) {
+    for (const QString& statement : sqltext::splitStatements(script))
+        execute(statement);
+}
+
+QVariant Connection::lastInsertId() {
+    requireOpen();
+    return backend_->lastInsertId();
+}
+
+QStringList Connection::tables() {
+    return firstColumn(dialect().tableListSql(), {});
+}
+
+QString Connection::canonicalTable(const QString& name) {
+    const QString want = name.trimmed();
+    for (const QString& t : tables())
+        if (t.compare(want, Qt::CaseInsensitive) == 0) return t;
+    return {};
+}
+
+bool Connection::hasTable(const QString& name) {
+    return !canonicalTable(name).isEmpty();
+}
+
+QStringList Connection::columns(const QString& table) {
+    const QString key = table.trimmed().toLower();
+    if (auto it = columnCache_.constFind(key); it != columnCache_.constEnd()) return *it;
+    QStringList cols;
+    switch (provider()) {
+    case Provider::SQLite:
+        cols = firstColumn("select name from pragma_table_info(?) order by cid", {table.trimmed()});
+        break;
+    case Provider::PostgreSQL:
+        cols = firstColumn("select column_name from information_schema.columns where "
+                           "table_schema = any (current_schemas(false)) and "
+                           "lower(table_name) = lower(?) order by ordinal_position",
+                           {table.trimmed()});
+        break;
+    case Provider::SqlServer:
+        cols = firstColumn("select column_name from information_schema.columns where "
+                           "table_name = ? order by ordinal_position",
+                           {table.trimmed()});
+        break;
+    }
+    columnCache_.insert(key, cols);
+    return cols;
+}
+
+QStringList Connection::primaryKey(const QString& table) {
+    const QString key = table.trimmed().toLower();
+    if (auto it = keyCache_.constFind(key); it != keyCache_.constEnd()) return *it;
+    QStringList cols;
+    switch (provider()) {
+    case Provider::SQLite:
+        cols = firstColumn("select name from pragma_table_info(?) where pk > 0 order by pk",
+                           {table.trimmed()});
+        break;
+    case Provider::PostgreSQL:
+        cols =
+            firstColumn("select a.attname from pg_index i join pg_class c on c.oid = i.indrelid "
+                        "join pg_namespace n on n.oid = c.relnamespace "
+                        "join pg_attribute a on a.attrelid = c.oid and a.attnum = any (i.indkey) "
+                        "where i.indisprimary and lower(c.relname) = lower(?) "
+                        "and n.nspname = any (current_schemas(false)) "
+                        "order by array_position(i.indkey::int2[], a.attnum)",
+                        {table.trimmed()});
+        break;
+    case Provider::SqlServer:
+        cols = firstColumn("select k.column_name from information_schema.table_constraints t "
+                           "join information_schema.key_column_usage k on "
+                           "k.constraint_name = t.constraint_name and k.table_name = t.table_name "
+                           "where t.constraint_type = 'PRIMARY KEY' and t.table_name = ? "
+                           "order by k.ordinal_position",
+                           {table.trimmed()});
+        break;
+    }
+    keyCache_.insert(key, cols);
+    return cols;
+}
+
+void Connection::beginTrans() {
+    requireOpen();
+    if (inTransaction_) throw DataError("A transaction is already active on this connection.");
+    finishPendingFetches();
+    backend_->begin();
+    inTransaction_ = true;
+}
+
+bool Connection::beginTransIfNone() {
+    if (inTransaction()) return false;
+    beginTrans();
+    return true;
+}
+
+void Connection::commitTrans() {
+    requireOpen();
+    if (!inTransaction_) throw DataError("No transaction is active on this connection.");
+    finishPendingFetches();
+    backend_->commit();
+    inTransaction_ = false;
+    emit committed();
+}
+
+void Connection::rollbackTrans() {
+    requireOpen();
+    if (!inTransaction_) throw DataError("No transaction is active on this connection.");
+    finishPendingFetches();
+    inTransaction_ = false;
+    backend_->rollback();
+    emit rolledBack();
+}
+
+void Connection::registerPendingFetch(void* owner, std::function<void()> finish) {
+    unregisterPendingFetch(owner);
+    pendingFetches_.emplace_back(owner, std::move(finish));
+}
+
+void Connection::unregisterPendingFetch(void* owner) {
+    std::erase_if(pendingFetches_, [owner](const auto& p) { return p.first == owner; });
+}
+
+void Connection::finishPendingFetches() {
+    // Each finisher unregisters itself; take the list first.
+    auto pending = std::move(pendingFetches_);
+    pendingFetches_.clear();
+    for (auto& [owner, finish] : pending)
+        finish();
+}
+
+// ------------------------------------------------------------ procedures
+
+Params Connection::procedureParameters(const QString& name) {
+    requireOpen();
+    const QString proc = stripAt(name.trimmed());
+    Params out;
+    switch (provider()) {
+    case Provider::SQLite: {
+        RecordStore store;
+        auto cursor = backend_->query("select params from sysproc where name = ?", {proc});
+        store.addColumn(FieldType::Memo);
+        cursor->fetch(store, -1);
+        if (store.rowCount() == 0)
+            throw DataError(QStringLiteral("There is no procedure %1.").arg(proc));
+        for (const QString& p : splitParamList(store.value(0, 0).toString())) {
+            const QString pname = p.section(' ', 0, 0, QString::SectionSkipEmpty);
+            Param param(stripAt(pname), QVariant());
+            param.type = fieldTypeFromDeclared(p.section(' ', 1, -1, QString::SectionSkipEmpty),
+                                               &param.size);
+            out.append(param);
+        }
+        return out;
+    }
+    case Provider::PostgreSQL:
+    case Provider::SqlServer: {
+        const QString sql =
+            provider() == Provider::PostgreSQL
+                ? "select p.parameter_name, p.data_type, p.character_maximum_length from "
+                  "information_schema.routines r join information_schema.parameters p on "
+                  "p.specific_schema = r.specific_schema and p.specific_name = r.specific_name "
+                  "where lower(r.routine_name) = lower(?) and r.routine_schema = any "
+                  "(current_schemas(false)) and p.parameter_mode in ('IN', 'INOUT') "
+                  "order by p.ordinal_position"
+                : "select parameter_name, data_type, character_maximum_length from "
+                  "information_schema.parameters where specific_name = ? and "
+                  "parameter_mode in ('IN', 'INOUT') order by ordinal_position";
+        if (!hasProcedure(proc))
+            throw DataError(QStringLiteral("There is no procedure %1.").arg(proc));
+        RecordStore store;
+        auto cursor = backend_->query(sql, {proc});
+        store.addColumn(FieldType::String);
+        store.addColumn(FieldType::String);
+        store.addColumn(FieldType::Integer);
+        cursor->fetch(store, -1);
+        for (std::size_t r = 0; r < store.rowCount(); ++r) {
+            Param param(stripAt(store.value(r, 0).toString()), QVariant());
+            param.type = fieldTypeFromDeclared(store.value(r, 1).toString(), &param.size);
+            if (!store.isNull(r, 2)) param.size = store.value(r, 2).toInt();
+            out.append(param);
+        }
+        return out;
+    }
+    }
+    return out;
+}
+
+bool Connection::hasProcedure(const QString& name) {
+    requireOpen();
+    const QString proc = stripAt(name.trimmed());
+    QString sql;
+    switch (provider()) {
+    case Provider::SQLite:
+        if (!hasTable("sysproc")) return false;
+        sql = "select name from sysproc where name = ?";
+        break;
+    case Provider::PostgreSQL:
+        sql = "select routine_name from information_schema.routines where lower(routine_name) = "
+              "lower(?) and routine_schema = any (current_schemas(false))";
+        break;
+    case Provider::SqlServer:
+        sql = "select routine_name from information_schema.routines where routine_name = ?";
+        break;
+    }
+    return !firstColumn(sql, {proc}).isEmpty();
+}
+
+bool Connection::runProcedure(const QString& name, const Params& params,
+                              std::vector<ColumnInfo>& cols, RecordStore& store) {
+    writing();
+    const QString proc = stripAt(name.trimmed());
+    const Params declared = procedureParameters(proc);
+    Params given;
+    for (const Param& d : declared) {
+        Param p = d;
+        for (const Param& q : params)
+            if (stripAt(q.name).compare(d.name, Qt::CaseInsensitive) == 0) p.value = q.value;
+        given.append(p);
+    }
+    auto fill = [&](Cursor& cursor) {
+        cols = cursor.columns();
+        store.clear();
+        for (const ColumnInfo& c : cols)
+            store.addColumn(c.type);
+        cursor.fetch(store, -1);
+        cursor.completeColumnInfo(cols);
+        store.compact();
+    };
+
+    switch (provider()) {
+    case Provider::SQLite: {
+        RecordStore body;
+        {
+            auto c = backend_->query("select body from sysproc where name = ?", {proc});
+            body.addColumn(FieldType::Memo);
+            c->fetch(body, -1);
+        }
+        const QStringList statements = sqltext::splitStatements(body.value(0, 0).toString());
+        // A savepoint nests inside a caller's transaction and stands alone outside one.
+        backend_->execute("savepoint kelu_proc", {});
+        bool result = false;
+        try {
+            for (int i = 0; i < statements.size(); ++i) {
+                const auto pos = sqltext::toPositional(statements[i]);
+                const QVariantList values = bindValues(pos.names, given);
+                const bool last = i == statements.size() - 1;
+                if (last && (sqltext::startsWithKeyword(statements[i], "select") ||
+                             sqltext::startsWithKeyword(statements[i], "with"))) {
+                    auto cursor = backend_->query(pos.sql, values);
+                    fill(*cursor);
+                    result = true;
+                } else {
+                    backend_->execute(pos.sql, values);
+                }
+            }
+            backend_->execute("release kelu_proc", {});
+        } catch (const DataError& e) {
+            backend_->execute("rollback to kelu_proc", {});
+            backend_->execute("release kelu_proc", {});
+            throw DataError(QStringLiteral("The procedure %1 failed: %2").arg(proc, e.message()));
+        }
+        return result;
+    }
+    case Provider::PostgreSQL: {
+        QStringList args;
+        QVariantList values;
+        for (const Param& p : given) {
+            args.append(dialect_->quoteIdentifier(p.name) + " => ?");
+            values.append(p.value);
+        }
+        const bool returnsVoid =
+            firstColumn("select 1 from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
+                        "where lower(p.proname) = lower(?) and n.nspname = any "
+                        "(current_schemas(false)) and p.prorettype = 'void'::regtype",
+                        {proc})
+                .size() > 0;
+        // Unquoted names fold to lower case in PostgreSQL, as the procedures were created.
+        const QString folded = proc.toLower();
+        const QString callFolded = dialect_->quoteIdentifier(folded) + '(' + args.join(", ") + ')';
+        if (returnsVoid) {
+            backend_->execute("select " + callFolded, values);
+            return false;
+        }
+        auto cursor = backend_->query("select * from " + callFolded, values);
+        fill(*cursor);
+        return true;
+    }
+    case Provider::SqlServer: {
+        QStringList args;
+        QVariantList values;
+        for (const Param& p : given) {
+            args.append('@' + p.name + " = ?");
+            values.append(p.value);
+        }
+        const QString sql = "exec " + dialect_->quoteIdentifier(proc) + ' ' + args.join(", ");
+        try {
+            auto cursor = backend_->query(sql, values);
+            fill(*cursor);
+            return true;
+        } catch (const NoResultSetError&) {
+            return false;
+        }
+    }
+    }
+    return false;
+}
+
+} // namespace kelu::data

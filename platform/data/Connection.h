@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/data/ConnectionString.h"
+#include "platform/data/Dialect.h"
+#include "platform/data/SqlText.h"
+#include "platform/data/Types.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace kelu::data {
+
+class Backend;
+class Cursor;
+class RecordStore;
+
+// One database connection. All statements bind their values; nothing the
+// caller passes as a value is spliced into SQL text.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    // Throws DataError (bad string, unknown provider, server refused). The
+    // message never contains the password.
+    void open(const QString& connectionString);
+    void open(const ConnectionString& cs);
+    void close();
+    bool isOpen() const;
+
+    QString connectionString() const; // as given, password included: store, never show
+    const ConnectionString& settings() const { return settings_; }
+    Provider provider() const { return settings_.provider; }
+    const Dialect& dialect() const;
+
+    // Runs one statement with ":name" parameters; returns the rows affected.
+    qint64 execute(const QString& sql, const Params& params = {});
+    // First column of the first row, or a null QVariant when there is no row.
+    QVariant scalar(const QString& sql, const Params& params = {});
+    // Runs a script of statements separated by ";" (quotes and comments respected).
+    void executeScript(const QString& script);
+    // Value generated for the last inserted row (SQLite rowid, PostgreSQL lastval()).
+    QVariant lastInsertId();
+
+    // Catalogue, names compared without regard to case.
+    QStringList tables();
+    bool hasTable(const QString& name);
+    QStringList columns(const QString& table);
+    QStringList primaryKey(const QString& table);
+    // The table or column name as the database spells it, or empty when it has none.
+    QString canonicalTable(const QString& name);
+
+    // Transactions: begin only when none is active.
+    void beginTrans();       // throws when one is active already
+    bool beginTransIfNone(); // true when this call began it
+    void commitTrans();
+    void rollbackTrans();
+    bool inTransaction() const { return inTransaction_; }
+
+    // Stored procedures: the input parameters the database reports (names
+    // without "@"), and running one. Throws DataError when there is none.
+    Params procedureParameters(const QString& name);
+    bool hasProcedure(const QString& name);
+    // Runs the procedure; when it gives a result set, its columns and all its
+    // rows land in cols and store and the call returns true.
+    bool runProcedure(const QString& name, const Params& params, std::vector<ColumnInfo>& cols,
+                      RecordStore& store);
+
+    // A statement with ":name" parameters opened for reading.
+    std::unique_ptr<Cursor> openCursor(const QString& sql, const Params& params);
+
+    Backend& backend();
+    // Binds params to the "?" order of a statement; throws for a missing one.
+    static QVariantList bindValues(const QStringList& names, const Params& params);
+
+    // Datasets that still fetch lazily register here; every write on the
+    // connection first lets them finish, so a scan never sees our own writes.
+    void registerPendingFetch(void* owner, std::function<void()> finish);
+    void unregisterPendingFetch(void* owner);
+    void finishPendingFetches();
+
+signals:
+    void committed();
+    void rolledBack();
+
+private:
+    void requireOpen() const;
+    QStringList firstColumn(const QString& sql, const QVariantList& values);
+    QString scrub(QString message) const;
+    const sqltext::Positional& positional(const QString& sql);
+    void writing();
+
+    ConnectionString settings_;
+    QString connectionName_;
+    std::unique_ptr<Backend> backend_;
+    std::unique_ptr<Dialect> dialect_;
+    bool inTransaction_ = false;
+    std::vector<std::pair<void*, std::function<void()>>> pendingFetches_;
+    QHash<QString, QStringList> columnCache_;
+    QHash<QString, QStringList> keyCache_;
+    QHash<QString, sqltext::Positional> positionalCache_;
+};
+
+} // namespace kelu::data

@@ -1,0 +1,506 @@
+#include "platform/data/DataSet.h"
+
+#include "platform/data/Backend.h"
+#include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/SqlText.h"
+
+#include <algorithm>
+
+namespace kelu::data {
+
+namespace {
+constexpr int kFirstBatch = 100;
+constexpr int kNextBatch = 1000;
+} // namespace
+
+DataSet::DataSet(QObject* parent) : QObject(parent) {}
+
+DataSet::~DataSet() {
+    if (connection_) connection_->unregisterPendingFetch(this);
+}
+
+// ------------------------------------------------------------ configuration
+
+void DataSet::setConnection(Connection* c) {
+    if (c == connection_) return;
+    close();
+    connection_ = c;
+}
+
+Connection* DataSet::connection() const {
+    return connection_.data();
+}
+
+DataSource* DataSet::dataSource() const {
+    return master_.data();
+}
+
+void DataSet::setCommandText(const QString& sql) {
+    if (sql == commandText_ && procedureName_.isEmpty()) return;
+    close();
+    commandText_ = sql;
+    procedureName_.clear();
+    Params next;
+    for (const QString& name : sqltext::parameterNames(sql)) {
+        Param p(name, QVariant());
+        if (const Param* old = findParam(name)) p = *old;
+        p.name = name;
+        next.append(p);
+    }
+    params_ = next;
+}
+
+void DataSet::setProcedureName(const QString& name) {
+    close();
+    procedureName_ = name;
+    commandText_.clear();
+    params_.clear();
+}
+
+Param* DataSet::findParam(const QString& name) {
+    const QString want = name.startsWith('@') ? name.mid(1) : name;
+    for (Param& p : params_) {
+        const QString have = p.name.startsWith('@') ? p.name.mid(1) : p.name;
+        if (have.compare(want, Qt::CaseInsensitive) == 0) return &p;
+    }
+    return nullptr;
+}
+
+void DataSet::setParamValue(const QString& name, const QVariant& value) {
+    Param* p = findParam(name);
+    if (!p) throw DataError(QStringLiteral("The statement has no parameter %1.").arg(name));
+    p->value = value;
+}
+
+void DataSet::refreshParameters() {
+    if (!connection_) throw DataError("The dataset has no connection.");
+    Params next = connection_->procedureParameters(procedureName_);
+    for (Param& p : next)
+        if (const Param* old = findParam(p.name)) p.value = old->value;
+    params_ = next;
+}
+
+void DataSet::setDataSource(DataSource* master) {
+    if (master_ == master) return;
+    if (master_) disconnect(master_, nullptr, this, nullptr);
+    master_ = master;
+    if (master) {
+        connect(master, &DataSource::currentChanged, this, &DataSet::masterChanged);
+        connect(master, &DataSource::layoutReset, this, &DataSet::masterChanged);
+        connect(master, &DataSource::dataSetChanged, this, &DataSet::masterChanged);
+    }
+}
+
+void DataSet::syncMasterParams() {
+    if (!master_ || !master_->dataSet() || !master_->dataSet()->active()) return;
+    DataSet* m = master_->dataSet();
+    for (Param& p : params_) {
+        if (Field* f = m->findField(p.name.startsWith('@') ? p.name.mid(1) : p.name))
+            p.value = m->isEmpty() ? QVariant() : f->value();
+    }
+}
+
+void DataSet::masterChanged() {
+    if (!active() || !master_ || !master_->dataSet() || !master_->dataSet()->active()) return;
+    const Params before = params_;
+    syncMasterParams();
+    bool changed = false;
+    for (int i = 0; i < params_.size(); ++i)
+        changed = changed || params_[i].value != before[i].value ||
+                  params_[i].value.isNull() != before[i].value.isNull();
+    if (changed) requery();
+}
+
+// ------------------------------------------------------------ open and close
+
+void DataSet::resetRows() {
+    if (connection_) connection_->unregisterPendingFetch(this);
+    cursor_.reset();
+    fetchedFromCursor_ = 0;
+    fields_.clear();
+    columns_.clear();
+    store_.clear();
+    flags_.clear();
+    originals_.clear();
+    order_.clear();
+    buffer_.clear();
+    pos_ = -1;
+    bof_ = eof_ = true;
+    modified_ = false;
+    awaitingCommit_ = false;
+    disconnect(commitLink_);
+    disconnect(rollbackLink_);
+}
+
+void DataSet::open() {
+    if (active()) return;
+    if (!connection_ || !connection_->isOpen())
+        throw DataError("The dataset has no open database connection.");
+    doBeforeOpen();
+    syncMasterParams();
+    resetRows();
+    try {
+        if (!procedureName_.isEmpty()) {
+            std::vector<ColumnInfo> cols;
+            if (!connection_->runProcedure(procedureName_, params_, cols, store_))
+                throw NoResultSetError(QStringLiteral("The procedure %1 ran but returns no rows.")
+                                           .arg(procedureName_));
+            RecordStore rows = std::move(store_);
+            makeFields(cols);
+            store_ = std::move(rows);
+            flags_.assign(store_.rowCount(), Unmodified);
+        } else {
+            if (commandText_.trimmed().isEmpty()) throw DataError("The dataset has no statement.");
+            cursor_ = connection_->openCursor(commandText_, params_);
+            makeFields(cursor_->columns());
+            fetchFirst();
+        }
+        state_ = DataSetState::Browse;
+        orderRows();
+    } catch (...) {
+        resetRows();
+        state_ = DataSetState::Inactive;
+        throw;
+    }
+    emit stateChanged(state_);
+    doAfterOpen();
+    if (!order_.empty()) doAfterScroll();
+}
+
+void DataSet::makeFields(const std::vector<ColumnInfo>& cols) {
+    fields_.clear();
+    store_.clear();
+    columns_ = cols;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        fields_.push_back(std::make_unique<Field>(this, int(i), cols[i]));
+        store_.addColumn(cols[i].type);
+    }
+}
+
+void DataSet::fetchFirst() {
+    const bool needAll = filtered_ || !sort_.isEmpty();
+    if (cursor_->lazy() && maxRecords_ <= 0 && !needAll) {
+        if (fetchRows(kFirstBatch)) connection_->registerPendingFetch(this, [this] { fetchAll(); });
+    } else {
+        fetchRows(maxRecords_ > 0 ? maxRecords_ : -1);
+        finishFetch();
+    }
+}
+
+bool DataSet::fetchRows(qint64 n) {
+    if (!cursor_) return false;
+    if (maxRecords_ > 0)
+        n = std::min<qint64>(n < 0 ? maxRecords_ : n, maxRecords_ - fetchedFromCursor_);
+    const std::size_t before = store_.rowCount();
+    bool more = n != 0 && cursor_->fetch(store_, n);
+    const std::size_t after = store_.rowCount();
+    fetchedFromCursor_ += qint64(after - before);
+    flags_.resize(after, Unmodified);
+    if (maxRecords_ > 0 && fetchedFromCursor_ >= maxRecords_) more = false;
+    if (state_ != DataSetState::Inactive && after > before) {
+        const int first = int(order_.size());
+        for (std::size_t r = before; r < after; ++r)
+            if (accepts(r)) order_.push_back(std::uint32_t(r));
+        if (int(order_.size()) > first) {
+            if (eof_ && pos_ >= 0 && pos_ == first - 1) eof_ = false;
+            if (!disableCount_) emit rowsFetched(first, int(order_.size()) - 1);
+        }
+    }
+    if (!more) finishFetch();
+    return more;
+}
+
+void DataSet::finishFetch() {
+    if (!cursor_) return;
+    cursor_->completeColumnInfo(columns_);
+    for (std::size_t i = 0; i < fields_.size() && i < columns_.size(); ++i) {
+        fields_[i]->baseTable_ = columns_[i].baseTable;
+        fields_[i]->baseColumn_ = columns_[i].baseColumn;
+    }
+    cursor_.reset();
+    if (connection_) connection_->unregisterPendingFetch(this);
+    store_.compact();
+}
+
+void DataSet::fetchAll() {
+    if (cursor_) fetchRows(-1);
+}
+
+void DataSet::fetchMore(int rows) {
+    if (cursor_) fetchRows(rows);
+}
+
+void DataSet::close() {
+    if (!active()) return;
+    doBeforeClose();
+    resetRows();
+    state_ = DataSetState::Inactive;
+    emit stateChanged(state_);
+    notifyLayout();
+    doAfterClose();
+}
+
+void DataSet::requery() {
+    close();
+    open();
+}
+
+// ------------------------------------------------------------ fields
+
+Field* DataSet::findField(const QString& name) const {
+    const QString want = name.trimmed();
+    for (const auto& f : fields_)
+        if (f->fieldName().compare(want, Qt::CaseInsensitive) == 0) return f.get();
+    return nullptr;
+}
+
+Field* DataSet::fieldByName(const QString& name) const {
+    Field* f = findField(name);
+    if (!f) throw DataError(QStringLiteral("Field '%1' not found.").arg(name));
+    return f;
+}
+
+std::size_t DataSet::currentRow() const {
+    if (filterRow_ != SIZE_MAX) return filterRow_;
+    return order_[std::size_t(pos_)];
+}
+
+QVariant DataSet::valueAt(int position, int field) const {
+    if (position == pos_ && (state_ == DataSetState::Edit) && !buffer_.empty())
+        return buffer_[std::size_t(field)];
+    return store_.value(order_[std::size_t(position)], field);
+}
+
+bool DataSet::isNullAt(int position, int field) const {
+    if (position == pos_ && state_ == DataSetState::Edit && !buffer_.empty())
+        return buffer_[std::size_t(field)].isNull();
+    return store_.isNull(order_[std::size_t(position)], field);
+}
+
+// ------------------------------------------------------------ navigation
+
+void DataSet::requireActive() const {
+    if (!active()) throw DataError("The dataset is not open.");
+}
+
+void DataSet::checkBrowseMode() {
+    requireActive();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
+        if (modified_)
+            post();
+        else
+            cancel();
+    }
+}
+
+void DataSet::moveTo(int position, bool notifyScroll) {
+    if (position == pos_) return;
+    if (notifyScroll) doBeforeScroll();
+    pos_ = position;
+    notifyCurrent();
+    if (notifyScroll) doAfterScroll();
+}
+
+void DataSet::first() {
+    checkBrowseMode();
+    moveTo(order_.empty() ? -1 : 0);
+    bof_ = true;
+    eof_ = order_.empty();
+}
+
+void DataSet::last() {
+    checkBrowseMode();
+    fetchAll();
+    moveTo(int(order_.size()) - 1);
+    eof_ = true;
+    bof_ = order_.empty();
+}
+
+void DataSet::next() {
+    checkBrowseMode();
+    if (pos_ + 1 >= int(order_.size()) && cursor_) fetchRows(kNextBatch);
+    if (pos_ + 1 < int(order_.size())) {
+        moveTo(pos_ + 1);
+        eof_ = false;
+    } else {
+        eof_ = true;
+    }
+    bof_ = false;
+}
+
+void DataSet::prior() {
+    checkBrowseMode();
+    if (pos_ > 0) {
+        moveTo(pos_ - 1);
+        bof_ = false;
+    } else {
+        bof_ = true;
+    }
+    eof_ = false;
+}
+
+int DataSet::moveBy(int distance) {
+    int moved = 0;
+    while (distance > 0 && !eof_) {
+        next();
+        if (!eof_) ++moved;
+        --distance;
+    }
+    while (distance < 0 && !bof_) {
+        prior();
+        if (!bof_) --moved;
+        ++distance;
+    }
+    return moved;
+}
+
+bool DataSet::isEmpty() {
+    if (!active()) return true;
+    if (order_.empty() && cursor_) fetchRows(kFirstBatch);
+    return order_.empty() && state_ != DataSetState::Insert;
+}
+
+void DataSet::setRecNo(int n) {
+    checkBrowseMode();
+    while (cursor_ && n > int(order_.size()))
+        fetchRows(kNextBatch);
+    if (n < 1 || n > int(order_.size())) return;
+    moveTo(n - 1);
+    bof_ = eof_ = false;
+}
+
+int DataSet::recordCount() {
+    if (!active()) return 0;
+    fetchAll();
+    return int(order_.size());
+}
+
+Bookmark DataSet::bookmark() const {
+    if (!active() || pos_ < 0) return -1;
+    return Bookmark(order_[std::size_t(pos_)]);
+}
+
+int DataSet::positionOfRow(std::size_t row) const {
+    const auto it = std::find(order_.begin(), order_.end(), std::uint32_t(row));
+    return it == order_.end() ? -1 : int(it - order_.begin());
+}
+
+bool DataSet::bookmarkValid(Bookmark b) const {
+    return active() && b >= 0 && std::size_t(b) < store_.rowCount() && positionOfRow(b) >= 0;
+}
+
+void DataSet::gotoBookmark(Bookmark b) {
+    checkBrowseMode();
+    const int p = b < 0 ? -1 : positionOfRow(std::size_t(b));
+    if (p < 0) throw DataError("The record is no longer in the dataset.");
+    moveTo(p);
+    bof_ = eof_ = false;
+}
+
+// ------------------------------------------------------------ state and notifications
+
+void DataSet::setState(DataSetState s) {
+    if (s == state_) return;
+    state_ = s;
+    if (!disableCount_)
+        emit stateChanged(s);
+    else
+        pendingNotify_ = true;
+}
+
+void DataSet::notifyLayout() {
+    if (disableCount_) {
+        pendingNotify_ = true;
+        return;
+    }
+    emit layoutReset();
+    emit currentChanged(pos_);
+}
+
+void DataSet::notifyCurrent() {
+    if (disableCount_) {
+        pendingNotify_ = true;
+        return;
+    }
+    emit currentChanged(pos_);
+}
+
+void DataSet::notifyRecord(int position) {
+    if (disableCount_) {
+        pendingNotify_ = true;
+        return;
+    }
+    emit recordChanged(position);
+}
+
+void DataSet::disableControls() {
+    ++disableCount_;
+}
+
+void DataSet::enableControls() {
+    if (disableCount_ == 0) return;
+    if (--disableCount_ == 0 && pendingNotify_) {
+        pendingNotify_ = false;
+        emit stateChanged(state_);
+        emit layoutReset();
+        emit currentChanged(pos_);
+    }
+}
+
+// ------------------------------------------------------------ events
+
+void DataSet::doBeforeOpen() {
+    if (beforeOpen) beforeOpen(*this);
+}
+void DataSet::doAfterOpen() {
+    if (afterOpen) afterOpen(*this);
+}
+void DataSet::doBeforeClose() {
+    if (beforeClose) beforeClose(*this);
+}
+void DataSet::doAfterClose() {
+    if (afterClose) afterClose(*this);
+}
+void DataSet::doBeforeInsert() {
+    if (beforeInsert) beforeInsert(*this);
+}
+void DataSet::doAfterInsert() {
+    if (afterInsert) afterInsert(*this);
+}
+void DataSet::doBeforeEdit() {
+    if (beforeEdit) beforeEdit(*this);
+}
+void DataSet::doAfterEdit() {
+    if (afterEdit) afterEdit(*this);
+}
+void DataSet::doBeforePost() {
+    if (beforePost) beforePost(*this);
+}
+void DataSet::doAfterPost() {
+    if (afterPost) afterPost(*this);
+}
+void DataSet::doBeforeCancel() {
+    if (beforeCancel) beforeCancel(*this);
+}
+void DataSet::doAfterCancel() {
+    if (afterCancel) afterCancel(*this);
+}
+void DataSet::doBeforeDelete() {
+    if (beforeDelete) beforeDelete(*this);
+}
+void DataSet::doAfterDelete() {
+    if (afterDelete) afterDelete(*this);
+}
+void DataSet::doBeforeScroll() {
+    if (beforeScroll) beforeScroll(*this);
+}
+void DataSet::doAfterScroll() {
+    if (afterScroll) afterScroll(*this);
+}
+void DataSet::doOnNewRecord() {
+    if (onNewRecord) onNewRecord(*this);
+}
+
+} // namespace kelu::data

@@ -1,0 +1,264 @@
+#pragma once
+
+#include "platform/data/Field.h"
+#include "platform/data/RecordStore.h"
+#include "platform/data/Types.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace kelu::data {
+
+class Connection;
+class Cursor;
+class DataSource;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+enum LocateOption { LocateCaseInsensitive = 1, LocatePartialKey = 2 };
+using LocateOptions = int;
+
+enum class UpdateStatus : std::uint8_t { Unmodified, Modified, Inserted, Deleted };
+
+using Bookmark = qint64; // -1: none
+
+// A client-side static cursor over the rows of a statement, with pending
+// (batch-optimistic) changes that UpdateBatch writes back to one table.
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(DataSet&)>;
+
+    explicit DataSet(QObject* parent = nullptr);
+    ~DataSet() override;
+
+    // ---- configuration
+    void setConnection(Connection* c);
+    Connection* connection() const;
+    // Changing the statement of an open dataset closes it first.
+    void setCommandText(const QString& sql);
+    const QString& commandText() const { return commandText_; }
+    // Runs a stored procedure instead of a statement on open.
+    void setProcedureName(const QString& name);
+    const QString& procedureName() const { return procedureName_; }
+    // The parameters of the statement (":name"), or of the procedure after
+    // refreshParameters(). Values survive a change of statement by name.
+    Params& parameters() { return params_; }
+    const Params& parameters() const { return params_; }
+    Param* findParam(const QString& name);
+    void setParamValue(const QString& name, const QVariant& value);
+    void refreshParameters(); // asks the database for the procedure's parameters
+    // Parameters take the values of the same-named fields of the master's
+    // current record, and the dataset opens again when that record changes.
+    void setDataSource(DataSource* master);
+    DataSource* dataSource() const;
+    void setMaxRecords(int n) { maxRecords_ = n; }
+    int maxRecords() const { return maxRecords_; }
+    // The table UpdateBatch writes; empty: the base table of the first field.
+    void setUpdateTable(const QString& table) { updateTable_ = table; }
+    const QString& updateTableSetting() const { return updateTable_; }
+    void setReadOnly(bool v) { readOnly_ = v; }
+    bool readOnly() const { return readOnly_; }
+    bool canModify() const { return active() && !readOnly_; }
+
+    // ---- open and close
+    void open();
+    void close();
+    void setActive(bool a) { a ? open() : close(); }
+    bool active() const { return state_ != DataSetState::Inactive; }
+    // Runs the statement again; the cursor stands on the first record.
+    void requery();
+    DataSetState state() const { return state_; }
+
+    // ---- fields
+    int fieldCount() const { return int(fields_.size()); }
+    Field* field(int i) const { return fields_[i].get(); }
+    Field* findField(const QString& name) const;   // without regard to case
+    Field* fieldByName(const QString& name) const; // throws DataError when missing
+    QVariant fieldValue(const QString& name) const { return fieldByName(name)->value(); }
+
+    // ---- navigation
+    void first();
+    void last();
+    void next();
+    void prior();
+    int moveBy(int distance);
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool isEmpty();
+    int recNo() const { return pos_ + 1; } // 0 when empty
+    void setRecNo(int n);
+    int recordCount(); // reads every row that is still unread
+    Bookmark bookmark() const;
+    bool bookmarkValid(Bookmark b) const;
+    void gotoBookmark(Bookmark b);
+    bool locate(const QString& keyFields, const QVariantList& values, LocateOptions options = 0);
+    bool locate(const QString& keyField, const QVariant& value, LocateOptions options = 0) {
+        return locate(keyField, QVariantList{value}, options);
+    }
+
+    // ---- client-side filter and sort
+    // The predicate reads the candidate record through fields().
+    void setFilterFunction(std::function<bool(DataSet&)> accept);
+    void setFiltered(bool on);
+    bool filtered() const { return filtered_; }
+    // "name [ASC|DESC], ..."; empty for the order of the statement.
+    void setSort(const QString& sort);
+    const QString& sort() const { return sort_; }
+
+    // ---- editing
+    void edit();
+    void insert();
+    void append();
+    void post();
+    void cancel();
+    void deleteRecord();
+    bool modified() const { return modified_; }
+
+    // ---- batch-optimistic updates
+    void updateBatch();
+    void cancelBatch();
+    int pendingCount() const;
+    UpdateStatus updateStatus() const;
+
+    // ---- controls
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return disableCount_ > 0; }
+
+    // ---- persisted recordsets
+    void saveToFile(const QString& path);
+    void loadFromFile(const QString& path);
+
+    // ---- lazily read rows
+    int fetchedCount() const { return int(order_.size()); }
+    bool canFetchMore() const { return cursor_ != nullptr; }
+    void fetchMore(int rows);
+    void fetchAll();
+
+    // ---- direct access for item models (no cursor movement)
+    QVariant valueAt(int position, int field) const;
+    bool isNullAt(int position, int field) const;
+    int currentPosition() const { return pos_; }
+    const RecordStore& store() const { return store_; }
+
+    // ---- events
+    Handler beforeOpen, afterOpen, beforeClose, afterClose;
+    Handler beforeInsert, afterInsert, beforeEdit, afterEdit;
+    Handler beforePost, afterPost, beforeCancel, afterCancel;
+    Handler beforeDelete, afterDelete, beforeScroll, afterScroll;
+    Handler onNewRecord;
+
+signals:
+    void layoutReset(); // opened, closed, re-read, sorted, filtered
+    void rowsFetched(int first, int last);
+    void recordChanged(int position);  // values of one record changed
+    void currentChanged(int position); // the cursor moved
+    void stateChanged(DataSetState state);
+
+protected:
+    virtual void doBeforeOpen();
+    virtual void doAfterOpen();
+    virtual void doBeforeClose();
+    virtual void doAfterClose();
+    virtual void doBeforeInsert();
+    virtual void doAfterInsert();
+    virtual void doBeforeEdit();
+    virtual void doAfterEdit();
+    virtual void doBeforePost();
+    virtual void doAfterPost();
+    virtual void doBeforeCancel();
+    virtual void doAfterCancel();
+    virtual void doBeforeDelete();
+    virtual void doAfterDelete();
+    virtual void doBeforeScroll();
+    virtual void doAfterScroll();
+    virtual void doOnNewRecord();
+
+private:
+    friend class Field;
+    friend class DataSource;
+    friend class PersistedRecordset;
+
+    enum RowFlag : std::uint8_t {
+        Unmodified = 0,
+        Modified = 1,
+        Inserted = 2,
+        Deleted = 3,
+        Discarded = 4, // an inserted row deleted again, or a deleted row saved
+        StatusMask = 7,
+        WrittenInTransaction = 8,
+    };
+
+    struct ColumnTarget; // how one field maps to the update table
+
+    void requireActive() const;
+    void checkBrowseMode();
+    void checkCanModify() const;
+    std::size_t currentRow() const;
+    void makeFields(const std::vector<ColumnInfo>& cols);
+    void fetchFirst();
+    bool fetchRows(qint64 n);
+    void finishFetch();
+    void rebuildOrder();
+    void orderRows(); // the rows read so far, without reading more
+    void resetRows();
+    void applySort();
+    bool accepts(std::size_t row);
+    void moveTo(int position, bool notifyScroll = true);
+    void setState(DataSetState s);
+    void notifyLayout();
+    void notifyCurrent();
+    void notifyRecord(int position);
+    void masterChanged();
+    void syncMasterParams();
+    void finalizeWritten();
+    void dropWrittenMarks();
+    void markOrderedRow(std::size_t row, int position);
+    QVariant originalValue(std::size_t row, int col) const;
+    int positionOfRow(std::size_t row) const;
+    QString describeRow(std::size_t row, const QStringList& keys) const;
+
+    QPointer<Connection> connection_;
+    QString commandText_;
+    QString procedureName_;
+    Params params_;
+    QPointer<DataSource> master_;
+    int maxRecords_ = 0;
+    QString updateTable_;
+    bool readOnly_ = false;
+
+    DataSetState state_ = DataSetState::Inactive;
+    std::vector<std::unique_ptr<Field>> fields_;
+    std::vector<ColumnInfo> columns_;
+    RecordStore store_;
+    std::vector<std::uint8_t> flags_;
+    std::unordered_map<std::size_t, std::vector<QVariant>> originals_;
+    std::vector<std::uint32_t> order_;
+    std::unique_ptr<Cursor> cursor_;
+    qint64 fetchedFromCursor_ = 0;
+
+    int pos_ = -1;
+    bool bof_ = true;
+    bool eof_ = true;
+    std::vector<QVariant> buffer_;
+    bool modified_ = false;
+    int insertPosition_ = -1;
+    std::size_t filterRow_ = SIZE_MAX;
+
+    std::function<bool(DataSet&)> filterFunction_;
+    bool filtered_ = false;
+    QString sort_;
+
+    int disableCount_ = 0;
+    bool pendingNotify_ = false;
+    bool awaitingCommit_ = false;
+    QMetaObject::Connection commitLink_, rollbackLink_;
+};
+
+} // namespace kelu::data

@@ -1,0 +1,320 @@
+// UpdateBatch: pending deletes, updates and inserts written to the update
+// table with bound values, each statement required to touch exactly one row.
+#include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
+#include "platform/data/DataSet.h"
+
+namespace kelu::data {
+
+struct DataSet::ColumnTarget {
+    int field;
+    QString column;  // as the database spells it
+    bool comparable; // usable in WHERE (not text or picture data)
+};
+
+namespace {
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+    const bool na = a.isNull() || !a.isValid(), nb = b.isNull() || !b.isValid();
+    if (na || nb) return na == nb;
+    return a == b;
+}
+
+} // namespace
+
+QString DataSet::describeRow(std::size_t row, const QStringList& keys) const {
+    QStringList parts;
+    for (const QString& k : keys) {
+        const Field* f = findField(k);
+        if (f) parts << k + '=' + originalValue(row, f->index()).toString();
+    }
+    if (parts.isEmpty() && !fields_.empty())
+        parts << fields_[0]->fieldName() + '=' + originalValue(row, 0).toString();
+    return parts.join(", ");
+}
+
+void DataSet::updateBatch() {
+    requireActive();
+    post();
+    fetchAll();
+    if (!connection_ || !connection_->isOpen())
+        throw DataError("The dataset has no open database connection.");
+
+    std::vector<std::size_t> deletes, updates, inserts;
+    for (std::size_t r = 0; r < flags_.size(); ++r) {
+        if (flags_[r] & WrittenInTransaction) continue;
+        switch (flags_[r] & StatusMask) {
+        case Deleted:
+            deletes.push_back(r);
+            break;
+        case Modified:
+            updates.push_back(r);
+            break;
+        case Inserted:
+            inserts.push_back(r);
+            break;
+        default:
+            break;
+        }
+    }
+    if (deletes.empty() && updates.empty() && inserts.empty()) return;
+
+    Connection& db = *connection_;
+    const Dialect& dialect = db.dialect();
+    const QString wanted = !updateTable_.trimmed().isEmpty()
+                               ? updateTable_.trimmed()
+                               : (fields_.empty() ? QString() : fields_[0]->baseTable());
+    const QString table = wanted.isEmpty() ? QString() : db.canonicalTable(wanted);
+    if (table.isEmpty())
+        throw DataError(
+            wanted.isEmpty()
+                ? QStringLiteral("The changes cannot be saved: the dataset names no "
+                                 "table to save them to.")
+                : QStringLiteral("The changes cannot be saved: there is no table %1.").arg(wanted));
+
+    // Which fields are columns of the table. Without base-column information
+    // (a driver that gives none, a loaded file) the field names are matched.
+    bool anyBase = false;
+    for (const auto& f : fields_)
+        anyBase = anyBase || !f->baseTable().isEmpty();
+    const QStringList tableColumns = db.columns(table);
+    std::vector<ColumnTarget> targets;
+    for (const auto& f : fields_) {
+        QString col;
+        if (anyBase) {
+            if (f->baseTable().compare(table, Qt::CaseInsensitive) == 0) col = f->baseColumn();
+        } else {
+            for (const QString& c : tableColumns)
+                if (c.compare(f->fieldName(), Qt::CaseInsensitive) == 0) col = c;
+        }
+        if (col.isEmpty()) continue;
+        bool duplicate = false;
+        for (const ColumnTarget& t : targets)
+            duplicate = duplicate || t.column.compare(col, Qt::CaseInsensitive) == 0;
+        if (!duplicate) targets.push_back({f->index(), col, !f->isBlob()});
+    }
+    if (targets.empty())
+        throw DataError(
+            QStringLiteral("The changes cannot be saved: no field is a column of %1.").arg(table));
+
+    std::vector<const ColumnTarget*> keyTargets;
+    QStringList keyNames;
+    for (const QString& k : db.primaryKey(table)) {
+        const ColumnTarget* found = nullptr;
+        for (const ColumnTarget& t : targets)
+            if (t.column.compare(k, Qt::CaseInsensitive) == 0) found = &t;
+        if (!found) {
+            keyTargets.clear(); // the key is not all there: compare whole rows instead
+            keyNames.clear();
+            break;
+        }
+        keyTargets.push_back(found);
+        keyNames << fields_[std::size_t(found->field)]->fieldName();
+    }
+
+    const QString qtable = dialect.quoteIdentifier(table);
+    auto where = [&](std::size_t row, const std::vector<const ColumnTarget*>& extra,
+                     Params& params) {
+        std::vector<const ColumnTarget*> cols = keyTargets;
+        if (cols.empty()) {
+            for (const ColumnTarget& t : targets)
+                if (t.comparable) cols.push_back(&t);
+        } else {
+            for (const ColumnTarget* t : extra) {
+                bool isKey = false;
+                for (const ColumnTarget* k : keyTargets)
+                    isKey = isKey || k == t;
+                if (!isKey && t->comparable) cols.push_back(t);
+            }
+        }
+        QStringList terms;
+        for (const ColumnTarget* t : cols) {
+            const QVariant old = originalValue(row, t->field);
+            if (old.isNull() || !old.isValid()) {
+                terms << dialect.quoteIdentifier(t->column) + " is null";
+            } else {
+                const QString name = QStringLiteral("w%1").arg(params.size());
+                terms << dialect.quoteIdentifier(t->column) + " = :" + name;
+                params.append(Param(name, old));
+            }
+        }
+        return terms.join(" and ");
+    };
+    auto requireOne = [&](qint64 n, std::size_t row, const char* what) {
+        if (n == 1) return;
+        throw ConflictError(
+            n == 0 ? QStringLiteral("The %1 of a record of %2 (%3) failed: another user changed "
+                                    "or deleted it since it was read. Nothing was saved.")
+                         .arg(what, table, describeRow(row, keyNames))
+                   : QStringLiteral("The %1 of a record of %2 (%3) would touch %4 records. "
+                                    "Nothing was saved.")
+                         .arg(what, table, describeRow(row, keyNames))
+                         .arg(n));
+    };
+
+    // Generated keys are taken over only once everything is saved.
+    std::vector<std::pair<std::size_t, QVariant>> generated;
+    const ColumnTarget* autoKey = nullptr;
+    if (keyTargets.size() == 1 &&
+        fields_[std::size_t(keyTargets[0]->field)]->dataType() == FieldType::Integer)
+        autoKey = keyTargets[0];
+
+    const bool own = !db.inTransaction();
+    if (own) {
+        db.beginTrans();
+    } else {
+        db.execute(dialect.savepoint("kelu_batch"));
+    }
+    try {
+        for (std::size_t row : deletes) {
+            Params params;
+            const QString w = where(row, {}, params);
+            requireOne(db.execute("delete from " + qtable + " where " + w, params), row, "delete");
+        }
+        for (std::size_t row : updates) {
+            std::vector<const ColumnTarget*> changed;
+            for (const ColumnTarget& t : targets)
+                if (!sameValue(originalValue(row, t.field), store_.value(row, t.field)))
+                    changed.push_back(&t);
+            if (changed.empty()) continue;
+            Params params;
+            QStringList sets;
+            for (const ColumnTarget* t : changed) {
+                const QString name = QStringLiteral("s%1").arg(params.size());
+                sets << dialect.quoteIdentifier(t->column) + " = :" + name;
+                params.append(Param(name, store_.value(row, t->field)));
+            }
+            const QString w = where(row, changed, params);
+            requireOne(
+                db.execute("update " + qtable + " set " + sets.join(", ") + " where " + w, params),
+                row, "update");
+        }
+        for (std::size_t row : inserts) {
+            Params params;
+            QStringList cols, marks;
+            for (const ColumnTarget& t : targets) {
+                if (store_.isNull(row, t.field)) continue;
+                const QString name = QStringLiteral("v%1").arg(params.size());
+                cols << dialect.quoteIdentifier(t.column);
+                marks << ':' + name;
+                params.append(Param(name, store_.value(row, t.field)));
+            }
+            const QString sql = cols.isEmpty() ? "insert into " + qtable + " default values"
+                                               : "insert into " + qtable + " (" + cols.join(", ") +
+                                                     ") values (" + marks.join(", ") + ")";
+            requireOne(db.execute(sql, params), row, "insert");
+            if (autoKey && store_.isNull(row, autoKey->field)) {
+                try {
+                    generated.emplace_back(row, db.lastInsertId());
+                } catch (const DataError&) {
+                    // No generated value (no sequence): the key stays as the row has it.
+                }
+            }
+        }
+    } catch (...) {
+        try {
+            if (own) {
+                db.rollbackTrans();
+            } else {
+                db.execute(dialect.rollbackToSavepoint("kelu_batch"));
+                const QString release = dialect.releaseSavepoint("kelu_batch");
+                if (!release.isEmpty()) db.execute(release);
+            }
+        } catch (const DataError&) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+
+    if (own) {
+        db.commitTrans();
+    } else {
+        const QString release = dialect.releaseSavepoint("kelu_batch");
+        if (!release.isEmpty()) db.execute(release);
+    }
+
+    for (auto& [row, id] : generated)
+        store_.setValue(row, autoKey->field, id);
+    auto mark = [&](const std::vector<std::size_t>& rows) {
+        for (std::size_t r : rows)
+            flags_[r] |= WrittenInTransaction;
+    };
+    mark(deletes);
+    mark(updates);
+    mark(inserts);
+    if (own) {
+        finalizeWritten();
+    } else if (!awaitingCommit_) {
+        // Saved for good only when the caller's transaction commits; a
+        // rollback leaves every change pending, ready to be saved again.
+        awaitingCommit_ = true;
+        commitLink_ =
+            connect(connection_, &Connection::committed, this, [this] { finalizeWritten(); });
+        rollbackLink_ =
+            connect(connection_, &Connection::rolledBack, this, [this] { dropWrittenMarks(); });
+    }
+    if (!generated.empty()) notifyLayout();
+}
+
+void DataSet::finalizeWritten() {
+    for (std::size_t r = 0; r < flags_.size(); ++r) {
+        auto& f = flags_[r];
+        if (!(f & WrittenInTransaction)) continue;
+        switch (f & StatusMask) {
+        case Deleted:
+            f = Discarded;
+            break;
+        case Modified:
+        case Inserted:
+            f = Unmodified;
+            break;
+        default:
+            f &= StatusMask;
+        }
+        originals_.erase(r);
+    }
+    awaitingCommit_ = false;
+    disconnect(commitLink_);
+    disconnect(rollbackLink_);
+}
+
+void DataSet::dropWrittenMarks() {
+    for (auto& f : flags_)
+        f &= StatusMask;
+    awaitingCommit_ = false;
+    disconnect(commitLink_);
+    disconnect(rollbackLink_);
+}
+
+void DataSet::cancelBatch() {
+    requireActive();
+    cancel();
+    for (std::size_t r = 0; r < flags_.size(); ++r) {
+        auto& f = flags_[r];
+        switch (f & StatusMask) {
+        case Modified: {
+            const auto it = originals_.find(r);
+            if (it != originals_.end())
+                for (std::size_t c = 0; c < it->second.size(); ++c)
+                    store_.setValue(r, int(c), it->second[c]);
+            f = Unmodified;
+            break;
+        }
+        case Deleted:
+            f = Unmodified;
+            break;
+        case Inserted:
+            f = Discarded;
+            break;
+        default:
+            f &= StatusMask;
+        }
+    }
+    originals_.clear();
+    awaitingCommit_ = false;
+    disconnect(commitLink_);
+    disconnect(rollbackLink_);
+    rebuildOrder();
+}
+
+} // namespace kelu::data

@@ -1,0 +1,158 @@
+// Edit, insert, post, cancel and delete: changes stay pending in the dataset
+// until UpdateBatch writes them.
+#include "platform/data/DataError.h"
+#include "platform/data/DataSet.h"
+
+#include <algorithm>
+
+namespace kelu::data {
+
+void DataSet::checkCanModify() const {
+    requireActive();
+    if (readOnly_) throw DataError("The dataset cannot be modified.");
+}
+
+void DataSet::edit() {
+    checkCanModify();
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return;
+    if (isEmpty()) {
+        insert();
+        return;
+    }
+    doBeforeEdit();
+    const std::size_t row = currentRow();
+    buffer_.resize(fields_.size());
+    for (std::size_t c = 0; c < fields_.size(); ++c)
+        buffer_[c] = store_.value(row, int(c));
+    modified_ = false;
+    setState(DataSetState::Edit);
+    doAfterEdit();
+}
+
+void DataSet::insert() {
+    checkBrowseMode();
+    checkCanModify();
+    doBeforeInsert();
+    insertPosition_ = pos_ < 0 ? 0 : pos_;
+    buffer_.assign(fields_.size(), QVariant());
+    setState(DataSetState::Insert);
+    try {
+        doOnNewRecord();
+    } catch (...) {
+        buffer_.clear();
+        setState(DataSetState::Browse);
+        throw;
+    }
+    // What OnNewRecord filled in is a default, not a change by the user.
+    modified_ = false;
+    notifyRecord(pos_);
+    doAfterInsert();
+}
+
+void DataSet::append() {
+    checkBrowseMode();
+    fetchAll();
+    insert();
+    insertPosition_ = int(order_.size());
+}
+
+void DataSet::post() {
+    requireActive();
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
+    doBeforePost();
+    if (state_ == DataSetState::Insert) {
+        const std::size_t row = store_.appendRow();
+        flags_.push_back(Inserted);
+        for (std::size_t c = 0; c < fields_.size(); ++c)
+            store_.setValue(row, int(c), buffer_[c]);
+        const int at = std::clamp(insertPosition_, 0, int(order_.size()));
+        order_.insert(order_.begin() + at, std::uint32_t(row));
+        pos_ = at;
+        bof_ = eof_ = false;
+        buffer_.clear();
+        modified_ = false;
+        setState(DataSetState::Browse);
+        notifyLayout();
+    } else {
+        const std::size_t row = currentRow();
+        auto& flag = flags_[row];
+        // A change after a save in a still open transaction is pending again.
+        flag &= StatusMask;
+        if ((flag & StatusMask) == Unmodified) {
+            std::vector<QVariant> old(fields_.size());
+            for (std::size_t c = 0; c < fields_.size(); ++c)
+                old[c] = store_.value(row, int(c));
+            originals_[row] = std::move(old);
+            flag = Modified;
+        }
+        for (std::size_t c = 0; c < fields_.size(); ++c)
+            store_.setValue(row, int(c), buffer_[c]);
+        buffer_.clear();
+        modified_ = false;
+        setState(DataSetState::Browse);
+        notifyRecord(pos_);
+    }
+    doAfterPost();
+}
+
+void DataSet::cancel() {
+    requireActive();
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
+    doBeforeCancel();
+    buffer_.clear();
+    modified_ = false;
+    setState(DataSetState::Browse);
+    notifyRecord(pos_);
+    doAfterCancel();
+}
+
+void DataSet::deleteRecord() {
+    checkCanModify();
+    if (state_ == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (state_ == DataSetState::Edit) cancel();
+    if (isEmpty()) throw DataError("Cannot delete: the dataset is empty.");
+    doBeforeDelete();
+    const std::size_t row = currentRow();
+    auto& flag = flags_[row];
+    flag = (flag & StatusMask) == Inserted ? Discarded : Deleted;
+    order_.erase(order_.begin() + pos_);
+    if (pos_ >= int(order_.size())) pos_ = int(order_.size()) - 1;
+    eof_ = order_.empty();
+    bof_ = pos_ <= 0;
+    notifyLayout();
+    doAfterDelete();
+    if (!order_.empty()) doAfterScroll();
+}
+
+QVariant DataSet::originalValue(std::size_t row, int col) const {
+    const auto it = originals_.find(row);
+    if (it != originals_.end()) return it->second[std::size_t(col)];
+    if ((flags_[row] & StatusMask) == Inserted) return QVariant();
+    return store_.value(row, col);
+}
+
+UpdateStatus DataSet::updateStatus() const {
+    if (!active() || pos_ < 0) return UpdateStatus::Unmodified;
+    switch (flags_[order_[std::size_t(pos_)]] & StatusMask) {
+    case Modified:
+        return UpdateStatus::Modified;
+    case Inserted:
+        return UpdateStatus::Inserted;
+    default:
+        return UpdateStatus::Unmodified;
+    }
+}
+
+int DataSet::pendingCount() const {
+    int n = 0;
+    for (std::uint8_t f : flags_) {
+        const auto s = f & StatusMask;
+        if ((s == Modified || s == Inserted || s == Deleted) && !(f & WrittenInTransaction)) ++n;
+    }
+    return n;
+}
+
+} // namespace kelu::data

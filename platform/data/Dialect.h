@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/data/ConnectionString.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace kelu::data {
+
+// The SQL the program builds itself, per provider. Stored definition SQL runs
+// as written and never passes through here.
+class Dialect {
+public:
+    virtual ~Dialect() = default;
+    static std::unique_ptr<Dialect> create(Provider p);
+
+    virtual Provider provider() const = 0;
+
+    // "name" quoted as an identifier; embedded quote characters are doubled.
+    virtual QString quoteIdentifier(const QString& name) const;
+    // A string literal with quotes doubled (for text that must be a literal).
+    QString quoteString(const QString& value) const;
+    // A value as a literal of this dialect: numbers as they are, text quoted,
+    // dates in ISO form, NULL for a null value.
+    virtual QString literal(const QVariant& value) const;
+
+    // "left LEFT JOIN right ON condition": the old "*=" form.
+    QString leftJoin(const QString& left, const QString& right, const QString& condition) const;
+    // One select-list item for a computed field.
+    virtual QString computedField(const QString& name, const QString& expression) const;
+    // Creates table newTable from "SELECT selectList FROM rest".
+    virtual QString selectInto(const QString& selectList, const QString& newTable,
+                               const QString& fromRest) const;
+    // Column types for CREATE TABLE.
+    virtual QString textType() const { return "text"; }
+    virtual QString varcharType(int size) const;
+    virtual QString dateTimeType() const { return "timestamp"; }
+    virtual QString blobType() const = 0;
+    // Statement listing user tables, one name a row.
+    virtual QString tableListSql() const = 0;
+    // A savepoint inside an open transaction; release is empty where the
+    // engine has none.
+    virtual QString savepoint(const QString& name) const { return "savepoint " + name; }
+    virtual QString rollbackToSavepoint(const QString& name) const {
+        return "rollback to savepoint " + name;
+    }
+    virtual QString releaseSavepoint(const QString& name) const {
+        return "release savepoint " + name;
+    }
+    // Case-insensitive text comparison usable in WHERE: "lower(a) = lower(b)".
+    QString equalsIgnoreCase(const QString& a, const QString& b) const;
+};
+
+} // namespace kelu::data

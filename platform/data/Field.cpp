@@ -1,0 +1,226 @@
+#include "platform/data/Field.h"
+
+#include "platform/data/DataError.h"
+#include "platform/data/DataSet.h"
+
+#include <QLocale>
+
+namespace kelu::data {
+
+QString fieldTypeName(FieldType t) {
+    switch (t) {
+    case FieldType::Unknown:
+        return "Unknown";
+    case FieldType::String:
+        return "String";
+    case FieldType::Memo:
+        return "Memo";
+    case FieldType::Integer:
+        return "Integer";
+    case FieldType::Float:
+        return "Float";
+    case FieldType::Boolean:
+        return "Boolean";
+    case FieldType::Date:
+        return "Date";
+    case FieldType::Time:
+        return "Time";
+    case FieldType::DateTime:
+        return "DateTime";
+    case FieldType::Blob:
+        return "Blob";
+    }
+    return {};
+}
+
+Field::Field(DataSet* owner, int index, const ColumnInfo& info)
+    : owner_(owner), index_(index), name_(info.name), type_(info.type), size_(info.size),
+      baseTable_(info.baseTable), baseColumn_(info.baseColumn) {}
+
+int Field::displayWidth() const {
+    if (displayWidth_ >= 0) return displayWidth_;
+    switch (type_) {
+    case FieldType::String:
+        return size_ > 0 ? size_ : 20;
+    case FieldType::Boolean:
+        return 5;
+    case FieldType::Date:
+        return 10;
+    case FieldType::DateTime:
+        return 18;
+    case FieldType::Time:
+        return 8;
+    default:
+        return 10;
+    }
+}
+
+QVariant Field::value() const {
+    const DataSet& ds = *owner_;
+    if (!ds.active()) return QVariant();
+    const bool editing = ds.state_ == DataSetState::Edit || ds.state_ == DataSetState::Insert;
+    if (editing && ds.filterRow_ == SIZE_MAX) return ds.buffer_[std::size_t(index_)];
+    if (ds.filterRow_ == SIZE_MAX && ds.pos_ < 0) return QVariant();
+    return ds.store_.value(ds.currentRow(), index_);
+}
+
+bool Field::isNull() const {
+    const QVariant v = value();
+    return v.isNull() || !v.isValid();
+}
+
+QVariant Field::oldValue() const {
+    const DataSet& ds = *owner_;
+    if (!ds.active() || ds.pos_ < 0) return QVariant();
+    return ds.originalValue(ds.currentRow(), index_);
+}
+
+bool Field::convert(const QVariant& in, QVariant* out) const {
+    if (in.isNull() || !in.isValid()) {
+        *out = QVariant();
+        return true;
+    }
+    if (in.typeId() == QMetaType::QString && in.toString().isEmpty() &&
+        type_ != FieldType::String && type_ != FieldType::Memo) {
+        // An emptied box clears a number or a date.
+        *out = QVariant();
+        return true;
+    }
+    bool ok = true;
+    switch (type_) {
+    case FieldType::Integer: {
+        if (in.typeId() == QMetaType::QString) {
+            const qlonglong v = in.toString().trimmed().toLongLong(&ok);
+            *out = v;
+        } else {
+            const double d = in.toDouble(&ok);
+            ok = ok && d == double(qlonglong(d));
+            *out = qlonglong(d);
+        }
+        return ok;
+    }
+    case FieldType::Float: {
+        const double d = in.typeId() == QMetaType::QString ? in.toString().trimmed().toDouble(&ok)
+                                                           : in.toDouble(&ok);
+        *out = d;
+        return ok;
+    }
+    case FieldType::Boolean: {
+        if (in.typeId() == QMetaType::QString) {
+            const QString s = in.toString().trimmed().toLower();
+            if (s == "true" || s == "1" || s == "y" || s == "yes")
+                *out = true;
+            else if (s == "false" || s == "0" || s == "n" || s == "no")
+                *out = false;
+            else
+                return false;
+            return true;
+        }
+        *out = in.toBool();
+        return true;
+    }
+    case FieldType::Date:
+    case FieldType::DateTime:
+    case FieldType::Time: {
+        if (in.typeId() == QMetaType::QDate || in.typeId() == QMetaType::QDateTime ||
+            in.typeId() == QMetaType::QTime) {
+            *out = in;
+            return true;
+        }
+        const QString s = in.toString().trimmed();
+        if (type_ == FieldType::Time) {
+            QTime t = QTime::fromString(s, "HH:mm:ss");
+            if (!t.isValid()) t = QTime::fromString(s, "HH:mm");
+            *out = t;
+            return t.isValid();
+        }
+        QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
+        if (!dt.isValid()) dt = QDateTime::fromString(s, "yyyy-MM-dd HH:mm:ss");
+        if (!dt.isValid()) dt = QDateTime::fromString(s, "yyyy/MM/dd HH:mm:ss");
+        if (!dt.isValid()) {
+            QDate d = QDate::fromString(s, Qt::ISODate);
+            if (!d.isValid()) d = QDate::fromString(s, "yyyy/MM/dd");
+            if (d.isValid()) dt = d.startOfDay();
+        }
+        if (!dt.isValid()) return false;
+        *out = type_ == FieldType::Date ? QVariant(dt.date()) : QVariant(dt);
+        return true;
+    }
+    case FieldType::Blob:
+        *out = in.typeId() == QMetaType::QByteArray ? in : QVariant(in.toString().toUtf8());
+        return true;
+    case FieldType::String:
+    case FieldType::Memo:
+        *out = in.toString();
+        return true;
+    case FieldType::Unknown:
+        *out = in;
+        return true;
+    }
+    return false;
+}
+
+void Field::setValue(const QVariant& v) {
+    DataSet& ds = *owner_;
+    if (ds.state_ != DataSetState::Edit && ds.state_ != DataSetState::Insert)
+        throw DataError(
+            QStringLiteral("The dataset is not in edit or insert mode (field '%1').").arg(name_));
+    if (readOnly_) throw DataError(QStringLiteral("Field '%1' cannot be modified.").arg(name_));
+    QVariant converted;
+    if (!convert(v, &converted))
+        throw DataError(QStringLiteral("'%1' is not a valid %2 value for field '%3'.")
+                            .arg(v.toString(), fieldTypeName(type_).toLower(), name_));
+    ds.buffer_[std::size_t(index_)] = converted;
+    ds.modified_ = true;
+    ds.notifyRecord(ds.pos_);
+}
+
+QString Field::asString() const {
+    return formatValue(type_, value());
+}
+
+bool Field::asBoolean() const {
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        return s == "true" || s == "1" || s == "y" || s == "yes";
+    }
+    return v.toBool();
+}
+
+QDateTime Field::asDateTime() const {
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QDate) return v.toDate().startOfDay();
+    return v.toDateTime();
+}
+
+QString Field::displayText() const {
+    return asString();
+}
+
+QString Field::formatValue(FieldType type, const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return {};
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QDate:
+        return v.toDate().toString("yyyy/MM/dd");
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (type == FieldType::Date || dt.time() == QTime(0, 0))
+            return dt.date().toString("yyyy/MM/dd");
+        return dt.toString("yyyy/MM/dd HH:mm:ss");
+    }
+    case QMetaType::QTime:
+        return v.toTime().toString("HH:mm:ss");
+    case QMetaType::Bool:
+        return v.toBool() ? "True" : "False";
+    case QMetaType::QByteArray:
+        if (type == FieldType::Blob) return "(BLOB)";
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        return v.toString();
+    }
+}
+
+} // namespace kelu::data

@@ -1,0 +1,507 @@
+#include "platform/data/RecordStore.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <QTimeZone>
+#include <cstring>
+
+namespace kelu::data {
+
+namespace {
+constexpr std::int64_t kMsPerDay = 86400000;
+// Text lives in 1 MB blocks; a longer text gets a block of its own and the
+// length field's top value, the block's size standing for its length.
+constexpr std::size_t kBlockSize = std::size_t(1) << 20;
+constexpr std::uint64_t kLongText = (std::uint64_t(1) << 20) - 1;
+} // namespace
+
+namespace timecode {
+
+std::int64_t fromDate(const QDate& d) {
+    return d.toJulianDay();
+}
+QDate toDate(std::int64_t v) {
+    return QDate::fromJulianDay(v);
+}
+
+std::int64_t fromTime(const QTime& t) {
+    return t.msecsSinceStartOfDay();
+}
+QTime toTime(std::int64_t v) {
+    return QTime::fromMSecsSinceStartOfDay(int(v));
+}
+
+// Wall-clock time, independent of the time zone, so a stored 02:30 stays
+// 02:30 on any workstation.
+std::int64_t fromDateTime(const QDateTime& dt) {
+    return dt.date().toJulianDay() * kMsPerDay + dt.time().msecsSinceStartOfDay();
+}
+QDateTime toDateTime(std::int64_t v) {
+    std::int64_t day = v / kMsPerDay;
+    std::int64_t ms = v % kMsPerDay;
+    if (ms < 0) {
+        ms += kMsPerDay;
+        --day;
+    }
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+namespace {
+bool digits(std::string_view s, std::size_t pos, std::size_t n, int* out) {
+    if (pos + n > s.size()) return false;
+    int v = 0;
+    for (std::size_t i = pos; i < pos + n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    *out = v;
+    return true;
+}
+
+bool parseTime(std::string_view s, std::size_t pos, std::int64_t* ms) {
+    int h = 0, m = 0, sec = 0, frac = 0;
+    if (!digits(s, pos, 2, &h) || pos + 2 >= s.size() || s[pos + 2] != ':' ||
+        !digits(s, pos + 3, 2, &m))
+        return false;
+    std::size_t p = pos + 5;
+    if (p < s.size() && s[p] == ':') {
+        if (!digits(s, p + 1, 2, &sec)) return false;
+        p += 3;
+        if (p < s.size() && s[p] == '.') {
+            std::size_t q = p + 1;
+            int scale = 100;
+            while (q < s.size() && s[q] >= '0' && s[q] <= '9') {
+                frac += (s[q] - '0') * scale;
+                scale /= 10;
+                ++q;
+            }
+            p = q;
+        }
+    }
+    if (p != s.size() || h > 23 || m > 59 || sec > 59) return false;
+    *ms = ((h * 60 + m) * 60 + sec) * 1000LL + frac;
+    return true;
+}
+} // namespace
+
+bool parse(FieldType type, std::string_view s, std::int64_t* out) {
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    if (type == FieldType::Time) return parseTime(s, 0, out);
+    int y = 0, mo = 0, d = 0;
+    if (!digits(s, 0, 4, &y) || s.size() < 10 || s[4] != '-' || !digits(s, 5, 2, &mo) ||
+        s[7] != '-' || !digits(s, 8, 2, &d))
+        return false;
+    const QDate date(y, mo, d);
+    if (!date.isValid()) return false;
+    std::int64_t ms = 0;
+    if (s.size() > 10) {
+        if ((s[10] != ' ' && s[10] != 'T') || !parseTime(s, 11, &ms)) return false;
+    }
+    if (type == FieldType::Date) {
+        *out = date.toJulianDay();
+    } else {
+        *out = date.toJulianDay() * kMsPerDay + ms;
+    }
+    return true;
+}
+
+} // namespace timecode
+
+RecordStore::Kind RecordStore::kindFor(FieldType t) {
+    switch (t) {
+    case FieldType::Integer:
+    case FieldType::Boolean:
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime:
+        return Kind::Int;
+    case FieldType::Float:
+        return Kind::Double;
+    case FieldType::String:
+    case FieldType::Memo:
+        return Kind::Text;
+    case FieldType::Blob:
+        return Kind::Blob;
+    case FieldType::Unknown:
+        return Kind::Variant;
+    }
+    return Kind::Variant;
+}
+
+void RecordStore::clear() {
+    columns_.clear();
+    rows_ = 0;
+}
+
+void RecordStore::addColumn(FieldType type) {
+    Column c;
+    c.type = type;
+    c.kind = kindFor(type);
+    c.nulls.resize(rows_, true);
+    switch (c.kind) {
+    case Kind::Int:
+        c.ints.resize(rows_);
+        break;
+    case Kind::Double:
+        c.doubles.resize(rows_);
+        break;
+    case Kind::Text:
+        c.spans.resize(rows_);
+        break;
+    case Kind::Blob:
+        c.blobs.resize(rows_);
+        break;
+    case Kind::Variant:
+        c.variants.resize(rows_);
+        break;
+    }
+    columns_.push_back(std::move(c));
+}
+
+void RecordStore::reserve(std::size_t rows) {
+    for (Column& c : columns_) {
+        if (c.kind == Kind::Blob) c.blobs.reserve(rows);
+        if (c.kind == Kind::Variant) c.variants.reserve(rows);
+    }
+}
+
+std::size_t RecordStore::appendRow() {
+    for (Column& c : columns_) {
+        c.nulls.push_back(true);
+        switch (c.kind) {
+        case Kind::Int:
+            c.ints.push_back(0);
+            break;
+        case Kind::Double:
+            c.doubles.push_back(0);
+            break;
+        case Kind::Text:
+            c.spans.push_back(0);
+            break;
+        case Kind::Blob:
+            c.blobs.emplace_back();
+            break;
+        case Kind::Variant:
+            c.variants.emplace_back();
+            break;
+        }
+    }
+    return rows_++;
+}
+
+void RecordStore::setNull(std::size_t row, int col) {
+    Column& c = columns_[col];
+    c.nulls.set(row, true);
+    if (c.kind == Kind::Blob) c.blobs[row].clear();
+    if (c.kind == Kind::Variant) c.variants[row] = QVariant();
+}
+
+void RecordStore::setInt(std::size_t row, int col, std::int64_t v) {
+    Column& c = columns_[col];
+    switch (c.kind) {
+    case Kind::Int:
+        if (c.type == FieldType::Boolean) v = v != 0;
+        if (c.type == FieldType::Date || c.type == FieldType::DateTime ||
+            c.type == FieldType::Time) {
+            // A number in a date column is not a date we can read: keep it as it is.
+            toVariant(col);
+            c.variants[row] = QVariant(qlonglong(v));
+            break;
+        }
+        c.ints[row] = v;
+        break;
+    case Kind::Double:
+        c.doubles[row] = double(v);
+        break;
+    case Kind::Text: {
+        const QByteArray t = QByteArray::number(qlonglong(v));
+        setTextSpan(c, row, t.constData(), std::size_t(t.size()));
+        break;
+    }
+    case Kind::Blob:
+        c.blobs[row] = QByteArray::number(qlonglong(v));
+        break;
+    case Kind::Variant:
+        c.variants[row] = QVariant(qlonglong(v));
+        break;
+    }
+    c.nulls.set(row, false);
+}
+
+void RecordStore::setDouble(std::size_t row, int col, double v) {
+    Column& c = columns_[col];
+    switch (c.kind) {
+    case Kind::Double:
+        c.doubles[row] = v;
+        break;
+    case Kind::Text: {
+        const QByteArray t = QByteArray::number(v, 'g', 15);
+        setTextSpan(c, row, t.constData(), std::size_t(t.size()));
+        break;
+    }
+    case Kind::Int:
+        if (c.type == FieldType::Integer && v == double(std::int64_t(v))) {
+            c.ints[row] = std::int64_t(v);
+            break;
+        }
+        toVariant(col);
+        c.variants[row] = v;
+        break;
+    case Kind::Blob:
+        toVariant(col);
+        c.variants[row] = v;
+        break;
+    case Kind::Variant:
+        c.variants[row] = v;
+        break;
+    }
+    c.nulls.set(row, false);
+}
+
+void RecordStore::setTextSpan(Column& c, std::size_t row, const char* utf8, std::size_t len) {
+    if (len >= kLongText) {
+        c.blocks.push_back(std::make_unique<char[]>(len));
+        c.blockSizes.push_back(len);
+        std::memcpy(c.blocks.back().get(), utf8, len);
+        c.spans[row] = (std::uint64_t(c.blocks.size() - 1) << 40) | kLongText;
+        // The next short text must not share the dedicated block.
+        c.blockUsed = kBlockSize;
+        return;
+    }
+    if (c.blocks.empty() || c.blockUsed + len > kBlockSize) {
+        c.blocks.push_back(std::make_unique<char[]>(kBlockSize));
+        c.blockSizes.push_back(kBlockSize);
+        c.blockUsed = 0;
+    }
+    std::memcpy(c.blocks.back().get() + c.blockUsed, utf8, len);
+    c.spans[row] =
+        (std::uint64_t(c.blocks.size() - 1) << 40) | (std::uint64_t(c.blockUsed) << 20) | len;
+    c.blockUsed += len;
+}
+
+void RecordStore::setText(std::size_t row, int col, const char* utf8, std::size_t len) {
+    Column& c = columns_[col];
+    switch (c.kind) {
+    case Kind::Text:
+        setTextSpan(c, row, utf8, len);
+        break;
+    case Kind::Int: {
+        std::int64_t v = 0;
+        if (c.type == FieldType::Date || c.type == FieldType::DateTime ||
+            c.type == FieldType::Time) {
+            if (timecode::parse(c.type, std::string_view(utf8, len), &v)) {
+                c.ints[row] = v;
+                break;
+            }
+        } else {
+            bool ok = false;
+            v = QByteArray(utf8, qsizetype(len)).trimmed().toLongLong(&ok);
+            if (ok) {
+                c.ints[row] = c.type == FieldType::Boolean ? v != 0 : v;
+                break;
+            }
+        }
+        toVariant(col);
+        columns_[col].variants[row] = QString::fromUtf8(utf8, qsizetype(len));
+        break;
+    }
+    case Kind::Double: {
+        bool ok = false;
+        const double v = QByteArray(utf8, qsizetype(len)).trimmed().toDouble(&ok);
+        if (ok) {
+            c.doubles[row] = v;
+            break;
+        }
+        toVariant(col);
+        columns_[col].variants[row] = QString::fromUtf8(utf8, qsizetype(len));
+        break;
+    }
+    case Kind::Blob:
+        c.blobs[row] = QByteArray(utf8, qsizetype(len));
+        break;
+    case Kind::Variant:
+        c.variants[row] = QString::fromUtf8(utf8, qsizetype(len));
+        break;
+    }
+    columns_[col].nulls.set(row, false);
+}
+
+void RecordStore::setBlob(std::size_t row, int col, const void* data, std::size_t len) {
+    Column& c = columns_[col];
+    const QByteArray bytes(static_cast<const char*>(data), qsizetype(len));
+    if (c.kind == Kind::Blob) {
+        c.blobs[row] = bytes;
+    } else if (c.kind == Kind::Text) {
+        setTextSpan(c, row, bytes.constData(), len);
+    } else {
+        toVariant(col);
+        columns_[col].variants[row] = bytes;
+    }
+    columns_[col].nulls.set(row, false);
+}
+
+void RecordStore::setValue(std::size_t row, int col, const QVariant& v) {
+    if (v.isNull() || !v.isValid()) {
+        setNull(row, col);
+        return;
+    }
+    Column& c = columns_[col];
+    if (c.kind == Kind::Variant) {
+        c.variants[row] = v;
+        c.nulls.set(row, false);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::ULongLong:
+        setInt(row, col, v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        setDouble(row, col, v.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        setBlob(row, col, b.constData(), std::size_t(b.size()));
+        return;
+    }
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::QTime:
+        if (c.kind == Kind::Int && c.type != FieldType::Integer && c.type != FieldType::Boolean) {
+            if (c.type == FieldType::Date)
+                c.ints[row] = timecode::fromDate(v.toDate());
+            else if (c.type == FieldType::Time)
+                c.ints[row] = timecode::fromTime(v.toTime());
+            else if (v.typeId() == QMetaType::QDate)
+                c.ints[row] = timecode::fromDateTime(v.toDate().startOfDay());
+            else
+                c.ints[row] = timecode::fromDateTime(v.toDateTime());
+            c.nulls.set(row, false);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    const QByteArray t = v.toString().toUtf8();
+    setText(row, col, t.constData(), std::size_t(t.size()));
+}
+
+std::string_view RecordStore::textAt(std::size_t row, int col) const {
+    const Column& c = columns_[col];
+    const std::uint64_t span = c.spans[row];
+    if (c.blocks.empty()) return {};
+    const std::size_t block = span >> 40;
+    const std::uint64_t len = span & kLongText;
+    if (len == kLongText) return std::string_view(c.blocks[block].get(), c.blockSizes[block]);
+    return std::string_view(c.blocks[block].get() + ((span >> 20) & kLongText), len);
+}
+
+QVariant RecordStore::value(std::size_t row, int col) const {
+    const Column& c = columns_[col];
+    if (c.nulls.get(row)) return QVariant();
+    switch (c.kind) {
+    case Kind::Int:
+        switch (c.type) {
+        case FieldType::Boolean:
+            return c.ints[row] != 0;
+        case FieldType::Date:
+            return timecode::toDate(c.ints[row]);
+        case FieldType::Time:
+            return timecode::toTime(c.ints[row]);
+        case FieldType::DateTime:
+            return timecode::toDateTime(c.ints[row]);
+        default:
+            return qlonglong(c.ints[row]);
+        }
+    case Kind::Double:
+        return c.doubles[row];
+    case Kind::Text: {
+        const std::string_view t = textAt(row, col);
+        return QString::fromUtf8(t.data(), qsizetype(t.size()));
+    }
+    case Kind::Blob:
+        return c.blobs[row];
+    case Kind::Variant:
+        return c.variants[row];
+    }
+    return QVariant();
+}
+
+int RecordStore::compare(std::size_t a, std::size_t b, int col) const {
+    const Column& c = columns_[col];
+    const bool na = c.nulls.get(a), nb = c.nulls.get(b);
+    if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
+    switch (c.kind) {
+    case Kind::Int:
+        return c.ints[a] < c.ints[b] ? -1 : (c.ints[a] > c.ints[b] ? 1 : 0);
+    case Kind::Double:
+        return c.doubles[a] < c.doubles[b] ? -1 : (c.doubles[a] > c.doubles[b] ? 1 : 0);
+    case Kind::Text: {
+        const int r = textAt(a, col).compare(textAt(b, col));
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    case Kind::Blob: {
+        const int r = c.blobs[a].compare(c.blobs[b]);
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    case Kind::Variant: {
+        const auto r = QVariant::compare(c.variants[a], c.variants[b]);
+        if (r == QPartialOrdering::Less) return -1;
+        if (r == QPartialOrdering::Greater) return 1;
+        if (r == QPartialOrdering::Equivalent) return 0;
+        return c.variants[a].toString().compare(c.variants[b].toString());
+    }
+    }
+    return 0;
+}
+
+void RecordStore::toVariant(int col) {
+    Column& c = columns_[col];
+    if (c.kind == Kind::Variant) return;
+    std::vector<QVariant> vs(c.nulls.size());
+    for (std::size_t r = 0; r < c.nulls.size(); ++r)
+        vs[r] = value(r, col);
+    c.kind = Kind::Variant;
+    c.variants = std::move(vs);
+    c.ints.clear();
+    c.doubles.clear();
+    c.spans.clear();
+    c.blocks.clear();
+    c.blockSizes = {};
+    c.blockUsed = 0;
+    c.blobs = {};
+}
+
+void RecordStore::compact() {
+    for (Column& c : columns_) {
+        c.blobs.shrink_to_fit();
+        c.variants.shrink_to_fit();
+    }
+}
+
+std::size_t RecordStore::memoryBytes() const {
+    std::size_t total = sizeof(*this);
+    for (const Column& c : columns_) {
+        std::size_t arena = 0;
+        for (std::size_t b : c.blockSizes)
+            arena += b;
+        total += sizeof(Column) + c.nulls.memoryBytes() + c.ints.memoryBytes() +
+                 c.doubles.memoryBytes() + c.spans.memoryBytes() + arena +
+                 c.blobs.capacity() * sizeof(QByteArray) + c.variants.capacity() * sizeof(QVariant);
+        for (const QByteArray& b : c.blobs)
+            total += std::size_t(b.capacity());
+    }
+    return total;
+}
+
+} // namespace kelu::data

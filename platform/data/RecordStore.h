@@ -1,0 +1,165 @@
+#pragma once
+
+#include "platform/data/Types.h"
+
+#include <QByteArray>
+#include <QVariant>
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace kelu::data {
+
+// A growing array in fixed chunks: appending never moves what is stored, so
+// reading a large result costs no copies and no doubled peak memory.
+template <typename T> class Chunked {
+public:
+    static constexpr std::size_t kShift = 16;
+    static constexpr std::size_t kChunk = std::size_t(1) << kShift;
+
+    std::size_t size() const { return size_; }
+    T& operator[](std::size_t i) { return chunks_[i >> kShift][i & (kChunk - 1)]; }
+    const T& operator[](std::size_t i) const { return chunks_[i >> kShift][i & (kChunk - 1)]; }
+    void push_back(const T& v) {
+        // The first chunk grows as small results need; later ones are
+        // reserved whole, so nothing already stored moves again.
+        if ((size_ >> kShift) == chunks_.size()) {
+            chunks_.emplace_back();
+            if (chunks_.size() > 1) chunks_.back().reserve(kChunk);
+        }
+        chunks_.back().push_back(v);
+        ++size_;
+    }
+    void resize(std::size_t n, const T& v = T()) {
+        while (size_ < n)
+            push_back(v);
+    }
+    void clear() {
+        chunks_.clear();
+        size_ = 0;
+    }
+    std::size_t memoryBytes() const {
+        std::size_t n = 0;
+        for (const auto& c : chunks_)
+            n += c.capacity() * sizeof(T);
+        return n;
+    }
+
+private:
+    std::vector<std::vector<T>> chunks_;
+    std::size_t size_ = 0;
+};
+
+// Null marks, one bit a row.
+class NullBits {
+public:
+    bool get(std::size_t i) const { return (words_[i >> 6] >> (i & 63)) & 1; }
+    void set(std::size_t i, bool v) {
+        if (v)
+            words_[i >> 6] |= std::uint64_t(1) << (i & 63);
+        else
+            words_[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
+    }
+    void push_back(bool v) {
+        if ((size_ & 63) == 0) words_.push_back(0);
+        set(size_++, v);
+    }
+    void resize(std::size_t n, bool v) {
+        while (size_ < n)
+            push_back(v);
+    }
+    std::size_t size() const { return size_; }
+    std::size_t memoryBytes() const { return words_.memoryBytes(); }
+
+private:
+    Chunked<std::uint64_t> words_;
+    std::size_t size_ = 0;
+};
+
+// The rows of a dataset, stored column by column so that a large table costs
+// little more than its raw values: numbers and dates as 8-byte words, text as
+// UTF-8 in one arena per column. Rows are addressed by a stable index.
+class RecordStore {
+public:
+    enum class Kind : std::uint8_t { Int, Double, Text, Blob, Variant };
+
+    void clear();
+    void addColumn(FieldType type);
+    int columnCount() const { return int(columns_.size()); }
+    std::size_t rowCount() const { return rows_; }
+    FieldType columnType(int col) const { return columns_[col].type; }
+    Kind columnKind(int col) const { return columns_[col].kind; }
+    void reserve(std::size_t rows);
+
+    // A new row of nulls; returns its index.
+    std::size_t appendRow();
+
+    void setNull(std::size_t row, int col);
+    void setInt(std::size_t row, int col, std::int64_t v);
+    // The stored word of an Int-kind column as it is (dates and times in their code).
+    void setRawInt(std::size_t row, int col, std::int64_t v) {
+        columns_[col].ints[row] = v;
+        columns_[col].nulls.set(row, false);
+    }
+    void setDouble(std::size_t row, int col, double v);
+    // UTF-8 text; a date or time column parses it.
+    void setText(std::size_t row, int col, const char* utf8, std::size_t len);
+    void setBlob(std::size_t row, int col, const void* data, std::size_t len);
+    // Converts the value to the column's type; a value that does not fit turns
+    // the column into a variant column rather than lose it.
+    void setValue(std::size_t row, int col, const QVariant& v);
+
+    bool isNull(std::size_t row, int col) const { return columns_[col].nulls.get(row); }
+    QVariant value(std::size_t row, int col) const;
+    // Raw access for sorting and searching without building QVariants.
+    std::int64_t intAt(std::size_t row, int col) const { return columns_[col].ints[row]; }
+    double doubleAt(std::size_t row, int col) const { return columns_[col].doubles[row]; }
+    std::string_view textAt(std::size_t row, int col) const;
+
+    // -1, 0, 1; nulls sort first.
+    int compare(std::size_t a, std::size_t b, int col) const;
+
+    // Gives back what growing the columns reserved; call when fetching ends.
+    void compact();
+    // Bytes held, for measuring.
+    std::size_t memoryBytes() const;
+
+    static Kind kindFor(FieldType t);
+
+private:
+    struct Column {
+        FieldType type = FieldType::Unknown;
+        Kind kind = Kind::Variant;
+        NullBits nulls;
+        Chunked<std::int64_t> ints;                  // Int: integers, booleans, dates, times
+        Chunked<double> doubles;                     // Double
+        Chunked<std::uint64_t> spans;                // Text: block << 40 | offset << 20 | length
+        std::vector<std::unique_ptr<char[]>> blocks; // Text arena, never moved once written
+        std::vector<std::size_t> blockSizes;
+        std::size_t blockUsed = 0;      // bytes used in the last block
+        std::vector<QByteArray> blobs;  // Blob
+        std::vector<QVariant> variants; // Variant
+    };
+
+    void toVariant(int col);
+    void setTextSpan(Column& c, std::size_t row, const char* utf8, std::size_t len);
+
+    std::vector<Column> columns_;
+    std::size_t rows_ = 0;
+};
+
+// Date and time values travel as 64-bit words in the store.
+namespace timecode {
+std::int64_t fromDate(const QDate& d);
+std::int64_t fromDateTime(const QDateTime& dt); // wall-clock milliseconds
+std::int64_t fromTime(const QTime& t);
+QDate toDate(std::int64_t v);
+QDateTime toDateTime(std::int64_t v);
+QTime toTime(std::int64_t v);
+// "YYYY-MM-DD[ HH:MM[:SS[.fff]]]" or "HH:MM[:SS]"; false when the text is not one.
+bool parse(FieldType type, std::string_view text, std::int64_t* out);
+} // namespace timecode
+
+} // namespace kelu::data

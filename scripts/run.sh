@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets up, builds, creates the demo database when it is missing, records it in
+# the project-local settings and starts the client on it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+bash "$root/scripts/build.sh"
+
+local_dir="$root/.local"
+export KELU_CONFIG_DIR="$local_dir/config"
+mkdir -p "$KELU_CONFIG_DIR"
+chmod 700 "$KELU_CONFIG_DIR"
+demo="$local_dir/demo.db"
+bin="$root/build/bin"
+if [ ! -f "$demo" ]; then
+  "$bin/kelu-demodb" --sqlite "$demo"
+fi
+"$bin/kelu-demodb" --record "Provider=SQLite;Password=;Persist Security Info=True;User ID=;Initial Catalog=;Data Source=$demo"
+exec "$bin/keludesk" "$@"

@@ -1,0 +1,62 @@
+#include "platform/data/DataError.h"
+#include "tests/platform/data/Fixtures.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QTemporaryDir>
+
+using namespace kelu::data;
+using namespace kelu::test;
+
+class ConnectionTest : public EngineTest {};
+KELU_INSTANTIATE_ENGINES(ConnectionTest);
+
+TEST_P(ConnectionTest, BindsHostileTextAsValues) {
+    createItems(db(), 0);
+    const QString hostile = "x'); drop table item; --";
+    db().execute("insert into item (item_code, item_name) values (:c, :n)",
+                 {{"c", "Q1"}, {"n", hostile}});
+    EXPECT_EQ(db().scalar("select item_name from item where item_code = :c", {{"c", "Q1"}}),
+              hostile);
+    EXPECT_TRUE(db().hasTable("item"));
+    EXPECT_THROW(db().execute("select * from item where item_code = :missing"), DataError);
+}
+
+TEST_P(ConnectionTest, TransactionsBeginOnlyWhenNoneIsActive) {
+    createItems(db(), 1);
+    EXPECT_TRUE(db().beginTransIfNone());
+    EXPECT_FALSE(db().beginTransIfNone());
+    EXPECT_THROW(db().beginTrans(), DataError);
+    db().execute("delete from item");
+    db().rollbackTrans();
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(db().scalar("select count(*) from item").toInt(), 1);
+    EXPECT_THROW(db().commitTrans(), DataError);
+}
+
+TEST_P(ConnectionTest, CatalogueIgnoresCase) {
+    createItems(db(), 0);
+    EXPECT_EQ(db().canonicalTable("ITEM"), "item");
+    EXPECT_EQ(db().primaryKey("Item"), QStringList{"item_code"});
+    EXPECT_TRUE(db().primaryKey("note").isEmpty());
+    EXPECT_EQ(db().columns("NOTE"), QStringList({"line", "body"}));
+    EXPECT_TRUE(db().canonicalTable("nosuch").isEmpty());
+}
+
+TEST(Connection, RefusesWhatCannotBeOpened) {
+    QTemporaryDir dir;
+    Connection c;
+    // A mistyped SQLite path is an error, not a new empty database.
+    const QString missing = dir.filePath("missing.db");
+    EXPECT_THROW(c.open("Provider=SQLite;Data Source=" + missing), DataError);
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_THROW(c.open("Provider=Nope;Data Source=x"), DataError);
+    try {
+        c.open("Provider=PostgreSQL;Password=TopSecret;User ID=nobody;Initial Catalog=x;"
+               "Data Source=127.0.0.1,1");
+        FAIL() << "connected to a closed port";
+    } catch (const DataError& e) {
+        EXPECT_FALSE(e.message().contains("TopSecret"));
+    }
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_THROW(c.execute("select 1"), DataError);
+}

@@ -1,0 +1,50 @@
+#include "platform/data/DataSetModel.h"
+
+#include "platform/data/DataSet.h"
+#include "tests/platform/data/Fixtures.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace kelu::data;
+using namespace kelu::test;
+
+TEST(DataSetModel, ShowsVisibleFieldsUnderTheirLabelsAndFollowsTheCursor) {
+    TestDatabase tdb(Engine::SQLite);
+    auto& db = tdb.connection();
+    createItems(db, 3);
+    db.execute("create table big (id integer primary key)");
+    db.execute("insert into big with recursive n(i) as (select 1 union all select i + 1 from n "
+               "where i < 3000) select i from n");
+    DataSet ds;
+    ds.setConnection(&db);
+    ds.setCommandText("select item_code, item_name, qty from item order by item_code");
+    DataSetModel model;
+    model.setDataSet(&ds);
+    ds.open();
+    ds.fieldByName("item_name")->setDisplayLabel("品名");
+    ds.fieldByName("qty")->setVisible(false);
+    model.refreshColumns();
+    ASSERT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "品名");
+    EXPECT_EQ(model.data(model.index(2, 0)).toString(), "A003");
+
+    int reported = -1;
+    QObject::connect(&model, &DataSetModel::currentRowChanged, [&](int r) { reported = r; });
+    ds.last();
+    EXPECT_EQ(reported, 2);
+    model.setCurrentRow(0);
+    EXPECT_EQ(ds.fieldValue("item_code"), "A001");
+
+    ASSERT_TRUE(model.setData(model.index(0, 1), "typed"));
+    EXPECT_EQ(ds.state(), DataSetState::Edit);
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), "typed");
+    ds.cancel();
+
+    ds.close();
+    ds.setCommandText("select * from big order by id");
+    ds.open();
+    EXPECT_LT(model.rowCount(), 3000);
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), 3000);
+    EXPECT_EQ(model.data(model.index(2999, 0)).toString(), "3000");
+}

@@ -1,0 +1,232 @@
+#include "platform/data/DataSet.h"
+
+#include "platform/data/DataError.h"
+#include "platform/data/DataSource.h"
+#include "tests/platform/data/Fixtures.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace kelu::data;
+using namespace kelu::test;
+
+class DataSetTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        createItems(db(), 5);
+        ds.setConnection(&db());
+    }
+    QStringList codes() {
+        QStringList out;
+        for (ds.first(); !ds.eof(); ds.next())
+            out << ds.fieldValue("item_code").toString();
+        return out;
+    }
+    DataSet ds;
+};
+KELU_INSTANTIATE_ENGINES(DataSetTest);
+
+TEST_P(DataSetTest, OpensWithTypedFieldsAndBaseColumns) {
+    ds.setCommandText("select i.item_code, i.item_name as name, i.qty, i.created, i.qty * 2 as "
+                      "twice from item i order by i.item_code");
+    ds.open();
+    ASSERT_EQ(ds.fieldCount(), 5);
+    Field* name = ds.findField("NAME");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->dataType(), FieldType::String);
+    EXPECT_EQ(name->size(), 40);
+    EXPECT_EQ(name->baseTable(), "item");
+    EXPECT_EQ(name->baseColumn(), "item_name");
+    EXPECT_EQ(ds.fieldByName("qty")->dataType(), FieldType::Float);
+    EXPECT_EQ(ds.fieldByName("created")->dataType(), FieldType::DateTime);
+    EXPECT_EQ(ds.fieldByName("created")->asDateTime(), QDateTime(QDate(2024, 1, 1), QTime(8, 30)));
+    EXPECT_TRUE(ds.fieldByName("twice")->baseTable().isEmpty());
+    EXPECT_DOUBLE_EQ(ds.fieldByName("twice")->asFloat(), 3.0);
+    EXPECT_THROW(ds.fieldByName("nosuch"), DataError);
+}
+
+TEST_P(DataSetTest, NavigatesWithBofEofRecNoAndBookmarks) {
+    ds.setCommandText("select * from item order by item_code");
+    ds.open();
+    EXPECT_TRUE(ds.bof());
+    EXPECT_EQ(ds.recNo(), 1);
+    EXPECT_EQ(codes(), QStringList({"A001", "A002", "A003", "A004", "A005"}));
+    EXPECT_TRUE(ds.eof());
+    ds.last();
+    EXPECT_EQ(ds.recNo(), 5);
+    ds.prior();
+    const Bookmark b = ds.bookmark();
+    ds.first();
+    ds.prior();
+    EXPECT_TRUE(ds.bof());
+    ds.gotoBookmark(b);
+    EXPECT_EQ(ds.fieldValue("item_code"), "A004");
+    EXPECT_EQ(ds.moveBy(-2), -2);
+    EXPECT_EQ(ds.recNo(), 2);
+    EXPECT_EQ(ds.recordCount(), 5);
+}
+
+TEST_P(DataSetTest, ReadsLargeResultsOnDemand) {
+    db().execute("create table big (id integer primary key, v varchar(10))");
+    db().beginTrans();
+    for (int i = 0; i < 2500; ++i)
+        db().execute("insert into big values (:i, :v)", {{"i", i}, {"v", QString::number(i)}});
+    db().commitTrans();
+    ds.setCommandText("select * from big order by id");
+    ds.open();
+    EXPECT_LE(ds.fetchedCount(), 2500);
+    int seen = 0;
+    for (ds.first(); !ds.eof(); ds.next())
+        ++seen;
+    EXPECT_EQ(seen, 2500);
+    ds.close();
+    ds.open();
+    ds.setRecNo(1500);
+    EXPECT_EQ(ds.fieldValue("id").toInt(), 1499);
+    EXPECT_EQ(ds.recordCount(), 2500);
+    ds.close();
+    ds.setMaxRecords(10);
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 10);
+}
+
+TEST_P(DataSetTest, LocateHonoursCaseAndPartialOptions) {
+    ds.setCommandText("select * from item order by item_code");
+    ds.open();
+    struct Case {
+        const char* fields;
+        QVariantList values;
+        LocateOptions options;
+        const char* found; // nullptr: not found
+    } cases[] = {
+        {"item_name", {"Item 3"}, 0, "A003"},
+        {"item_name", {"item 3"}, 0, nullptr},
+        {"item_name", {"item 3"}, LocateCaseInsensitive, "A003"},
+        {"item_name", {"Item"}, 0, nullptr},
+        {"item_name", {"ITEM"}, LocateCaseInsensitive | LocatePartialKey, "A001"},
+        {"item_code;qty", {"A004", 6.0}, 0, "A004"},
+        {"item_code;qty", {"A004", 1.0}, 0, nullptr},
+        {"qty", {"7.5"}, 0, "A005"},
+        {"qty", {"not a number"}, 0, nullptr},
+        {"created", {QDateTime(QDate(2024, 1, 2), QTime(8, 30))}, 0, "A002"},
+        {"note", {QVariant()}, 0, "A001"},
+    };
+    for (const auto& c : cases) {
+        ds.last();
+        const bool found = ds.locate(c.fields, c.values, c.options);
+        EXPECT_EQ(found, c.found != nullptr)
+            << c.fields << " " << c.values[0].toString().toStdString();
+        if (found)
+            EXPECT_EQ(ds.fieldValue("item_code"), c.found);
+        else
+            EXPECT_EQ(ds.recNo(), 5) << "a failed locate moved the cursor";
+    }
+}
+
+TEST_P(DataSetTest, FiltersAndSortsOnTheClient) {
+    ds.setCommandText("select * from item");
+    ds.open();
+    ds.setSort("qty desc");
+    EXPECT_EQ(codes(), QStringList({"A005", "A004", "A003", "A002", "A001"}));
+    ds.setFilterFunction([](DataSet& d) { return d.fieldByName("qty")->asFloat() > 3; });
+    ds.setFiltered(true);
+    EXPECT_EQ(codes(), QStringList({"A005", "A004", "A003"}));
+    EXPECT_EQ(ds.recordCount(), 3);
+    ds.setSort("");
+    ds.setFiltered(false);
+    EXPECT_EQ(ds.recordCount(), 5);
+    EXPECT_THROW(ds.setSort("nosuch"), DataError);
+    EXPECT_EQ(ds.recordCount(), 5);
+}
+
+TEST_P(DataSetTest, EditingFiresEventsInOrderAndKeepsChangesPending) {
+    ds.setCommandText("select * from item order by item_code");
+    QStringList events;
+    ds.beforeInsert = [&](DataSet&) { events << "beforeInsert"; };
+    ds.onNewRecord = [&](DataSet& d) {
+        events << "newRecord";
+        d.fieldByName("qty")->setValue(1);
+    };
+    ds.afterInsert = [&](DataSet&) { events << "afterInsert"; };
+    ds.beforePost = [&](DataSet&) { events << "beforePost"; };
+    ds.afterPost = [&](DataSet&) { events << "afterPost"; };
+    ds.beforeDelete = [&](DataSet&) { events << "beforeDelete"; };
+    ds.afterDelete = [&](DataSet&) { events << "afterDelete"; };
+    ds.open();
+    ds.setRecNo(2);
+    ds.insert();
+    EXPECT_EQ(ds.state(), DataSetState::Insert);
+    EXPECT_FALSE(ds.modified()) << "defaults from OnNewRecord are not changes";
+    ds.fieldByName("item_code")->setValue("N01");
+    ds.post();
+    EXPECT_EQ(ds.recNo(), 2);
+    EXPECT_EQ(ds.fieldValue("qty").toDouble(), 1.0);
+    ds.deleteRecord();
+    EXPECT_EQ(events, QStringList({"beforeInsert", "newRecord", "afterInsert", "beforePost",
+                                   "afterPost", "beforeDelete", "afterDelete"}));
+    EXPECT_EQ(ds.pendingCount(), 0) << "an inserted row deleted again leaves nothing to save";
+
+    ds.first();
+    ds.edit();
+    ds.fieldByName("item_name")->setValue("Changed");
+    EXPECT_EQ(ds.fieldByName("item_name")->oldValue(), "Item 1");
+    ds.next(); // moving posts the edit
+    EXPECT_EQ(ds.pendingCount(), 1);
+    EXPECT_THROW(ds.fieldByName("item_name")->setValue("x"), DataError);
+    ds.edit();
+    EXPECT_THROW(ds.fieldByName("qty")->setValue("abc"), DataError);
+    ds.cancel();
+    EXPECT_EQ(db().scalar("select item_name from item where item_code='A001'"), "Item 1");
+}
+
+TEST_P(DataSetTest, DetailFollowsTheMasterRecord) {
+    db().execute("create table line (item_code varchar(20), seq integer, primary key (item_code, "
+                 "seq))");
+    for (const char* code : {"A001", "A001", "A002"})
+        db().execute("insert into line values (:c, (select count(*) from line) + 1)",
+                     {{"c", code}});
+    ds.setCommandText("select * from item order by item_code");
+    DataSource masterSource(&ds);
+    DataSet detail;
+    detail.setConnection(&db());
+    detail.setCommandText("select * from line where item_code = :item_code");
+    detail.setDataSource(&masterSource);
+    ds.open();
+    detail.open();
+    EXPECT_EQ(detail.recordCount(), 2);
+    ds.next();
+    EXPECT_EQ(detail.recordCount(), 1);
+    ds.next();
+    EXPECT_EQ(detail.recordCount(), 0);
+    ds.disableControls();
+    ds.first();
+    EXPECT_EQ(detail.recordCount(), 0) << "held back while controls are disabled";
+    ds.enableControls();
+    EXPECT_EQ(detail.recordCount(), 2);
+}
+
+TEST_P(DataSetTest, StoresPicturesAndLongText) {
+    QByteArray picture(70000, '\0');
+    for (int i = 0; i < picture.size(); ++i)
+        picture[i] = char(i * 7);
+    const QString longText = QString("長文").repeated(600000);
+    ds.setCommandText("select * from item where item_code = 'A001'");
+    ds.open();
+    ds.edit();
+    ds.fieldByName("picture")->setValue(picture);
+    ds.fieldByName("note")->setValue(longText);
+    ds.updateBatch();
+    ds.requery();
+    EXPECT_EQ(ds.fieldByName("picture")->asBytes(), picture);
+    EXPECT_EQ(ds.fieldByName("note")->asString(), longText);
+}
+
+TEST_P(DataSetTest, OpeningACommandRunsItOnceAndSaysSo) {
+    ds.setCommandText("update item set qty = qty + 1 where item_code = 'A001'");
+    EXPECT_THROW(ds.open(), NoResultSetError);
+    EXPECT_FALSE(ds.active());
+    EXPECT_DOUBLE_EQ(db().scalar("select qty from item where item_code='A001'").toDouble(), 2.5);
+    ds.setCommandText("select * from nosuchtable");
+    EXPECT_THROW(ds.open(), DataError);
+    EXPECT_FALSE(ds.active());
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/data/Connection.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace kelu::test {
+
+// A small item table with a primary key, and a table without one.
+inline void createItems(kelu::data::Connection& db, int rows = 5) {
+    const auto& d = db.dialect();
+    db.execute("create table item (item_code varchar(20) primary key, item_name varchar(40), "
+               "qty float, created " +
+               d.dateTimeType() + ", picture " + d.blobType() + ", note " + d.textType() + ")");
+    db.execute("create table note (line integer, body varchar(40))");
+    for (int i = 1; i <= rows; ++i) {
+        db.execute("insert into item (item_code, item_name, qty, created) values (:c, :n, :q, "
+                   ":d)",
+                   {{"c", QStringLiteral("A%1").arg(i, 3, 10, QChar('0'))},
+                    {"n", QStringLiteral("Item %1").arg(i)},
+                    {"q", i * 1.5},
+                    {"d", QDateTime(QDate(2024, 1, i), QTime(8, 30))}});
+        db.execute("insert into note (line, body) values (:l, :b)",
+                   {{"l", i}, {"b", QStringLiteral("note %1").arg(i)}});
+    }
+}
+
+} // namespace kelu::test

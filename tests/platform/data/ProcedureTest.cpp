@@ -1,0 +1,64 @@
+#include "platform/data/DataError.h"
+#include "platform/data/DataSet.h"
+#include "tests/platform/data/Fixtures.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace kelu::data;
+using namespace kelu::test;
+
+class ProcedureTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        createItems(db(), 3);
+        if (engine() == Engine::SQLite) {
+            db().execute("create table sysproc (name varchar(60) primary key collate nocase, "
+                         "params text, body text)");
+            db().execute("insert into sysproc values ('prBump', 'item_code varchar(20), step "
+                         "float', :b)",
+                         {{"b", "update item set qty = qty + :step where item_code = :item_code; "
+                                "select item_code, qty from item where item_code = :item_code"}});
+            db().execute("insert into sysproc values ('prFail', 'step float', :b)",
+                         {{"b", "update item set qty = :step; insert into nosuch values (1)"}});
+        } else {
+            db().executeScript(
+                "create function prbump(item_code varchar, step float) returns table "
+                "(code varchar, qty float) as $$ begin update item i set qty = i.qty + step "
+                "where i.item_code = prbump.item_code; return query select i.item_code, i.qty "
+                "from item i where i.item_code = prbump.item_code; end $$ language plpgsql;"
+                "create function prfail(step float) returns void as $$ begin update item set "
+                "qty = step; insert into nosuch values (1); end $$ language plpgsql;");
+        }
+    }
+};
+KELU_INSTANTIATE_ENGINES(ProcedureTest);
+
+TEST_P(ProcedureTest, RunsByNameWithNamedParameters) {
+    const Params declared = db().procedureParameters("@PrBump");
+    ASSERT_EQ(declared.size(), 2);
+    EXPECT_EQ(declared[0].name.toLower(), "item_code");
+    EXPECT_EQ(declared[1].type, FieldType::Float);
+
+    DataSet proc;
+    proc.setConnection(&db());
+    proc.setProcedureName("prBump");
+    proc.refreshParameters();
+    proc.setParamValue("@item_code", "A002");
+    proc.setParamValue("step", 10);
+    proc.open();
+    ASSERT_EQ(proc.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(proc.fieldByName("qty")->asFloat(), 13.0);
+}
+
+TEST_P(ProcedureTest, AFailingProcedureChangesNothingAndSaysWhy) {
+    DataSet proc;
+    proc.setConnection(&db());
+    proc.setProcedureName("prFail");
+    proc.refreshParameters();
+    proc.setParamValue("step", 0);
+    EXPECT_THROW(proc.open(), DataError);
+    EXPECT_DOUBLE_EQ(db().scalar("select qty from item where item_code='A001'").toDouble(), 1.5);
+    EXPECT_FALSE(db().hasProcedure("nosuch"));
+    EXPECT_THROW(db().procedureParameters("nosuch"), DataError);
+}

@@ -1,0 +1,105 @@
+#include "TestApplication.h"
+#include "platform/gui/ScriptedMessageService.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace kelu {
+namespace {
+
+using Kind = ScriptedMessageService::Kind;
+
+class MessageServiceTest : public testing::Test {
+protected:
+    void SetUp() override { test::application(); }
+};
+
+TEST_F(MessageServiceTest, ScriptedServiceInstallsItselfWhileItLives) {
+    MessageService* const real = &MessageService::instance();
+    {
+        ScriptedMessageService outer;
+        EXPECT_EQ(&MessageService::instance(), &outer);
+        {
+            ScriptedMessageService inner;
+            EXPECT_EQ(&MessageService::instance(), &inner);
+        }
+        EXPECT_EQ(&MessageService::instance(), &outer);
+    }
+    EXPECT_EQ(&MessageService::instance(), real);
+}
+
+TEST_F(MessageServiceTest, RecordsEverythingAndAnswersInOrder) {
+    ScriptedMessageService messages;
+    messages.expectQuestion(true);
+    messages.expectQuestion(false);
+    messages.expectChoice(MessageService::Cancel);
+
+    MessageService& service = MessageService::instance();
+    service.showMessage("saved", MessageService::Information, "Stock");
+    EXPECT_TRUE(service.askOkCancel("delete row?"));
+    EXPECT_FALSE(service.askYesNo("close?"));
+    EXPECT_EQ(service.askYesNoCancel("save changes?"), MessageService::Cancel);
+
+    EXPECT_EQ(messages.texts(), (QStringList{"saved", "delete row?", "close?", "save changes?"}));
+    const QList<Kind> kinds{Kind::Message, Kind::OkCancel, Kind::YesNo, Kind::YesNoCancel};
+    for (int i = 0; i < kinds.size(); ++i)
+        EXPECT_EQ(messages.messages()[i].kind, kinds[i]) << i;
+    EXPECT_EQ(messages.messages()[0].title, "Stock");
+    EXPECT_EQ(messages.pending(), 0);
+    EXPECT_TRUE(messages.unexpected().isEmpty());
+}
+
+TEST_F(MessageServiceTest, UnscriptedAskThrowsInsteadOfWaiting) {
+    ScriptedMessageService messages;
+    EXPECT_THROW(MessageService::instance().askYesNo("really?"),
+                 ScriptedMessageService::UnexpectedInteraction);
+
+    // An answer of the wrong kind is not used up.
+    messages.expectChoice(MessageService::Yes);
+    EXPECT_THROW(MessageService::instance().askOkCancel("go on?"),
+                 ScriptedMessageService::UnexpectedInteraction);
+    QDialog dialog;
+    EXPECT_THROW(MessageService::instance().runDialog(dialog),
+                 ScriptedMessageService::UnexpectedInteraction);
+    EXPECT_FALSE(dialog.isVisible());
+
+    EXPECT_EQ(messages.unexpected().size(), 3);
+    EXPECT_TRUE(messages.unexpected()[0].contains("really?"));
+    EXPECT_EQ(messages.pending(), 1);
+}
+
+TEST_F(MessageServiceTest, DialogHandlerFillsTheDialogWithoutExec) {
+    ScriptedMessageService messages;
+    QDialog dialog;
+    dialog.setObjectName("f_login");
+    auto* code = new QLineEdit(&dialog);
+    code->setObjectName("cbcode");
+    bool shownToHandler = false;
+    messages.expectDialog([&](QDialog& d) {
+        shownToHandler = d.isVisible();
+        d.findChild<QLineEdit*>("cbcode")->setText("admin");
+        return int(QDialog::Accepted);
+    });
+    messages.expectDialog([](QDialog& d) {
+        d.reject(); // as a user pressing Esc
+        return int(QDialog::Accepted);
+    });
+    messages.expectDialogResult(7);
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+
+    EXPECT_EQ(MessageService::instance().runDialog(dialog), QDialog::Accepted);
+    EXPECT_TRUE(shownToHandler);
+    EXPECT_EQ(code->text(), "admin");
+    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_FALSE(dialog.isVisible());
+
+    EXPECT_EQ(MessageService::instance().runDialog(dialog), QDialog::Rejected);
+    EXPECT_EQ(MessageService::instance().runDialog(dialog), 7);
+    EXPECT_EQ(messages.texts(), (QStringList{"f_login", "f_login", "f_login"}));
+    EXPECT_TRUE(messages.unexpected().isEmpty());
+}
+
+} // namespace
+} // namespace kelu
