@@ -21,6 +21,10 @@ trap stop_pg EXIT
 as_pg "$pgbin/initdb" -D "$pgdir/data" -A trust -U postgres -E UTF8 >/dev/null
 as_pg "$pgbin/pg_ctl" -D "$pgdir/data" -l "$pgdir/log" \
   -o "-p $port -k $pgdir -c listen_addresses=127.0.0.1 -c fsync=off" -w start >/dev/null
+# Extensions are per database; made once here, since tests running side by
+# side would race to create them.
+as_pg psql -q -h 127.0.0.1 -p "$port" -U postgres -d postgres \
+  -c "create extension if not exists citext" >/dev/null
 export KELU_TEST_PG="Provider=PostgreSQL;Password=;Persist Security Info=True;User ID=postgres;Initial Catalog=postgres;Data Source=127.0.0.1,$port"
 
 export QT_QPA_PLATFORM=offscreen

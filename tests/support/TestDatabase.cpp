@@ -34,7 +34,11 @@ TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
     connection_ = std::make_unique<Connection>();
     connection_->open(connectionString_);
     if (!schema_.isEmpty()) {
-        connection_->execute("CREATE EXTENSION IF NOT EXISTS citext WITH SCHEMA public");
+        try {
+            connection_->execute("CREATE EXTENSION IF NOT EXISTS citext WITH SCHEMA public");
+        } catch (const DataError&) {
+            // Another test made it at the same moment.
+        }
         connection_->execute("CREATE SCHEMA " + schema_);
         connection_->execute("SET search_path TO " + schema_ + ", public");
     }
