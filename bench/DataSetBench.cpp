@@ -134,10 +134,10 @@ void BM_UpdateBatchInserts(benchmark::State& state) {
     sqlite3* bare = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &bare, SQLITE_OPEN_READWRITE, nullptr);
     double bareMs = 0, batchMs = 0;
-    for (auto _ : state) {
+    auto runBare = [&] {
         sqlite3_exec(bare, "drop table if exists target", nullptr, nullptr, nullptr);
         sqlite3_exec(bare, create, nullptr, nullptr, nullptr);
-        auto t = Clock::now();
+        const auto t = Clock::now();
         sqlite3_exec(bare, "begin", nullptr, nullptr, nullptr);
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(bare,
@@ -157,12 +157,11 @@ void BM_UpdateBatchInserts(benchmark::State& state) {
         }
         sqlite3_finalize(st);
         sqlite3_exec(bare, "commit", nullptr, nullptr, nullptr);
-        bareMs += msSince(t);
-
-        sqlite3_exec(bare, "drop table target", nullptr, nullptr, nullptr);
+        return msSince(t);
+    };
+    auto runBatch = [&] {
+        sqlite3_exec(bare, "drop table if exists target", nullptr, nullptr, nullptr);
         sqlite3_exec(bare, create, nullptr, nullptr, nullptr);
-        c.close();
-        c.open("Provider=SQLite;Data Source=" + path);
         DataSet ds;
         ds.setConnection(&c);
         ds.setCommandText("select * from target");
@@ -177,10 +176,22 @@ void BM_UpdateBatchInserts(benchmark::State& state) {
             ds.field(4)->setValue(when);
             ds.post();
         }
-        t = Clock::now();
+        const auto t = Clock::now();
         ds.updateBatch();
-        const double ms = msSince(t);
-        batchMs += ms;
+        return msSince(t);
+    };
+    bool bareFirst = true;
+    for (auto _ : state) {
+        // Alternating which side runs first keeps the order out of the figures.
+        double ms;
+        if (bareFirst) {
+            bareMs += runBare();
+            batchMs += ms = runBatch();
+        } else {
+            batchMs += ms = runBatch();
+            bareMs += runBare();
+        }
+        bareFirst = !bareFirst;
         state.SetIterationTime(ms / 1000.0);
     }
     sqlite3_close(bare);
@@ -188,7 +199,7 @@ void BM_UpdateBatchInserts(benchmark::State& state) {
     state.counters["batch_ms"] = batchMs / double(state.iterations());
     state.counters["ratio"] = batchMs / bareMs;
 }
-BENCHMARK(BM_UpdateBatchInserts)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_UpdateBatchInserts)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 } // namespace
 

@@ -45,6 +45,15 @@ FieldType fieldTypeFromDeclared(const QString& declared, int* size) {
     return FieldType::Unknown;
 }
 
+qint64 Backend::executeRow(const QString& sql, const RecordStore& store, std::size_t row,
+                           const std::vector<int>& columns) {
+    QVariantList values;
+    values.reserve(qsizetype(columns.size()));
+    for (int c : columns)
+        values.append(store.value(row, c));
+    return execute(sql, values);
+}
+
 namespace {
 
 // ---------------------------------------------------------------- SQLite
@@ -113,7 +122,7 @@ void bindSqlite(sqlite3* db, sqlite3_stmt* st, const QString& sql, const QVarian
     }
 }
 
-sqlite3_stmt* prepareSqlite(sqlite3* db, const QString& sql, const QVariantList& values) {
+sqlite3_stmt* prepareOnly(sqlite3* db, const QString& sql) {
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
@@ -127,6 +136,11 @@ sqlite3_stmt* prepareSqlite(sqlite3* db, const QString& sql, const QVariantList&
         sqlite3_finalize(st);
         throw DataError(QStringLiteral("Only one statement can run at a time.\n%1").arg(sql));
     }
+    return st;
+}
+
+sqlite3_stmt* prepareSqlite(sqlite3* db, const QString& sql, const QVariantList& values) {
+    sqlite3_stmt* st = prepareOnly(db, sql);
     try {
         bindSqlite(db, st, sql, values);
     } catch (...) {
@@ -183,29 +197,30 @@ public:
         const int n = int(cols_.size());
         qint64 done = 0;
         while (hasRow_ && (maxRows < 0 || done < maxRows)) {
-            const std::size_t row = store.appendRow();
             for (int c = 0; c < n; ++c) {
                 switch (sqlite3_column_type(st_, c)) {
                 case SQLITE_INTEGER:
-                    store.setInt(row, c, sqlite3_column_int64(st_, c));
+                    store.appendInt(c, sqlite3_column_int64(st_, c));
                     break;
                 case SQLITE_FLOAT:
-                    store.setDouble(row, c, sqlite3_column_double(st_, c));
+                    store.appendDouble(c, sqlite3_column_double(st_, c));
                     break;
                 case SQLITE_TEXT: {
                     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, c));
-                    store.setText(row, c, t, std::size_t(sqlite3_column_bytes(st_, c)));
+                    store.appendText(c, t, std::size_t(sqlite3_column_bytes(st_, c)));
                     break;
                 }
                 case SQLITE_BLOB: {
                     const void* b = sqlite3_column_blob(st_, c);
-                    store.setBlob(row, c, b, std::size_t(sqlite3_column_bytes(st_, c)));
+                    store.appendBlob(c, b, std::size_t(sqlite3_column_bytes(st_, c)));
                     break;
                 }
                 default:
+                    store.appendNull(c);
                     break;
                 }
             }
+            store.endRow();
             ++done;
             step();
         }
@@ -254,23 +269,38 @@ public:
 
     // Commands are prepared once and kept: a batch runs the same few
     // statements for every row.
-    qint64 execute(const QString& sql, const QVariantList& values) override {
-        sqlite3_stmt* st = nullptr;
+    sqlite3_stmt* cached(const QString& sql) {
+        // The same text object again (a batch's rows): no lookup needed.
+        if (lastStatement_ && sql.constData() == lastSql_.constData() &&
+            sql.size() == lastSql_.size()) {
+            sqlite3_reset(lastStatement_);
+            return lastStatement_;
+        }
+        sqlite3_stmt* st = lookup(sql);
+        lastSql_ = sql;
+        lastStatement_ = st;
+        return st;
+    }
+
+    sqlite3_stmt* lookup(const QString& sql) {
         const auto it = cache_.find(sql);
         if (it != cache_.end()) {
-            st = it->second;
-            sqlite3_reset(st);
-            sqlite3_clear_bindings(st);
-            bindSqlite(db_, st, sql, values);
-        } else {
-            st = prepareSqlite(db_, sql, values);
-            if (cache_.size() >= kCacheSize) {
-                for (auto& [s, cached] : cache_)
-                    sqlite3_finalize(cached);
-                cache_.clear();
-            }
-            cache_.emplace(sql, st);
+            // Every run binds all parameters, so old bindings need no clearing.
+            sqlite3_reset(it->second);
+            return it->second;
         }
+        sqlite3_stmt* st = prepareOnly(db_, sql);
+        if (cache_.size() >= kCacheSize) {
+            for (auto& [s, old] : cache_)
+                sqlite3_finalize(old);
+            cache_.clear();
+            lastStatement_ = nullptr;
+        }
+        cache_.emplace(sql, st);
+        return st;
+    }
+
+    qint64 run(sqlite3_stmt* st, const QString& sql) {
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         }
@@ -283,6 +313,63 @@ public:
         return sqlite3_changes64(db_);
     }
 
+    qint64 execute(const QString& sql, const QVariantList& values) override {
+        sqlite3_stmt* st = cached(sql);
+        bindSqlite(db_, st, sql, values);
+        return run(st, sql);
+    }
+
+    qint64 executeRow(const QString& sql, const RecordStore& store, std::size_t row,
+                      const std::vector<int>& columns) override {
+        sqlite3_stmt* st = cached(sql);
+        if (sqlite3_bind_parameter_count(st) != int(columns.size()))
+            throw DataError(QStringLiteral("The statement takes %1 values, %2 were given.\n%3")
+                                .arg(sqlite3_bind_parameter_count(st))
+                                .arg(columns.size())
+                                .arg(sql));
+        char stamp[32];
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const int c = columns[i];
+            const int idx = int(i) + 1;
+            int rc = SQLITE_OK;
+            if (store.isNull(row, c)) {
+                rc = sqlite3_bind_null(st, idx);
+            } else {
+                switch (store.columnKind(c)) {
+                case RecordStore::Kind::Int: {
+                    const std::int64_t v = store.intAt(row, c);
+                    const FieldType t = store.columnType(c);
+                    if (t == FieldType::Date || t == FieldType::DateTime || t == FieldType::Time) {
+                        const int n = timecode::format(t, v, stamp, sizeof stamp);
+                        rc = sqlite3_bind_text(st, idx, stamp, n, SQLITE_TRANSIENT);
+                    } else {
+                        rc = sqlite3_bind_int64(st, idx, v);
+                    }
+                    break;
+                }
+                case RecordStore::Kind::Double:
+                    rc = sqlite3_bind_double(st, idx, store.doubleAt(row, c));
+                    break;
+                case RecordStore::Kind::Text: {
+                    // The store does not move while the statement runs.
+                    const std::string_view t = store.textAt(row, c);
+                    rc = sqlite3_bind_text64(st, idx, t.data(), t.size(), SQLITE_STATIC,
+                                             SQLITE_UTF8);
+                    break;
+                }
+                default: {
+                    QVariantList values;
+                    for (int col : columns)
+                        values.append(store.value(row, col));
+                    return execute(sql, values);
+                }
+                }
+            }
+            if (rc != SQLITE_OK) throwSqlite(db_, sql);
+        }
+        return run(st, sql);
+    }
+
     QVariant lastInsertId() override { return qlonglong(sqlite3_last_insert_rowid(db_)); }
     void begin() override { execute("begin", {}); }
     void commit() override { execute("commit", {}); }
@@ -292,6 +379,8 @@ private:
     static constexpr std::size_t kCacheSize = 64;
     sqlite3* db_;
     std::unordered_map<QString, sqlite3_stmt*> cache_;
+    QString lastSql_;
+    sqlite3_stmt* lastStatement_ = nullptr;
 };
 
 // ---------------------------------------------------------------- Qt drivers

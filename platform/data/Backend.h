@@ -36,6 +36,10 @@ public:
     virtual ~Backend() = default;
     virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& values) = 0;
     virtual qint64 execute(const QString& sql, const QVariantList& values) = 0;
+    // The same with the values taken from one row of a store, in the order
+    // of columns: saves building a value list for every row of a batch.
+    virtual qint64 executeRow(const QString& sql, const RecordStore& store, std::size_t row,
+                              const std::vector<int>& columns);
     virtual QVariant lastInsertId() = 0;
     virtual void begin() = 0;
     virtual void commit() = 0;

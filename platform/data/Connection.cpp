@@ -229,6 +229,25 @@ qint64 Connection::execute(const QString& sql, const Params& params) {
     }
 }
 
+qint64 Connection::executePositional(const QString& sql, const QVariantList& values) {
+    writing();
+    try {
+        return backend_->execute(sql, values);
+    } catch (const DataError& e) {
+        throw DataError(scrub(e.message()));
+    }
+}
+
+qint64 Connection::executeRow(const QString& sql, const RecordStore& store, std::size_t row,
+                              const std::vector<int>& columns) {
+    writing();
+    try {
+        return backend_->executeRow(sql, store, row, columns);
+    } catch (const DataError& e) {
+        throw DataError(scrub(e.message()));
+    }
+}
+
 std::unique_ptr<Cursor> Connection::openCursor(const QString& sql, const Params& params) {
     requireOpen();
     const auto pos = sqltext::toPositional(sql);
@@ -276,9 +295,22 @@ QStringList Connection::tables() {
 
 QString Connection::canonicalTable(const QString& name) {
     const QString want = name.trimmed();
-    for (const QString& t : tables())
-        if (t.compare(want, Qt::CaseInsensitive) == 0) return t;
-    return {};
+    if (want.isEmpty()) return {};
+    QString sql;
+    switch (provider()) {
+    case Provider::SQLite:
+        sql = "select name from sqlite_master where type = 'table' and lower(name) = lower(?)";
+        break;
+    case Provider::PostgreSQL:
+        sql = "select table_name from information_schema.tables where table_type = 'BASE TABLE' "
+              "and table_schema = any (current_schemas(false)) and lower(table_name) = lower(?)";
+        break;
+    case Provider::SqlServer:
+        sql = "select name from sysobjects where xtype = 'U' and name = ?";
+        break;
+    }
+    const QStringList found = firstColumn(sql, {want});
+    return found.isEmpty() ? QString() : found.first();
 }
 
 bool Connection::hasTable(const QString& name) {

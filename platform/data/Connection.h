@@ -39,6 +39,12 @@ public:
 
     // Runs one statement with ":name" parameters; returns the rows affected.
     qint64 execute(const QString& sql, const Params& params = {});
+    // A statement with "?" placeholders and its values in order: for SQL the
+    // program builds itself, where named parameters would only cost time.
+    qint64 executePositional(const QString& sql, const QVariantList& values);
+    // The same with the values of one row of a dataset's store.
+    qint64 executeRow(const QString& sql, const RecordStore& store, std::size_t row,
+                      const std::vector<int>& columns);
     // First column of the first row, or a null QVariant when there is no row.
     QVariant scalar(const QString& sql, const Params& params = {});
     // Runs a script of statements separated by ";" (quotes and comments respected).

@@ -4,12 +4,15 @@
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
 
+#include <unordered_map>
+
 namespace kelu::data {
 
 struct DataSet::ColumnTarget {
     int field;
     QString column;  // as the database spells it
     bool comparable; // usable in WHERE (not text or picture data)
+    QString quoted;
 };
 
 namespace {
@@ -91,7 +94,8 @@ void DataSet::updateBatch() {
         bool duplicate = false;
         for (const ColumnTarget& t : targets)
             duplicate = duplicate || t.column.compare(col, Qt::CaseInsensitive) == 0;
-        if (!duplicate) targets.push_back({f->index(), col, !f->isBlob()});
+        if (!duplicate)
+            targets.push_back({f->index(), col, !f->isBlob(), dialect.quoteIdentifier(col)});
     }
     if (targets.empty())
         throw DataError(
@@ -114,7 +118,7 @@ void DataSet::updateBatch() {
 
     const QString qtable = dialect.quoteIdentifier(table);
     auto where = [&](std::size_t row, const std::vector<const ColumnTarget*>& extra,
-                     Params& params) {
+                     QVariantList& values) {
         std::vector<const ColumnTarget*> cols = keyTargets;
         if (cols.empty()) {
             for (const ColumnTarget& t : targets)
@@ -127,18 +131,18 @@ void DataSet::updateBatch() {
                 if (!isKey && t->comparable) cols.push_back(t);
             }
         }
-        QStringList terms;
+        QString terms;
         for (const ColumnTarget* t : cols) {
+            if (!terms.isEmpty()) terms += QLatin1String(" and ");
             const QVariant old = originalValue(row, t->field);
             if (old.isNull() || !old.isValid()) {
-                terms << dialect.quoteIdentifier(t->column) + " is null";
+                terms += t->quoted + QLatin1String(" is null");
             } else {
-                const QString name = QStringLiteral("w%1").arg(params.size());
-                terms << dialect.quoteIdentifier(t->column) + " = :" + name;
-                params.append(Param(name, old));
+                terms += t->quoted + QLatin1String(" = ?");
+                values.append(old);
             }
         }
-        return terms.join(" and ");
+        return terms;
     };
     auto requireOne = [&](qint64 n, std::size_t row, const char* what) {
         if (n == 1) return;
@@ -167,9 +171,10 @@ void DataSet::updateBatch() {
     }
     try {
         for (std::size_t row : deletes) {
-            Params params;
-            const QString w = where(row, {}, params);
-            requireOne(db.execute("delete from " + qtable + " where " + w, params), row, "delete");
+            QVariantList values;
+            const QString w = where(row, {}, values);
+            requireOne(db.executePositional("delete from " + qtable + " where " + w, values), row,
+                       "delete");
         }
         for (std::size_t row : updates) {
             std::vector<const ColumnTarget*> changed;
@@ -177,32 +182,47 @@ void DataSet::updateBatch() {
                 if (!sameValue(originalValue(row, t.field), store_.value(row, t.field)))
                     changed.push_back(&t);
             if (changed.empty()) continue;
-            Params params;
-            QStringList sets;
+            QVariantList values;
+            QString sets;
             for (const ColumnTarget* t : changed) {
-                const QString name = QStringLiteral("s%1").arg(params.size());
-                sets << dialect.quoteIdentifier(t->column) + " = :" + name;
-                params.append(Param(name, store_.value(row, t->field)));
+                if (!sets.isEmpty()) sets += QLatin1String(", ");
+                sets += t->quoted + QLatin1String(" = ?");
+                values.append(store_.value(row, t->field));
             }
-            const QString w = where(row, changed, params);
+            const QString w = where(row, changed, values);
             requireOne(
-                db.execute("update " + qtable + " set " + sets.join(", ") + " where " + w, params),
+                db.executePositional("update " + qtable + " set " + sets + " where " + w, values),
                 row, "update");
         }
+        // Rows with the same columns filled share one statement text, so the
+        // engine prepares it once for the whole batch.
+        std::unordered_map<std::vector<bool>, QString> insertSql;
+        std::vector<int> filledFields;
+        std::vector<bool> filled(targets.size()), lastFilled;
+        const QString* lastSql = nullptr;
         for (std::size_t row : inserts) {
-            Params params;
-            QStringList cols, marks;
-            for (const ColumnTarget& t : targets) {
-                if (store_.isNull(row, t.field)) continue;
-                const QString name = QStringLiteral("v%1").arg(params.size());
-                cols << dialect.quoteIdentifier(t.column);
-                marks << ':' + name;
-                params.append(Param(name, store_.value(row, t.field)));
+            filledFields.clear();
+            for (std::size_t i = 0; i < targets.size(); ++i) {
+                filled[i] = !store_.isNull(row, targets[i].field);
+                if (filled[i]) filledFields.push_back(targets[i].field);
             }
-            const QString sql = cols.isEmpty() ? "insert into " + qtable + " default values"
-                                               : "insert into " + qtable + " (" + cols.join(", ") +
-                                                     ") values (" + marks.join(", ") + ")";
-            requireOne(db.execute(sql, params), row, "insert");
+            if (!lastSql || filled != lastFilled) {
+                QString& sql = insertSql[filled];
+                if (sql.isEmpty()) {
+                    QStringList cols, marks;
+                    for (std::size_t i = 0; i < targets.size(); ++i) {
+                        if (!filled[i]) continue;
+                        cols << targets[i].quoted;
+                        marks << QStringLiteral("?");
+                    }
+                    sql = cols.isEmpty() ? "insert into " + qtable + " default values"
+                                         : "insert into " + qtable + " (" + cols.join(", ") +
+                                               ") values (" + marks.join(", ") + ")";
+                }
+                lastFilled = filled;
+                lastSql = &sql;
+            }
+            requireOne(db.executeRow(*lastSql, store_, row, filledFields), row, "insert");
             if (autoKey && store_.isNull(row, autoKey->field)) {
                 try {
                     generated.emplace_back(row, db.lastInsertId());

@@ -4,17 +4,42 @@
 #include <QDateTime>
 #include <QTime>
 #include <QTimeZone>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 
 namespace kelu::data {
 
 namespace {
 constexpr std::int64_t kMsPerDay = 86400000;
-// Text lives in 1 MB blocks; a longer text gets a block of its own and the
-// length field's top value, the block's size standing for its length.
-constexpr std::size_t kBlockSize = std::size_t(1) << 20;
-constexpr std::uint64_t kLongText = (std::uint64_t(1) << 20) - 1;
+// Text lives in blocks growing from 64 KB to 2 MB; a longer text gets a block
+// of its own and the length field's top value, the block's size standing for
+// its length.
+constexpr std::size_t kFirstBlock = std::size_t(64) << 10;
+constexpr std::size_t kBlockSize = std::size_t(2) << 20;
+constexpr int kFieldBits = 21;
+constexpr std::uint64_t kLongText = (std::uint64_t(1) << kFieldBits) - 1;
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
 } // namespace
+
+void LargeFree::operator()(void* p) const {
+    std::free(p);
+}
+
+void* allocateBlock(std::size_t bytes) {
+    void* p = nullptr;
+    if (bytes >= kHugePage) {
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        p = std::aligned_alloc(kHugePage, rounded);
+        if (p) madvise(p, rounded, MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(bytes ? bytes : 1);
+    }
+    if (!p) throw std::bad_alloc();
+    return p;
+}
 
 namespace timecode {
 
@@ -33,7 +58,8 @@ QTime toTime(std::int64_t v) {
 }
 
 // Wall-clock time, independent of the time zone, so a stored 02:30 stays
-// 02:30 on any workstation.
+// 02:30 on any workstation. Values come back without a zone (marked UTC),
+// which also spares a time-zone lookup per value.
 std::int64_t fromDateTime(const QDateTime& dt) {
     return dt.date().toJulianDay() * kMsPerDay + dt.time().msecsSinceStartOfDay();
 }
@@ -44,7 +70,7 @@ QDateTime toDateTime(std::int64_t v) {
         ms += kMsPerDay;
         --day;
     }
-    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
 }
 
 namespace {
@@ -105,6 +131,29 @@ bool parse(FieldType type, std::string_view s, std::int64_t* out) {
         *out = date.toJulianDay() * kMsPerDay + ms;
     }
     return true;
+}
+
+int format(FieldType type, std::int64_t v, char* out, std::size_t size) {
+    if (type == FieldType::Time) {
+        const std::int64_t s = v / 1000;
+        return std::snprintf(out, size, "%02d:%02d:%02d", int(s / 3600), int(s / 60 % 60),
+                             int(s % 60));
+    }
+    std::int64_t day = type == FieldType::Date ? v : v / kMsPerDay;
+    std::int64_t ms = type == FieldType::Date ? 0 : v % kMsPerDay;
+    if (ms < 0) {
+        ms += kMsPerDay;
+        --day;
+    }
+    int y = 0, m = 0, d = 0;
+    QDate::fromJulianDay(day).getDate(&y, &m, &d);
+    if (type == FieldType::Date) return std::snprintf(out, size, "%04d-%02d-%02d", y, m, d);
+    const std::int64_t s = ms / 1000;
+    if (ms % 1000)
+        return std::snprintf(out, size, "%04d-%02d-%02d %02d:%02d:%02d.%03d", y, m, d,
+                             int(s / 3600), int(s / 60 % 60), int(s % 60), int(ms % 1000));
+    return std::snprintf(out, size, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, int(s / 3600),
+                         int(s / 60 % 60), int(s % 60));
 }
 
 } // namespace timecode
@@ -191,6 +240,67 @@ std::size_t RecordStore::appendRow() {
     return rows_++;
 }
 
+namespace {
+template <typename Column> void pushDefault(Column& c, RecordStore::Kind kind) {
+    c.nulls.push_back(true);
+    switch (kind) {
+    case RecordStore::Kind::Int:
+        c.ints.push_back(0);
+        break;
+    case RecordStore::Kind::Double:
+        c.doubles.push_back(0);
+        break;
+    case RecordStore::Kind::Text:
+        c.spans.push_back(0);
+        break;
+    case RecordStore::Kind::Blob:
+        c.blobs.emplace_back();
+        break;
+    case RecordStore::Kind::Variant:
+        c.variants.emplace_back();
+        break;
+    }
+}
+} // namespace
+
+void RecordStore::appendNull(int col) {
+    pushDefault(columns_[col], columns_[col].kind);
+}
+
+void RecordStore::appendInt(int col, std::int64_t v) {
+    Column& c = columns_[col];
+    if (c.kind == Kind::Int && c.type == FieldType::Integer) {
+        c.ints.push_back(v);
+        c.nulls.push_back(false);
+        return;
+    }
+    pushDefault(c, c.kind);
+    setInt(rows_, col, v);
+}
+
+void RecordStore::appendDouble(int col, double v) {
+    Column& c = columns_[col];
+    if (c.kind == Kind::Double) {
+        c.doubles.push_back(v);
+        c.nulls.push_back(false);
+        return;
+    }
+    pushDefault(c, c.kind);
+    setDouble(rows_, col, v);
+}
+
+void RecordStore::appendText(int col, const char* utf8, std::size_t len) {
+    Column& c = columns_[col];
+    pushDefault(c, c.kind);
+    setText(rows_, col, utf8, len);
+}
+
+void RecordStore::appendBlob(int col, const void* data, std::size_t len) {
+    Column& c = columns_[col];
+    pushDefault(c, c.kind);
+    setBlob(rows_, col, data, len);
+}
+
 void RecordStore::setNull(std::size_t row, int col) {
     Column& c = columns_[col];
     c.nulls.set(row, true);
@@ -262,22 +372,25 @@ void RecordStore::setDouble(std::size_t row, int col, double v) {
 
 void RecordStore::setTextSpan(Column& c, std::size_t row, const char* utf8, std::size_t len) {
     if (len >= kLongText) {
-        c.blocks.push_back(std::make_unique<char[]>(len));
+        c.blocks.push_back(makeBlock<char>(len));
         c.blockSizes.push_back(len);
         std::memcpy(c.blocks.back().get(), utf8, len);
-        c.spans[row] = (std::uint64_t(c.blocks.size() - 1) << 40) | kLongText;
+        c.spans[row] = (std::uint64_t(c.blocks.size() - 1) << (2 * kFieldBits)) | kLongText;
         // The next short text must not share the dedicated block.
-        c.blockUsed = kBlockSize;
+        c.blockUsed = len;
         return;
     }
-    if (c.blocks.empty() || c.blockUsed + len > kBlockSize) {
-        c.blocks.push_back(std::make_unique<char[]>(kBlockSize));
-        c.blockSizes.push_back(kBlockSize);
+    if (c.blocks.empty() || c.blockUsed + len > c.blockSizes.back()) {
+        std::size_t size = kFirstBlock;
+        if (!c.blockSizes.empty())
+            size = std::min(kBlockSize, std::max(size, c.blockSizes.back() * 4));
+        c.blocks.push_back(makeBlock<char>(size));
+        c.blockSizes.push_back(size);
         c.blockUsed = 0;
     }
     std::memcpy(c.blocks.back().get() + c.blockUsed, utf8, len);
-    c.spans[row] =
-        (std::uint64_t(c.blocks.size() - 1) << 40) | (std::uint64_t(c.blockUsed) << 20) | len;
+    c.spans[row] = (std::uint64_t(c.blocks.size() - 1) << (2 * kFieldBits)) |
+                   (std::uint64_t(c.blockUsed) << kFieldBits) | len;
     c.blockUsed += len;
 }
 
@@ -400,10 +513,10 @@ std::string_view RecordStore::textAt(std::size_t row, int col) const {
     const Column& c = columns_[col];
     const std::uint64_t span = c.spans[row];
     if (c.blocks.empty()) return {};
-    const std::size_t block = span >> 40;
+    const std::size_t block = span >> (2 * kFieldBits);
     const std::uint64_t len = span & kLongText;
     if (len == kLongText) return std::string_view(c.blocks[block].get(), c.blockSizes[block]);
-    return std::string_view(c.blocks[block].get() + ((span >> 20) & kLongText), len);
+    return std::string_view(c.blocks[block].get() + ((span >> kFieldBits) & kLongText), len);
 }
 
 QVariant RecordStore::value(std::size_t row, int col) const {

@@ -6,50 +6,84 @@
 #include <QVariant>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace kelu::data {
 
+// Large blocks come 2 MB-aligned and marked for huge pages: filling a big
+// table then costs a page fault per 2 MB instead of per 4 KB. Small ones are
+// plain allocations, so a small result never holds a huge page.
+struct LargeFree {
+    void operator()(void* p) const;
+};
+void* allocateBlock(std::size_t bytes);
+template <typename T> using BlockPtr = std::unique_ptr<T[], LargeFree>;
+template <typename T> BlockPtr<T> makeBlock(std::size_t count) {
+    return BlockPtr<T>(static_cast<T*>(allocateBlock(count * sizeof(T))));
+}
+
 // A growing array in fixed chunks: appending never moves what is stored, so
 // reading a large result costs no copies and no doubled peak memory.
 template <typename T> class Chunked {
+    static_assert(std::is_trivially_copyable_v<T>);
+
 public:
-    static constexpr std::size_t kShift = 16;
+    static constexpr std::size_t kShift = 21 - (sizeof(T) == 8 ? 3 : sizeof(T) == 4 ? 2 : 0);
     static constexpr std::size_t kChunk = std::size_t(1) << kShift;
 
     std::size_t size() const { return size_; }
     T& operator[](std::size_t i) { return chunks_[i >> kShift][i & (kChunk - 1)]; }
     const T& operator[](std::size_t i) const { return chunks_[i >> kShift][i & (kChunk - 1)]; }
-    void push_back(const T& v) {
-        // The first chunk grows as small results need; later ones are
-        // reserved whole, so nothing already stored moves again.
-        if ((size_ >> kShift) == chunks_.size()) {
-            chunks_.emplace_back();
-            if (chunks_.size() > 1) chunks_.back().reserve(kChunk);
-        }
-        chunks_.back().push_back(v);
+    void push_back(T v) {
+        if (cur_ == end_) grow();
+        *cur_++ = v;
         ++size_;
     }
-    void resize(std::size_t n, const T& v = T()) {
+    void resize(std::size_t n, T v = T()) {
         while (size_ < n)
             push_back(v);
     }
     void clear() {
         chunks_.clear();
         size_ = 0;
+        firstCapacity_ = 0;
+        cur_ = end_ = nullptr;
     }
     std::size_t memoryBytes() const {
-        std::size_t n = 0;
-        for (const auto& c : chunks_)
-            n += c.capacity() * sizeof(T);
-        return n;
+        if (chunks_.empty()) return 0;
+        return (firstCapacity_ + (chunks_.size() - 1) * kChunk) * sizeof(T);
     }
 
 private:
-    std::vector<std::vector<T>> chunks_;
+    // The first chunk grows as small results need; later ones are allocated
+    // whole, so nothing already stored moves again.
+    void grow() {
+        if (!chunks_.empty() && chunks_.size() == 1 && firstCapacity_ < kChunk) {
+            const std::size_t cap = std::min(kChunk, firstCapacity_ * 4);
+            auto bigger = makeBlock<T>(cap);
+            std::memcpy(bigger.get(), chunks_[0].get(), size_ * sizeof(T));
+            chunks_[0] = std::move(bigger);
+            firstCapacity_ = cap;
+            cur_ = chunks_[0].get() + size_;
+            end_ = chunks_[0].get() + cap;
+            return;
+        }
+        const std::size_t cap = chunks_.empty() ? 16 : kChunk;
+        if (chunks_.empty()) firstCapacity_ = cap;
+        chunks_.push_back(makeBlock<T>(cap));
+        cur_ = chunks_.back().get();
+        end_ = cur_ + cap;
+    }
+
+    std::vector<BlockPtr<T>> chunks_;
     std::size_t size_ = 0;
+    std::size_t firstCapacity_ = 0;
+    T* cur_ = nullptr;
+    T* end_ = nullptr;
 };
 
 // Null marks, one bit a row.
@@ -96,6 +130,14 @@ public:
     // A new row of nulls; returns its index.
     std::size_t appendRow();
 
+    // Reading a result: one value per column in column order, then endRow().
+    void appendNull(int col);
+    void appendInt(int col, std::int64_t v);
+    void appendDouble(int col, double v);
+    void appendText(int col, const char* utf8, std::size_t len);
+    void appendBlob(int col, const void* data, std::size_t len);
+    void endRow() { ++rows_; }
+
     void setNull(std::size_t row, int col);
     void setInt(std::size_t row, int col, std::int64_t v);
     // The stored word of an Int-kind column as it is (dates and times in their code).
@@ -133,10 +175,10 @@ private:
         FieldType type = FieldType::Unknown;
         Kind kind = Kind::Variant;
         NullBits nulls;
-        Chunked<std::int64_t> ints;                  // Int: integers, booleans, dates, times
-        Chunked<double> doubles;                     // Double
-        Chunked<std::uint64_t> spans;                // Text: block << 40 | offset << 20 | length
-        std::vector<std::unique_ptr<char[]>> blocks; // Text arena, never moved once written
+        Chunked<std::int64_t> ints;         // Int: integers, booleans, dates, times
+        Chunked<double> doubles;            // Double
+        Chunked<std::uint64_t> spans;       // Text: block << 40 | offset << 20 | length
+        std::vector<BlockPtr<char>> blocks; // Text arena, never moved once written
         std::vector<std::size_t> blockSizes;
         std::size_t blockUsed = 0;      // bytes used in the last block
         std::vector<QByteArray> blobs;  // Blob
@@ -160,6 +202,9 @@ QDateTime toDateTime(std::int64_t v);
 QTime toTime(std::int64_t v);
 // "YYYY-MM-DD[ HH:MM[:SS[.fff]]]" or "HH:MM[:SS]"; false when the text is not one.
 bool parse(FieldType type, std::string_view text, std::int64_t* out);
+// The stored text form ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS[.fff]", "HH:MM:SS");
+// returns its length.
+int format(FieldType type, std::int64_t v, char* out, std::size_t size);
 } // namespace timecode
 
 } // namespace kelu::data
