@@ -267,16 +267,37 @@ std::size_t DataSet::currentRow() const {
     return order_[std::size_t(pos_)];
 }
 
+int DataSet::insertingAt() const {
+    if (state_ != DataSetState::Insert) return -1;
+    return std::clamp(insertPosition_, 0, int(order_.size()));
+}
+
+std::size_t DataSet::rowAtDisplay(int position) const {
+    const int ins = insertingAt();
+    return order_[std::size_t(ins >= 0 && position > ins ? position - 1 : position)];
+}
+
+Bookmark DataSet::bookmarkAt(int position) const {
+    if (!active() || position < 0 || position == insertingAt()) return -1;
+    const int ins = insertingAt();
+    if (position >= int(order_.size()) + (ins >= 0 ? 1 : 0)) return -1;
+    return Bookmark(rowAtDisplay(position));
+}
+
 QVariant DataSet::valueAt(int position, int field) const {
-    if (position == pos_ && (state_ == DataSetState::Edit) && !buffer_.empty())
-        return buffer_[std::size_t(field)];
-    return store_.value(order_[std::size_t(position)], field);
+    const std::size_t f = std::size_t(field);
+    if (position == insertingAt()) return buffer_[f];
+    if (position == pos_ && state_ == DataSetState::Edit && !buffer_.empty()) return buffer_[f];
+    return store_.value(rowAtDisplay(position), field);
 }
 
 bool DataSet::isNullAt(int position, int field) const {
-    if (position == pos_ && state_ == DataSetState::Edit && !buffer_.empty())
-        return buffer_[std::size_t(field)].isNull();
-    return store_.isNull(order_[std::size_t(position)], field);
+    const QVariant v =
+        position == insertingAt() ||
+                (position == pos_ && state_ == DataSetState::Edit && !buffer_.empty())
+            ? valueAt(position, field)
+            : QVariant(store_.isNull(rowAtDisplay(position), field) ? QVariant() : QVariant(1));
+    return v.isNull() || !v.isValid();
 }
 
 // ------------------------------------------------------------ navigation

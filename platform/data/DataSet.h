@@ -141,10 +141,14 @@ public:
     void fetchMore(int rows);
     void fetchAll();
 
-    // ---- direct access for item models (no cursor movement)
+    // ---- direct access for item models (no cursor movement). Positions
+    // count the record being inserted, which stands before the record it
+    // was inserted at (or last, when appended) until it is posted.
     QVariant valueAt(int position, int field) const;
     bool isNullAt(int position, int field) const;
     int currentPosition() const { return pos_; }
+    int insertingAt() const;                 // position of the record being inserted, or -1
+    Bookmark bookmarkAt(int position) const; // -1 for the record being inserted
     const RecordStore& store() const { return store_; }
 
     // ---- events
@@ -206,6 +210,8 @@ private:
     bool fetchRows(qint64 n);
     void finishFetch();
     void rebuildOrder();
+    void beginInsert(int position);
+    std::size_t rowAtDisplay(int position) const;
     void orderRows(); // the rows read so far, without reading more
     void resetRows();
     void applySort();

@@ -31,9 +31,19 @@ void DataSet::edit() {
 
 void DataSet::insert() {
     checkBrowseMode();
+    beginInsert(pos_ < 0 ? 0 : pos_);
+}
+
+void DataSet::append() {
+    checkBrowseMode();
+    fetchAll();
+    beginInsert(int(order_.size()));
+}
+
+void DataSet::beginInsert(int position) {
     checkCanModify();
     doBeforeInsert();
-    insertPosition_ = pos_ < 0 ? 0 : pos_;
+    insertPosition_ = position;
     buffer_.assign(fields_.size(), QVariant());
     setState(DataSetState::Insert);
     try {
@@ -45,15 +55,8 @@ void DataSet::insert() {
     }
     // What OnNewRecord filled in is a default, not a change by the user.
     modified_ = false;
-    notifyRecord(pos_);
+    notifyRecord(insertingAt());
     doAfterInsert();
-}
-
-void DataSet::append() {
-    checkBrowseMode();
-    fetchAll();
-    insert();
-    insertPosition_ = int(order_.size());
 }
 
 void DataSet::post() {

@@ -29,11 +29,13 @@ void DataSetModel::setDataSet(DataSet* ds) {
                << connect(ds, &DataSet::rowsFetched, this, &DataSetModel::rowsFetched)
                << connect(ds, &DataSet::recordChanged, this,
                           [this](int pos) {
-                              if (pos >= 0 && pos < rows_ && !columns_.empty())
+                              if (pos >= 0 && pos < rowCount() && !columns_.empty())
                                   emit dataChanged(index(pos, 0),
                                                    index(pos, int(columns_.size()) - 1));
                           })
-               << connect(ds, &DataSet::currentChanged, this, &DataSetModel::currentRowChanged);
+               << connect(ds, &DataSet::currentChanged, this,
+                          [this] { emit currentRowChanged(currentRow()); })
+               << connect(ds, &DataSet::stateChanged, this, &DataSetModel::stateChanged);
     }
     reset();
 }
@@ -47,7 +49,29 @@ void DataSetModel::reset() {
             if (dataSet_->field(i)->visible()) columns_.push_back(i);
         rows_ = dataSet_->fetchedCount();
     }
+    insertRow_ = dataSet_ ? dataSet_->insertingAt() : -1;
     endResetModel();
+}
+
+void DataSetModel::stateChanged(DataSetState state) {
+    if (insertRow_ >= 0 && state != DataSetState::Insert) {
+        if (dataSet_ && dataSet_->fetchedCount() == rows_ + 1) {
+            // Posted: the shown record is a real one now, in the same place.
+            ++rows_;
+            insertRow_ = -1;
+        } else {
+            beginRemoveRows({}, insertRow_, insertRow_);
+            insertRow_ = -1;
+            endRemoveRows();
+        }
+    }
+    if (state == DataSetState::Insert && insertRow_ < 0 && dataSet_) {
+        const int at = dataSet_->insertingAt();
+        beginInsertRows({}, at, at);
+        insertRow_ = at;
+        endInsertRows();
+        emit currentRowChanged(at);
+    }
 }
 
 void DataSetModel::refreshColumns() {
@@ -55,7 +79,7 @@ void DataSetModel::refreshColumns() {
 }
 
 void DataSetModel::rowsFetched(int first, int last) {
-    if (first != rows_) {
+    if (first != rows_ || insertRow_ >= 0) {
         reset();
         return;
     }
@@ -76,16 +100,22 @@ int DataSetModel::columnOfField(const QString& name) const {
 }
 
 int DataSetModel::currentRow() const {
-    return dataSet_ && dataSet_->active() ? dataSet_->currentPosition() : -1;
+    if (!dataSet_ || !dataSet_->active()) return -1;
+    const int ins = dataSet_->insertingAt();
+    if (ins >= 0) return ins;
+    return dataSet_->currentPosition();
 }
 
 void DataSetModel::setCurrentRow(int row) {
-    if (dataSet_ && dataSet_->active() && row >= 0 && row != dataSet_->currentPosition())
-        dataSet_->setRecNo(row + 1);
+    if (!dataSet_ || !dataSet_->active() || row < 0 || row == currentRow()) return;
+    // Leaving a record being inserted posts or drops it, which moves the
+    // rows after it; the bookmark still finds the record that was clicked.
+    const Bookmark target = dataSet_->bookmarkAt(row);
+    if (target >= 0) dataSet_->gotoBookmark(target);
 }
 
 int DataSetModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : rows_;
+    return parent.isValid() ? 0 : rows_ + (insertRow_ >= 0 ? 1 : 0);
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const {
@@ -93,7 +123,7 @@ int DataSetModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || !dataSet_ || index.row() >= rows_) return {};
+    if (!index.isValid() || !dataSet_ || index.row() >= rowCount()) return {};
     const Field* f = fieldAt(index.column());
     if (!f) return {};
     switch (role) {
@@ -134,7 +164,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     Field* f = fieldAt(index.column());
     if (!f || f->readOnly() || !dataSet_->canModify()) return false;
     setCurrentRow(index.row());
-    dataSet_->edit();
+    if (dataSet_->state() == DataSetState::Browse) dataSet_->edit();
     f->setValue(value);
     return true;
 }

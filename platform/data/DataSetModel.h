@@ -46,11 +46,13 @@ signals:
 private:
     void reset();
     void rowsFetched(int first, int last);
+    void stateChanged(DataSetState state);
 
     QPointer<DataSet> dataSet_;
     QList<QMetaObject::Connection> links_;
     std::vector<int> columns_; // field index per visible column
-    int rows_ = 0;
+    int rows_ = 0;             // rows read so far
+    int insertRow_ = -1;       // the record being inserted, shown before it is posted
 };
 
 } // namespace kelu::data

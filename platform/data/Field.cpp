@@ -172,7 +172,7 @@ void Field::setValue(const QVariant& v) {
                             .arg(v.toString(), fieldTypeName(type_).toLower(), name_));
     ds.buffer_[std::size_t(index_)] = converted;
     ds.modified_ = true;
-    ds.notifyRecord(ds.pos_);
+    ds.notifyRecord(ds.state_ == DataSetState::Insert ? ds.insertingAt() : ds.pos_);
 }
 
 QString Field::asString() const {

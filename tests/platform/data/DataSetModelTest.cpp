@@ -48,3 +48,34 @@ TEST(DataSetModel, ShowsVisibleFieldsUnderTheirLabelsAndFollowsTheCursor) {
     EXPECT_EQ(model.rowCount(), 3000);
     EXPECT_EQ(model.data(model.index(2999, 0)).toString(), "3000");
 }
+
+TEST(DataSetModel, ShowsTheRecordBeingInsertedBeforeItIsPosted) {
+    TestDatabase tdb(Engine::SQLite);
+    createItems(tdb.connection(), 3);
+    DataSet ds;
+    ds.setConnection(&tdb.connection());
+    ds.setCommandText("select item_code, item_name from item order by item_code");
+    DataSetModel model;
+    model.setDataSet(&ds);
+    ds.open();
+    ds.setRecNo(2);
+    ds.insert();
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.currentRow(), 1);
+    ASSERT_TRUE(model.setData(model.index(1, 0), "N01"));
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), "N01");
+    EXPECT_EQ(model.data(model.index(2, 0)).toString(), "A002");
+    ds.cancel();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), "A002");
+
+    ds.append();
+    EXPECT_EQ(model.currentRow(), 3);
+    ASSERT_TRUE(model.setData(model.index(3, 0), "Z99"));
+    model.setCurrentRow(0); // leaving the new record posts it
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+    EXPECT_EQ(ds.fieldValue("item_code"), "A001");
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.data(model.index(3, 0)).toString(), "Z99");
+    EXPECT_EQ(ds.pendingCount(), 1);
+}
