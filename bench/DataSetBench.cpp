@@ -1,7 +1,7 @@
 // Opening a large table through DataSet against a bare scan with the SQLite C
 // interface, and UpdateBatch against bare prepared inserts. Each benchmark
 // times both sides in the same iteration and reports the ratio as a counter.
-#include "db/DemoDatabase.h"
+#include "bench/BenchSupport.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataSet.h"
 
@@ -13,31 +13,19 @@
 #include <sqlite3.h>
 
 using namespace kelu::data;
-using Clock = std::chrono::steady_clock;
+using kelu::bench::Clock;
+using kelu::bench::msSince;
 
 namespace {
 
 constexpr int kBigRows = 1000000;
 constexpr int kInsertRows = 10000;
 
-double msSince(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
 struct BigDatabase {
     QTemporaryDir dir;
     QString path;
     QString connectionString;
-    BigDatabase() {
-        path = dir.filePath("big.db");
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.close();
-        connectionString = "Provider=SQLite;Data Source=" + path;
-        Connection c;
-        c.open(connectionString);
-        kelu::db::createBigTable(c, kBigRows);
-    }
+    BigDatabase() { connectionString = kelu::bench::createBigSqlite(dir, kBigRows, &path); }
 };
 
 BigDatabase& bigDatabase() {

@@ -311,7 +311,7 @@ INSERT INTO Sysfont (formname, tablename, fieldname, fieldcaption, SimpCap, read
     ('fitem', 'q_brow', 'safeqty', '安全庫存', '安全库存', NULL, NULL, 10),
     ('fitem', 'q_brow', 'imageno', '圖片編號', '图片编号', NULL, NULL, 10),
     ('dfitem', 'q_m', 'item_code', '物料編號', '物料编号', NULL, NULL, 12),
-    ('dfitem', 'q_m', 'item_name', '物料名稱', '物料名称', 'Y', NULL, 20),
+    ('dfitem', 'q_m', 'item_name', '物料名稱', '物料名称', NULL, NULL, 20),
     ('dfitem', 'q_m', 'model', '規格', '规格', NULL, NULL, 16),
     ('dfitem', 'q_m', 'unit', '單位', '单位', 'Y', NULL, 6),
     ('dfitem', 'q_m', 'itemtype', '物料類別', '物料类别', NULL, NULL, 6),

@@ -1,30 +1,86 @@
-#include "platform/data/Connection.h"
-#include "platform/data/DataError.h"
+// keludesk: the client. Start-up order: application, hint window, splash,
+// main window and data module, the start-up check, then the control panel
+// (whose first showing runs the login) and the event loop.
+
+#include "client/foundation/Captions.h"
+#include "client/foundation/ClientFonts.h"
+#include "client/foundation/ClientHooks.h"
+#include "client/foundation/ScreenRegistry.h"
+#include "client/foundation/SysDataModule.h"
+#include "client/foundation/TF_HintWindow.h"
+#include "client/foundation/TF_flash.h"
+#include "client/foundation/TF_login.h"
+#include "client/foundation/Tf_about.h"
+#include "client/foundation/Tmain.h"
+#include "client/screens/DataScreens.h"
+#include "platform/data/DataSet.h"
 #include "platform/gui/Application.h"
-#include "platform/settings/Registry.h"
+#include "platform/gui/MessageService.h"
 
 #include <QLabel>
-#include <QMainWindow>
-#include <QStatusBar>
+#include <QScreen>
+#include <exception>
+
+using namespace kelu::client;
+
+namespace {
+
+// Until a control panel is plugged in: the login, the user in the status
+// bar and the menus of the first module group.
+bool loginWithoutControlPanel(Tmain& main) {
+    TF_login login;
+    kelu::MessageService::instance().runDialog(login);
+    if (login.LoginResult() != QLatin1String("true")) return false;
+    TSysDataModule* module = SysDataModule();
+    main.StatusPanel(0)->setText(GetFieldCaption("fmain", "panel0") + "  " +
+                                 module->userName().trimmed());
+    if (!module->q_menugroup->eof())
+        main.SetMode(module->q_menugroup->fieldByName("Mode")->asString().trimmed());
+    main.BuildMenus();
+    return true;
+}
+
+// The screens of the foundation itself; the screens library adds its own.
+void registerFoundationScreens() {
+    ScreenRegistry::registerType("about", [](const ScreenRequest& request) {
+        Tf_about box;
+        box.setWindowTitle(request.caption);
+        kelu::MessageService::instance().runDialog(box);
+    });
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     kelu::Application app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("keludesk"));
-    auto* label = new QLabel(&window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
+    QCoreApplication::setApplicationName("keludesk");
+    QApplication::setApplicationDisplayName(QStringLiteral("Erp管理系統"));
+    QApplication::setFont(MingFont(13));
+    TF_HintWindow::Install(app);
+    registerFoundationScreens();
+    RegisterDataScreens();
 
-    kelu::data::Connection db;
-    const QString cs =
-        kelu::Registry::ReadRegString(kelu::HKEY_CURRENT_CONFIG, kelu::kErpKey, "ServerName");
+    if (clientHooks().showSplash)
+        clientHooks().showSplash();
+    else
+        ShowSplash();
+    if (F_flash) F_flash->close();
+
+    Tmain main;
+    TSysDataModule module(&app);
     try {
-        db.open(cs);
-        label->setText(QStringLiteral("Connected: %1 tables").arg(db.tables().size()));
-    } catch (const kelu::data::DataError& e) {
-        label->setText(e.message());
+        if (!main.InitSystem()) return 0;
+    } catch (const std::exception& e) {
+        // The connection dialog said OK but the system tables cannot be read.
+        kelu::MessageService::instance().showMessage(QString::fromUtf8(e.what()),
+                                                     kelu::MessageService::Critical);
+        return 1;
     }
-    window.resize(1024, 700);
-    window.show();
+    if (QScreen* screen = main.screen()) main.setGeometry(screen->availableGeometry());
+    main.showMaximized();
+    if (clientHooks().createControlPanel)
+        clientHooks().createControlPanel(main);
+    else if (!loginWithoutControlPanel(main))
+        return 0;
     return app.exec();
 }

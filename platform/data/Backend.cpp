@@ -385,7 +385,7 @@ private:
 
 // ---------------------------------------------------------------- Qt drivers
 
-FieldType fieldTypeFromMeta(const QSqlField& f, int* size) {
+FieldType fieldTypeFromMeta(const QSqlField& f, int* size, bool postgres) {
     *size = 0;
     switch (f.metaType().id()) {
     case QMetaType::Bool:
@@ -413,6 +413,9 @@ FieldType fieldTypeFromMeta(const QSqlField& f, int* size) {
             *size = int(f.length());
             return FieldType::String;
         }
+        // Without a width only PostgreSQL's text (type 25) is a memo; citext
+        // and varchar without a length are names and codes.
+        if (postgres) return f.typeID() == 25 ? FieldType::Memo : FieldType::String;
         return FieldType::Memo;
     default:
         return FieldType::Unknown;
@@ -438,7 +441,7 @@ public:
         for (int i = 0; i < rec.count(); ++i) {
             ColumnInfo c;
             c.name = rec.fieldName(i);
-            c.type = fieldTypeFromMeta(rec.field(i), &c.size);
+            c.type = fieldTypeFromMeta(rec.field(i), &c.size, postgres);
             cols_.push_back(c);
         }
         if (postgres) {

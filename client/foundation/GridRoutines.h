@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStyledItemDelegate>
+
+class QTableView;
+
+namespace kelu::data {
+class DataSet;
+}
+
+namespace kelu::client {
+
+// Grids are QTableViews over a kelu::data::DataSetModel; a grid column's
+// FieldName is the name of the field the model shows in it. Field names are
+// compared without regard to case, as everywhere in the data layer.
+
+// The user's column visibility of a screen from SysDbColVisible: a row with
+// visible "Y" shows its column, any other value hides it; columns without a
+// row keep their visibility.
+void ApplyColumnVisibility(QTableView* grid, const QString& formName);
+
+// The index of the first column showing that field; -1 when none does.
+int FindColumnIndex(const QTableView* grid, const QString& fieldName);
+
+// Columns whose field is read-only in dataSet get clMoneyGreen.
+void MarkReadOnlyColumns(QTableView* grid, const kelu::data::DataSet& dataSet);
+
+// The background a routine gave the grid's column of that field (invalid
+// when none). A grid with delegates of its own paints it from here.
+QColor ColumnColor(const QTableView* grid, const QString& fieldName);
+void SetColumnColor(QTableView* grid, const QString& fieldName, const QColor& color);
+
+// Paints the column colours above; installed on grids that still have the
+// plain default delegate.
+class ColumnColorDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+} // namespace kelu::client

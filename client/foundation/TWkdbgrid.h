@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QMenu>
+#include <QPointer>
+#include <QStringList>
+#include <QTableView>
+
+namespace kelu::data {
+class DataSet;
+class DataSetModel;
+class DataSource;
+class Field;
+} // namespace kelu::data
+
+namespace kelu::client {
+
+class TF_sql;
+
+// The data grid of the screens and tool dialogs: a click on a title sorts,
+// the "sys" popup opens the locator and the filter builder, the ellipsis
+// button (or F9) picks a date or fills fields from a lookup, Shift+Del
+// deletes the record by its key fields, and the read-only columns of Sysfont
+// are locked. Most of it needs a TWkADOQuery; on another dataset it is a
+// plain grid.
+class TWkdbgrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TWkdbgrid(QWidget* owner = nullptr);
+    ~TWkdbgrid() override;
+
+    void setDataSource(kelu::data::DataSource* source);
+    kelu::data::DataSource* dataSource() const { return source_; }
+    kelu::data::DataSet* dataSet() const;
+    kelu::data::DataSetModel* dataModel() const { return model_; }
+
+    // ---- properties
+    QColor ReadOnlyColor() const { return readOnlyColor_; }
+    void SetReadOnlyColor(const QColor& color) { readOnlyColor_ = color; }
+    bool CustDeleteRecord() const { return custDeleteRecord_; }
+    void SetCustDeleteRecord(bool on) { custDeleteRecord_ = on; }
+    // A read-only grid edits nothing and offers no picker.
+    bool ReadOnly() const { return readOnly_; }
+    void setReadOnly(bool on) { readOnly_ = on; }
+
+    // The grid's own popup menu, named "sys"; other grids may share it.
+    QMenu* sys() const { return sys_; }
+    QMenu* PopupMenu() const;
+    void setPopupMenu(QMenu* menu);
+
+    // ---- lookups
+    // Lines "field=lookup text"; each field's column gets the ellipsis button.
+    void SetLookupList(const QStringList& lines);
+    const QStringList& LookupList() const { return lookupList_; }
+    QString lookupTextOf(const QString& fieldName) const;
+    // The last parse of a lookup text.
+    QString LookupSqlText;
+    QStringList LookupTargets;
+    QStringList LookupSources;
+    void ParseLookupSql(const QString& text);
+    // Fills the grid's dataset from the rows picked in the browser.
+    void CopyLookupValues(TF_sql& browser);
+
+    // ---- columns (by field name, without regard to case)
+    int FindColumn(const QString& fieldName) const;
+    void ApplyReadOnlyColumns();
+    bool columnReadOnly(const QString& fieldName) const;
+    bool hasEllipsis(const QString& fieldName) const;
+    QStringList pickList(const QString& fieldName) const;
+    kelu::data::Field* selectedField() const;
+
+    // ---- actions
+    void ShowLocator();
+    void ShowFilter();
+    void TitleClickSort(int column);
+    // The ellipsis action: date picker or lookup browser for the selected field.
+    void EditButtonClick();
+
+signals:
+    // Runs first in the ellipsis action: the screen's own handler.
+    void editButtonClicked();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // The dataset opened (or closed): Boolean columns get the pick list
+    // False/True, date columns the ellipsis button.
+    virtual void LinkActive(bool active);
+
+private:
+    void BuildPopupMenu();
+    void followDataSet();
+    void checkLink();
+    void closeOpenEditor();
+
+    QPointer<kelu::data::DataSource> source_;
+    kelu::data::DataSetModel* model_;
+    QMenu* sys_ = nullptr;
+    QPointer<QMenu> popup_;
+    QColor readOnlyColor_;
+    bool custDeleteRecord_ = false;
+    bool readOnly_ = false;
+    bool linkActive_ = false;
+    bool following_ = false;
+    QStringList lookupList_;
+    QHash<QString, bool> locked_;           // lower-case field name
+    QHash<QString, bool> ellipsis_;         // lower-case field name
+    QHash<QString, QStringList> pickLists_; // lower-case field name
+    QList<QMetaObject::Connection> links_;
+};
+
+} // namespace kelu::client

@@ -1,0 +1,27 @@
+#include "client/screens/DataScreens.h"
+
+#include "client/foundation/ScreenRegistry.h"
+#include "client/foundation/TWkADOQuery.h"
+#include "client/screens/TF_insert.h"
+#include "client/screens/TF_singinsert.h"
+
+namespace kelu::client {
+
+void RegisterDataScreens() {
+    const auto browse = [](const ScreenRequest& r) {
+        OpenBrowseScreen(r.formName, r.formType, r.caption);
+    };
+    ScreenRegistry::registerType("singinsert", browse);
+    ScreenRegistry::registerType("singedit", browse);
+
+    TF_insert::RegisterEntryForm("singinsert", [](TF_insert& b) -> Tf_singbasic* {
+        auto* screen = new TF_singinsert;
+        SetCurrentEntryScreen(screen);
+        // The master query follows the current browse row.
+        screen->q_m->setDataSource(b.Ds_Brow);
+        screen->SetupForm(b.objectName(), b.windowTitle());
+        return screen;
+    });
+}
+
+} // namespace kelu::client

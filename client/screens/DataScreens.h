@@ -1,0 +1,12 @@
+#pragma once
+
+namespace kelu::client {
+
+// Registers the data screens of this library with the form-type dispatcher
+// (ScreenRegistry) and their entry screens with the browse screen. The
+// program calls it once at start-up; calling it again changes nothing.
+//   singinsert: browse screen TF_insert with entry screen TF_singinsert
+//   singedit:   browse screen TF_insert (no entry screen)
+void RegisterDataScreens();
+
+} // namespace kelu::client

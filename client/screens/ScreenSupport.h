@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QToolButton;
+class QWidget;
+
+namespace kelu::data {
+class DataSet;
+}
+
+namespace kelu::client {
+
+// A toolbar button of the data screens: caption under a drawn picture.
+QToolButton* MakeToolButton(QWidget* bar, const char* name, const QString& caption,
+                            const QString& hint, const QString& icon, const QSize& size);
+
+// A shared action of the control panel by name ("acOp", "acFind"), or nullptr
+// while there is no control panel or it has no such action.
+QAction* SharedAction(const QString& name);
+// Lets a button act through the shared action of that name; without one the
+// button is disabled, since it would do nothing.
+bool LinkSharedAction(QToolButton* button, const QString& actionName);
+
+// Writes "當前記錄數: n" into the main window's status bar, when there is one.
+void ShowRecordCountInStatus(int count);
+
+// Closes every visible stay-on-top window of the program, newest first.
+void CloseStayOnTopWindows();
+
+// The report dialog: master (may be null) and detail data and the screen's
+// caption. The report part installs it; without it printing does nothing.
+using ReportOpener = std::function<void(kelu::data::DataSet* master, kelu::data::DataSet* detail,
+                                        const QString& caption)>;
+void SetReportOpener(ReportOpener opener);
+void OpenReport(kelu::data::DataSet* master, kelu::data::DataSet* detail, const QString& caption);
+
+} // namespace kelu::client
