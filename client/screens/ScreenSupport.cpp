@@ -24,6 +24,31 @@ QToolButton* MakeToolButton(QWidget* bar, const char* name, const QString& capti
     return b;
 }
 
+ToolRow::ToolRow(QWidget* owner, QSize buttonSize) : size_(buttonSize) {
+    frame_ = new QFrame(owner);
+    frame_->setObjectName("ToolBar1");
+    frame_->setFrameShape(QFrame::StyledPanel);
+    layout_ = new QHBoxLayout(frame_);
+    layout_->setContentsMargins(2, 1, 2, 1);
+    layout_->setSpacing(0);
+}
+
+QToolButton* ToolRow::add(const char* name, const QString& caption, const QString& hint,
+                          const QString& icon) {
+    QToolButton* b = MakeToolButton(frame_, name, caption, hint, icon, size_);
+    layout_->addWidget(b);
+    return b;
+}
+
+void ToolRow::separator() {
+    auto* line = new QFrame(frame_);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout_->addSpacing(3);
+    layout_->addWidget(line);
+    layout_->addSpacing(3);
+}
+
 QAction* SharedAction(const QString& name) {
     Tmain* main = Tmain::instance();
     QWidget* panel = main ? main->controlPanel() : nullptr;

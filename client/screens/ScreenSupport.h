@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -15,6 +17,22 @@ class DataSet;
 namespace kelu::client {
 
 // A toolbar button of the data screens: caption under a drawn picture.
+// The screens' tool bars: a framed row of tool buttons and separators.
+class ToolRow {
+public:
+    ToolRow(QWidget* owner, QSize buttonSize);
+    QFrame* frame() const { return frame_; }
+    QToolButton* add(const char* name, const QString& caption, const QString& hint,
+                     const QString& icon);
+    void separator();
+    QHBoxLayout* layout() const { return layout_; }
+
+private:
+    QFrame* frame_;
+    QHBoxLayout* layout_;
+    QSize size_;
+};
+
 QToolButton* MakeToolButton(QWidget* bar, const char* name, const QString& caption,
                             const QString& hint, const QString& icon, const QSize& size);
 

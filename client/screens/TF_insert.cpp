@@ -138,44 +138,27 @@ TF_insert::~TF_insert() {
 }
 
 void TF_insert::buildToolBar() {
-    ToolBar1 = new QFrame(this);
-    ToolBar1->setObjectName("ToolBar1");
-    ToolBar1->setFrameShape(QFrame::StyledPanel);
-    auto* bar = new QHBoxLayout(ToolBar1);
-    bar->setContentsMargins(2, 1, 2, 1);
-    bar->setSpacing(0);
-    const QSize size(48, 42);
-    auto add = [&](const char* name, const QString& caption, const QString& hint,
-                   const QString& icon) {
-        QToolButton* b = MakeToolButton(ToolBar1, name, caption, hint, icon, size);
-        bar->addWidget(b);
-        return b;
-    };
-    auto separator = [&] {
-        auto* line = new QFrame(ToolBar1);
-        line->setFrameShape(QFrame::VLine);
-        line->setFrameShadow(QFrame::Sunken);
-        bar->addSpacing(3);
-        bar->addWidget(line);
-        bar->addSpacing(3);
-    };
-    Tbfirst = add("Tbfirst", QStringLiteral("首筆"), QStringLiteral("第一筆記錄"), "first");
-    Tbprior = add("Tbprior", QStringLiteral("上筆"), QStringLiteral("上一筆記錄"), "prior");
-    Tbnext = add("Tbnext", QStringLiteral("下筆"), QStringLiteral("下一筆記錄"), "next");
-    tblast = add("tblast", QStringLiteral("末筆"), QStringLiteral("最後一筆記錄"), "last");
-    Tbrefresh = add("Tbrefresh", QStringLiteral("刷新  "), QString(), "refresh");
-    separator();
+    ToolRow row(this, QSize(48, 42));
+    ToolBar1 = row.frame();
+    QHBoxLayout* bar = row.layout();
+    Tbfirst = row.add("Tbfirst", QStringLiteral("首筆"), QStringLiteral("第一筆記錄"), "first");
+    Tbprior = row.add("Tbprior", QStringLiteral("上筆"), QStringLiteral("上一筆記錄"), "prior");
+    Tbnext = row.add("Tbnext", QStringLiteral("下筆"), QStringLiteral("下一筆記錄"), "next");
+    tblast = row.add("tblast", QStringLiteral("末筆"), QStringLiteral("最後一筆記錄"), "last");
+    Tbrefresh = row.add("Tbrefresh", QStringLiteral("刷新  "), QString(), "refresh");
+    row.separator();
     Tbinsert =
-        add("Tbinsert", QStringLiteral("新增"), QStringLiteral("新增一行記綠(F2)"), "insert");
-    Tbedit = add("Tbedit", QStringLiteral("編輯"), QStringLiteral("編輯當前行(F3) "), "edit");
-    ebdelete = add("ebdelete", QStringLiteral("刪除"), QString(), "delete");
-    ebpost = add("ebpost", QStringLiteral("保存"), QString(), "save");
+        row.add("Tbinsert", QStringLiteral("新增"), QStringLiteral("新增一行記綠(F2)"), "insert");
+    Tbedit = row.add("Tbedit", QStringLiteral("編輯"), QStringLiteral("編輯當前行(F3) "), "edit");
+    ebdelete = row.add("ebdelete", QStringLiteral("刪除"), QString(), "delete");
+    ebpost = row.add("ebpost", QStringLiteral("保存"), QString(), "save");
     ebpost->hide();
-    tbcancel = add("tbcancel", QStringLiteral("明細"), QStringLiteral("顯示當前行的詳細內容(F4)"),
-                   "detail");
-    separator();
-    tbprint = add("tbprint", QStringLiteral("列印  "), QString(), "print");
-    tbexit = add("tbexit", QStringLiteral("退出  "), QStringLiteral("退出當前窗體(ESC)"), "exit");
+    tbcancel = row.add("tbcancel", QStringLiteral("明細"),
+                       QStringLiteral("顯示當前行的詳細內容(F4)"), "detail");
+    row.separator();
+    tbprint = row.add("tbprint", QStringLiteral("列印  "), QString(), "print");
+    tbexit =
+        row.add("tbexit", QStringLiteral("退出  "), QStringLiteral("退出當前窗體(ESC)"), "exit");
     bar->addStretch(1);
 
     auto move = [this](void (DataSet::*step)()) {

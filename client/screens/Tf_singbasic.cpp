@@ -84,48 +84,30 @@ Tf_singbasic::Tf_singbasic(QWidget* parent) : Tf_basic(parent) {
     // keys reach this screen and not the window behind it.
     setFocusPolicy(Qt::StrongFocus);
 
-    const QSize buttonSize(51, 42);
-    ToolBar1 = new QFrame(this);
-    ToolBar1->setObjectName("ToolBar1");
-    ToolBar1->setFrameShape(QFrame::StyledPanel);
-    auto* bar = new QHBoxLayout(ToolBar1);
-    bar->setContentsMargins(2, 1, 2, 1);
-    bar->setSpacing(0);
-    auto add = [&](const char* name, const QString& caption, const QString& hint,
-                   const QString& icon) {
-        QToolButton* b = MakeToolButton(ToolBar1, name, caption, hint, icon, buttonSize);
-        bar->addWidget(b);
-        return b;
-    };
-    auto separator = [&] {
-        auto* line = new QFrame(ToolBar1);
-        line->setFrameShape(QFrame::VLine);
-        line->setFrameShadow(QFrame::Sunken);
-        bar->addSpacing(3);
-        bar->addWidget(line);
-        bar->addSpacing(3);
-    };
-    Tbfirst = add("Tbfirst", QStringLiteral("首筆"), QStringLiteral("第一筆記錄"), "first");
-    Tbprior = add("Tbprior", QStringLiteral("上筆"), QStringLiteral("上一筆記錄"), "prior");
-    Tbnext = add("Tbnext", QStringLiteral("下筆"), QStringLiteral("下一筆記錄"), "next");
-    tblast = add("tblast", QStringLiteral("末筆"), QStringLiteral("最後一筆記錄"), "last");
-    Tbrefresh = add("Tbrefresh", QStringLiteral("刷新"), QStringLiteral("刷新數據"), "refresh");
-    separator();
+    ToolRow row(this, QSize(51, 42));
+    ToolBar1 = row.frame();
+    QHBoxLayout* bar = row.layout();
+    Tbfirst = row.add("Tbfirst", QStringLiteral("首筆"), QStringLiteral("第一筆記錄"), "first");
+    Tbprior = row.add("Tbprior", QStringLiteral("上筆"), QStringLiteral("上一筆記錄"), "prior");
+    Tbnext = row.add("Tbnext", QStringLiteral("下筆"), QStringLiteral("下一筆記錄"), "next");
+    tblast = row.add("tblast", QStringLiteral("末筆"), QStringLiteral("最後一筆記錄"), "last");
+    Tbrefresh = row.add("Tbrefresh", QStringLiteral("刷新"), QStringLiteral("刷新數據"), "refresh");
+    row.separator();
     Tbinsert =
-        add("Tbinsert", QStringLiteral(" 新增 "), QStringLiteral("新增一條記綠(F2)"), "insert");
-    Tbedit = add("Tbedit", QStringLiteral("編輯"), QStringLiteral("編輯當前記綠(F3)"), "edit");
+        row.add("Tbinsert", QStringLiteral(" 新增 "), QStringLiteral("新增一條記綠(F2)"), "insert");
+    Tbedit = row.add("Tbedit", QStringLiteral("編輯"), QStringLiteral("編輯當前記綠(F3)"), "edit");
     ebdelete =
-        add("ebdelete", QStringLiteral("刪除"), QStringLiteral("刪除當前記綠(F4)"), "delete");
-    ebpost = add("ebpost", QStringLiteral("保存"), QStringLiteral("保存當前行(F5)  "), "save");
+        row.add("ebdelete", QStringLiteral("刪除"), QStringLiteral("刪除當前記綠(F4)"), "delete");
+    ebpost = row.add("ebpost", QStringLiteral("保存"), QStringLiteral("保存當前行(F5)  "), "save");
     ebpost->setEnabled(false);
     tbcancel =
-        add("tbcancel", QStringLiteral("放棄"), QStringLiteral("放棄當前操作(F6)  "), "cancel");
-    ToolButton2 = add("ToolButton2", QStringLiteral(" 屬性 "), QString(), "property");
-    separator();
-    tbprint = add("tbprint", QStringLiteral("列印"), QString(), "print");
-    exec = add("exec", QStringLiteral("制表"), QString(), "table");
-    btmang = add("btmang", QStringLiteral("字段"), QString(), "field");
-    tbexit = add("tbexit", QStringLiteral("退出"), QStringLiteral("退出當前窗體(ESC)"), "exit");
+        row.add("tbcancel", QStringLiteral("放棄"), QStringLiteral("放棄當前操作(F6)  "), "cancel");
+    ToolButton2 = row.add("ToolButton2", QStringLiteral(" 屬性 "), QString(), "property");
+    row.separator();
+    tbprint = row.add("tbprint", QStringLiteral("列印"), QString(), "print");
+    exec = row.add("exec", QStringLiteral("制表"), QString(), "table");
+    btmang = row.add("btmang", QStringLiteral("字段"), QString(), "field");
+    tbexit = row.add("tbexit", QStringLiteral("退出"), QStringLiteral("退出當前窗體(ESC)"), "exit");
     bar->addStretch(1);
 
     PageControl1 = new QTabWidget(this);
