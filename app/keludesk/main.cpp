@@ -12,6 +12,7 @@
 #include "client/foundation/TF_login.h"
 #include "client/foundation/Tf_about.h"
 #include "client/foundation/Tmain.h"
+#include "client/foundation/Tpic.h"
 #include "client/screens/DataScreens.h"
 #include "platform/data/DataSet.h"
 #include "platform/gui/Application.h"
@@ -59,6 +60,7 @@ int main(int argc, char* argv[]) {
     TF_HintWindow::Install(app);
     registerFoundationScreens();
     RegisterDataScreens();
+    InstallControlPanel();
 
     if (clientHooks().showSplash)
         clientHooks().showSplash();
