@@ -6,6 +6,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/SqlText.h"
 
+#include <QTimer>
 #include <algorithm>
 
 namespace kelu::data {
@@ -13,6 +14,7 @@ namespace kelu::data {
 namespace {
 constexpr int kFirstBatch = 100;
 constexpr int kNextBatch = 1000;
+constexpr int kIdleBatch = 20000;
 } // namespace
 
 DataSet::DataSet(QObject* parent) : QObject(parent) {}
@@ -182,7 +184,12 @@ void DataSet::makeFields(const std::vector<ColumnInfo>& cols) {
 void DataSet::fetchFirst() {
     const bool needAll = filtered_ || !sort_.isEmpty();
     if (cursor_->lazy() && maxRecords_ <= 0 && !needAll) {
-        if (fetchRows(kFirstBatch)) connection_->registerPendingFetch(this, [this] { fetchAll(); });
+        if (fetchRows(kFirstBatch)) {
+            connection_->registerPendingFetch(this, [this] { fetchAll(); });
+            // The rest arrives while the program is idle: an open result
+            // holds a read lock that would keep other users from writing.
+            QTimer::singleShot(0, this, &DataSet::fetchWhileIdle);
+        }
     } else {
         fetchRows(maxRecords_ > 0 ? maxRecords_ : -1);
         finishFetch();
@@ -222,6 +229,11 @@ void DataSet::finishFetch() {
     cursor_.reset();
     if (connection_) connection_->unregisterPendingFetch(this);
     store_.compact();
+}
+
+void DataSet::fetchWhileIdle() {
+    if (!cursor_) return;
+    if (fetchRows(kIdleBatch)) QTimer::singleShot(0, this, &DataSet::fetchWhileIdle);
 }
 
 void DataSet::fetchAll() {

@@ -207,6 +207,7 @@ private:
     std::size_t currentRow() const;
     void makeFields(const std::vector<ColumnInfo>& cols);
     void fetchFirst();
+    void fetchWhileIdle();
     bool fetchRows(qint64 n);
     void finishFetch();
     void rebuildOrder();

@@ -5,6 +5,8 @@
 #include "tests/platform/data/Fixtures.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QCoreApplication>
+
 using namespace kelu::data;
 using namespace kelu::test;
 
@@ -229,4 +231,30 @@ TEST_P(DataSetTest, OpeningACommandRunsItOnceAndSaysSo) {
     ds.setCommandText("select * from nosuchtable");
     EXPECT_THROW(ds.open(), DataError);
     EXPECT_FALSE(ds.active());
+}
+
+TEST(DataSetReading, ReadsTheRestWhileIdleSoOtherUsersCanWrite) {
+    static int argc = 1;
+    static char name[] = "data_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app =
+        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+    TestDatabase tdb(Engine::SQLite);
+    auto& db = tdb.connection();
+    db.execute("create table big (id integer primary key, v varchar(10))");
+    db.execute("insert into big with recursive n(i) as (select 1 union all select i + 1 from n "
+               "where i < 50000) select i, 'v' from n");
+    DataSet ds;
+    ds.setConnection(&db);
+    ds.setCommandText("select * from big");
+    ds.open();
+    EXPECT_LT(ds.fetchedCount(), 50000);
+    for (int i = 0; i < 100 && ds.canFetchMore(); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(ds.canFetchMore());
+    EXPECT_EQ(ds.fetchedCount(), 50000);
+    // With the result still open its read lock would hold this writer off.
+    auto other = tdb.openSecond();
+    EXPECT_EQ(other->execute("update big set v = 'w' where id = 1"), 1);
 }
