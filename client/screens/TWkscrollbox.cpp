@@ -30,6 +30,18 @@ const QString TWkscrollbox::kPictureHint = QStringLiteral("單擊右鍵進入操
 
 namespace {
 
+// A data control of the box bound to one field: the parts every kind shares.
+template <typename C>
+C* newFieldControl(QWidget* surface, const QString& prefix, const QString& name,
+                   kelu::data::DataSource* source) {
+    auto* c = new C(surface);
+    c->setObjectName(prefix + name);
+    c->setDataSource(source);
+    c->setDataField(name);
+    c->setFlat(true);
+    return c;
+}
+
 // Default layout measures: a label of 85, a data control of 140 one pixel
 // to its right, columns 229 apart.
 constexpr int kLabelWidth = 85;
@@ -293,15 +305,10 @@ void TWkscrollbox::buildFromRow(DataSet& rows, const QStringList& readOnly, int*
         c->setText(field ? field->displayLabel() : name);
         built = c;
     } else if (kind == QLatin1String("twkdbedit")) {
-        auto* c = new TWkdbedit(surface_);
-        c->setObjectName(name);
-        c->setGeometry(bounds);
-        c->setDataSource(dataSource_);
-        c->setDataField(fieldName);
+        auto* c = newFieldControl<TWkdbedit>(surface_, QString(), fieldName, dataSource_);
         c->setReadOnly(locked);
         colours(c, true);
         if (locked) c->setColor(c->readOnlycolor());
-        c->setFlat(true);
         bindKeys(c);
         const QString password = textValue(rows, "password");
         if (!password.isEmpty() && password[0].unicode() != 0) c->setPasswordChar(password[0]);
@@ -317,35 +324,20 @@ void TWkscrollbox::buildFromRow(DataSet& rows, const QStringList& readOnly, int*
         connect(c, &QPushButton::clicked, this, [this, c] { buttonClicked(c->fieldName()); });
         built = c;
     } else if (kind == QLatin1String("twkdbcheckbox")) {
-        auto* c = new TWkdbcheckBox(surface_);
-        c->setObjectName(name);
-        c->setGeometry(bounds);
-        c->setDataSource(dataSource_);
-        c->setDataField(fieldName);
+        auto* c = newFieldControl<TWkdbcheckBox>(surface_, QString(), fieldName, dataSource_);
         c->setReadOnly(locked);
         colours(c, true);
         if (locked) c->setColor(c->ReadOnlyColor());
-        c->setFlat(true);
         built = c;
     } else if (kind == QLatin1String("twkdbimage")) {
-        auto* c = new TWkdbimage(surface_);
-        c->setObjectName(name);
-        c->setGeometry(bounds);
-        c->setDataSource(dataSource_);
-        c->setDataField(fieldName);
+        auto* c = newFieldControl<TWkdbimage>(surface_, QString(), fieldName, dataSource_);
         colours(c, true);
-        c->setFlat(true);
         bindPicture(c);
         built = c;
     } else if (kind == QLatin1String("twkdbmemo")) {
-        auto* c = new TWkdbmemo(surface_);
-        c->setObjectName(name);
-        c->setGeometry(bounds);
-        c->setDataSource(dataSource_);
-        c->setDataField(fieldName);
+        auto* c = newFieldControl<TWkdbmemo>(surface_, QString(), fieldName, dataSource_);
         c->setReadOnly(locked);
         colours(c, true);
-        c->setFlat(true);
         built = c;
     }
     if (!built) return;
@@ -385,13 +377,9 @@ void TWkscrollbox::BuildDefaultLayout() {
         int countedHeight = 0;
         switch (field->dataType()) {
         case FieldType::Memo: {
-            auto* c = new TWkdbmemo(surface_);
-            c->setObjectName("dm" + name);
-            c->setDataSource(dataSource_);
-            c->setDataField(name);
+            auto* c = newFieldControl<TWkdbmemo>(surface_, "dm", name, dataSource_);
             c->setReadOnly(locked);
             if (locked) c->setColor(c->readonlycolor());
-            c->setFlat(true);
             c->setGeometry(left, top, kControlWidth, h + 6);
             countedHeight = kMemoDefaultHeight;
             bindKeys(c);
@@ -399,11 +387,7 @@ void TWkscrollbox::BuildDefaultLayout() {
             break;
         }
         case FieldType::Blob: {
-            auto* c = new TWkdbimage(surface_);
-            c->setObjectName("di" + name);
-            c->setDataSource(dataSource_);
-            c->setDataField(name);
-            c->setFlat(true);
+            auto* c = newFieldControl<TWkdbimage>(surface_, "di", name, dataSource_);
             c->setGeometry(left, top, kControlWidth, h + 6);
             countedHeight = h + 6;
             bindPicture(c);
@@ -411,13 +395,9 @@ void TWkscrollbox::BuildDefaultLayout() {
             break;
         }
         case FieldType::Boolean: {
-            auto* c = new TWkdbcheckBox(surface_);
-            c->setObjectName("cb" + name);
-            c->setDataSource(dataSource_);
-            c->setDataField(name);
+            auto* c = newFieldControl<TWkdbcheckBox>(surface_, "cb", name, dataSource_);
             c->setReadOnly(locked);
             if (locked) c->setColor(c->ReadOnlyColor());
-            c->setFlat(true);
             c->setGeometry(left, top, kControlWidth, c->sizeHint().height());
             countedHeight = c->height();
             bindKeys(c);
@@ -425,13 +405,9 @@ void TWkscrollbox::BuildDefaultLayout() {
             break;
         }
         default: {
-            auto* c = new TWkdbedit(surface_);
-            c->setObjectName("de" + name);
-            c->setDataSource(dataSource_);
-            c->setDataField(name);
+            auto* c = newFieldControl<TWkdbedit>(surface_, "de", name, dataSource_);
             c->setReadOnly(locked);
             if (locked) c->setColor(c->readOnlycolor());
-            c->setFlat(true);
             c->setGeometry(left, top, kControlWidth, c->sizeHint().height());
             countedHeight = c->height();
             bindKeys(c);
