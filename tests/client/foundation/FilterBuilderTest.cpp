@@ -4,6 +4,7 @@
 #include "client/foundation/TWkADOQuery.h"
 #include "platform/data/DataError.h"
 #include "platform/gui/ScriptedMessageService.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestDatabase.h"
 
@@ -16,10 +17,6 @@
 using namespace kelu::client;
 using kelu::ScriptedMessageService;
 using kelu::data::Param;
-
-static void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/ScriptedMessageService.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestDatabase.h"
 
@@ -30,10 +31,6 @@ using namespace kelu::client;
 using kelu::ScriptedMessageService;
 using kelu::data::DataSource;
 using kelu::data::Param;
-
-static void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

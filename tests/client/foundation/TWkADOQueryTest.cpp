@@ -4,6 +4,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/gui/ScriptedMessageService.h"
 #include "platform/settings/Registry.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QTemporaryDir>
@@ -13,10 +14,6 @@ using namespace kelu::client;
 using kelu::ScriptedMessageService;
 using kelu::data::DataSource;
 using kelu::data::Param;
-
-static void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
