@@ -187,7 +187,6 @@ protected:
 private:
     friend class Field;
     friend class DataSource;
-    friend class PersistedRecordset;
 
     enum RowFlag : std::uint8_t {
         Unmodified = 0,
@@ -226,7 +225,6 @@ private:
     void syncMasterParams();
     void finalizeWritten();
     void dropWrittenMarks();
-    void markOrderedRow(std::size_t row, int position);
     QVariant originalValue(std::size_t row, int col) const;
     int positionOfRow(std::size_t row) const;
     QString describeRow(std::size_t row, const QStringList& keys) const;

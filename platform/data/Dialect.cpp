@@ -131,8 +131,4 @@ QString Dialect::varcharType(int size) const {
     return QStringLiteral("varchar(%1)").arg(size);
 }
 
-QString Dialect::equalsIgnoreCase(const QString& a, const QString& b) const {
-    return "lower(" + a + ") = lower(" + b + ")";
-}
-
 } // namespace kelu::data

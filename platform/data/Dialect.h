@@ -48,8 +48,6 @@ public:
     virtual QString releaseSavepoint(const QString& name) const {
         return "release savepoint " + name;
     }
-    // Case-insensitive text comparison usable in WHERE: "lower(a) = lower(b)".
-    QString equalsIgnoreCase(const QString& a, const QString& b) const;
 };
 
 } // namespace kelu::data
