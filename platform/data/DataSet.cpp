@@ -304,11 +304,10 @@ QVariant DataSet::valueAt(int position, int field) const {
 }
 
 bool DataSet::isNullAt(int position, int field) const {
-    const QVariant v =
-        position == insertingAt() ||
-                (position == pos_ && state_ == DataSetState::Edit && !buffer_.empty())
-            ? valueAt(position, field)
-            : QVariant(store_.isNull(rowAtDisplay(position), field) ? QVariant() : QVariant(1));
+    const bool buffered = position == insertingAt() ||
+                          (position == pos_ && state_ == DataSetState::Edit && !buffer_.empty());
+    if (!buffered) return store_.isNull(rowAtDisplay(position), field);
+    const QVariant& v = buffer_[std::size_t(field)];
     return v.isNull() || !v.isValid();
 }
 
