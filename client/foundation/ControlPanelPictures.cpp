@@ -379,16 +379,19 @@ QPixmap ControlPanelBackground(const QSize& size) {
     return pixmap;
 }
 
+QIcon ControlPanelImage(int index) {
+    QPixmap pm = canvas();
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool drawn = drawImage(index, p);
+    p.end();
+    return drawn ? QIcon(pm) : QIcon();
+}
+
 QList<QIcon> ControlPanelImages() {
     QList<QIcon> images;
-    for (int index = 0; index <= 32; ++index) {
-        QPixmap pm = canvas();
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool drawn = drawImage(index, p);
-        p.end();
-        images.append(drawn ? QIcon(pm) : QIcon());
-    }
+    for (int index = 0; index <= 32; ++index)
+        images.append(ControlPanelImage(index));
     return images;
 }
 

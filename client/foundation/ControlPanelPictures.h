@@ -17,6 +17,8 @@ QPixmap ControlPanelBackground(const QSize& size);
 // The shared image list: one picture per index the actions, the toolbars and
 // the menus refer to (33 entries; indexes without a picture are null icons).
 QList<QIcon> ControlPanelImages();
+// One picture of that list; a null icon for an index without one.
+QIcon ControlPanelImage(int index);
 
 // A module-group button's picture when pic/<n>.bmp is missing: a coloured
 // tile with the first character of the group's caption.

@@ -1,5 +1,7 @@
 #include "client/screens/ScreenIcons.h"
 
+#include "client/foundation/ControlPanelPictures.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,28 +13,13 @@ namespace {
 
 constexpr int kSide = 32; // drawn large, shown small: smooth at any size
 
-void triangle(QPainter& p, bool right, qreal x, const QColor& c) {
-    QPainterPath path;
-    if (right) {
-        path.moveTo(x, 7);
-        path.lineTo(x + 12, 16);
-        path.lineTo(x, 25);
-    } else {
-        path.moveTo(x + 12, 7);
-        path.lineTo(x, 16);
-        path.lineTo(x + 12, 25);
-    }
-    path.closeSubpath();
-    p.fillPath(path, c);
-}
-
 QPixmap draw(const QString& name) {
     QPixmap pm(kSide, kSide);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor blue(30, 90, 170), green(40, 140, 60), red(190, 40, 40), dark(60, 60, 60);
-    const QColor paper(250, 250, 245), gold(215, 160, 30);
+    const QColor paper(250, 250, 245);
     auto pen = [&](const QColor& c, qreal w) {
         p.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
@@ -42,41 +29,7 @@ QPixmap draw(const QString& name) {
         p.setBrush(paper);
         p.drawRect(QRectF(7, 4, 17, 23));
     };
-    if (name == "first") {
-        p.fillRect(QRectF(6, 7, 3, 18), blue);
-        triangle(p, false, 10, blue);
-    } else if (name == "prior") {
-        triangle(p, false, 10, blue);
-    } else if (name == "next") {
-        triangle(p, true, 10, blue);
-    } else if (name == "last") {
-        triangle(p, true, 10, blue);
-        p.fillRect(QRectF(23, 7, 3, 18), blue);
-    } else if (name == "refresh") {
-        pen(green, 3);
-        p.drawArc(QRectF(7, 7, 18, 18), 60 * 16, 280 * 16);
-        QPainterPath head;
-        head.moveTo(19, 3);
-        head.lineTo(26, 9);
-        head.lineTo(17, 12);
-        head.closeSubpath();
-        p.fillPath(head, green);
-    } else if (name == "insert") {
-        sheet();
-        pen(green, 3.5);
-        p.drawLine(QPointF(22, 16), QPointF(22, 28));
-        p.drawLine(QPointF(16, 22), QPointF(28, 22));
-    } else if (name == "edit") {
-        sheet();
-        pen(gold, 4);
-        p.drawLine(QPointF(12, 24), QPointF(25, 11));
-        pen(dark, 1.5);
-        p.drawLine(QPointF(10, 26), QPointF(12, 24));
-    } else if (name == "delete") {
-        pen(red, 4);
-        p.drawLine(QPointF(9, 9), QPointF(23, 23));
-        p.drawLine(QPointF(23, 9), QPointF(9, 23));
-    } else if (name == "save") {
+    if (name == "save") {
         p.setBrush(blue);
         p.setPen(Qt::NoPen);
         p.drawRoundedRect(QRectF(5, 5, 22, 22), 2, 2);
@@ -97,14 +50,6 @@ QPixmap draw(const QString& name) {
         p.drawEllipse(QRectF(8, 8, 16, 16));
         p.setBrush(paper);
         p.drawEllipse(QRectF(13, 13, 6, 6));
-    } else if (name == "print") {
-        pen(dark, 1.5);
-        p.setBrush(paper);
-        p.drawRect(QRectF(10, 4, 12, 9));
-        p.setBrush(QColor(170, 170, 170));
-        p.drawRoundedRect(QRectF(5, 12, 22, 10), 2, 2);
-        p.setBrush(paper);
-        p.drawRect(QRectF(10, 18, 12, 9));
     } else if (name == "exit") {
         pen(dark, 2);
         p.drawRect(QRectF(6, 5, 13, 22));
@@ -140,9 +85,17 @@ QPixmap draw(const QString& name) {
 } // namespace
 
 QIcon ScreenIcon(const QString& name) {
+    // Buttons that stand for an action of the control panel show its picture.
+    static const QHash<QString, int> shared = {{"first", 0}, {"prior", 1},   {"next", 2},
+                                               {"last", 3},  {"refresh", 4}, {"insert", 5},
+                                               {"edit", 6},  {"delete", 7},  {"print", 10}};
     static QHash<QString, QIcon> cache;
     auto it = cache.find(name);
-    if (it == cache.end()) it = cache.insert(name, QIcon(draw(name)));
+    if (it == cache.end()) {
+        const auto index = shared.constFind(name);
+        it = cache.insert(name, index != shared.constEnd() ? ControlPanelImage(*index)
+                                                           : QIcon(draw(name)));
+    }
     return *it;
 }
 
