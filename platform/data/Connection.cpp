@@ -250,7 +250,7 @@ qint64 Connection::executeRow(const QString& sql, const RecordStore& store, std:
 
 std::unique_ptr<Cursor> Connection::openCursor(const QString& sql, const Params& params) {
     requireOpen();
-    const auto pos = sqltext::toPositional(sql);
+    const sqltext::Positional pos = positional(sql);
     const QVariantList values = bindValues(pos.names, params);
     if (settings_.provider != Provider::SQLite) finishPendingFetches();
     return backend_->query(pos.sql, values);
