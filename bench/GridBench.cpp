@@ -3,8 +3,8 @@
 // WHERE run by the bare SQLite C interface. Each benchmark times both sides
 // and reports their ratio as a counter.
 #include "bench/BenchSupport.h"
-#include "client/foundation/TWkADOQuery.h"
-#include "client/foundation/TWkdbgrid.h"
+#include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/TWkdbgrid.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/DataSource.h"

@@ -1,9 +1,9 @@
 #include "client/screens/DataScreens.h"
 
-#include "client/foundation/ScreenRegistry.h"
-#include "client/foundation/TWkADOQuery.h"
-#include "client/screens/TF_insert.h"
-#include "client/screens/TF_singinsert.h"
+#include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/mainwindow/ScreenRegistry.h"
+#include "client/screens/browse/TF_insert.h"
+#include "client/screens/entry/TF_singinsert.h"
 
 namespace kelu::client {
 

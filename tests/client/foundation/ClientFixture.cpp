@@ -1,6 +1,6 @@
 #include "tests/client/foundation/ClientFixture.h"
 
-#include "client/foundation/SettingsRoutines.h"
+#include "client/foundation/startup/SettingsRoutines.h"
 #include "db/DemoDatabase.h"
 #include "platform/data/Connection.h"
 #include "platform/data/ConnectionString.h"

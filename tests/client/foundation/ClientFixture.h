@@ -4,7 +4,7 @@
 // (SQLite file, or a database of its own on the PostgreSQL test server), and
 // the client's data module connected to it.
 
-#include "client/foundation/SysDataModule.h"
+#include "client/foundation/startup/SysDataModule.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "tests/client/screens/ScreenFixture.h"
 
-#include "client/foundation/SettingsRoutines.h"
+#include "client/foundation/startup/SettingsRoutines.h"
 #include "client/screens/DataScreens.h"
 #include "db/DemoDatabase.h"
 #include "platform/data/DataError.h"

@@ -5,7 +5,7 @@
 // database of its own, the client's data module connected to it and a user
 // logged in. Every message and dialog goes through a scripted service.
 
-#include "client/foundation/SysDataModule.h"
+#include "client/foundation/startup/SysDataModule.h"
 #include "platform/gui/ScriptedMessageService.h"
 #include "tests/support/TestDatabase.h"
 

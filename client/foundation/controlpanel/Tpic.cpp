@@ -1,0 +1,314 @@
+#include "client/foundation/controlpanel/Tpic.h"
+
+#include "client/foundation/captions/Captions.h"
+#include "client/foundation/captions/ClientFonts.h"
+#include "client/foundation/controlpanel/ControlPanelPictures.h"
+#include "client/foundation/controlpanel/PanelActions.h"
+#include "client/foundation/controlpanel/TF_PicDes.h"
+#include "client/foundation/controlpanel/TWkColorButton.h"
+#include "client/foundation/controlpanel/TWkControl.h"
+#include "client/foundation/login/TF_flash.h"
+#include "client/foundation/login/TF_login.h"
+#include "client/foundation/mainwindow/ClientHooks.h"
+#include "client/foundation/mainwindow/Tmain.h"
+#include "client/foundation/startup/SysDataModule.h"
+#include "platform/data/DataSet.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/MessageService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <stdexcept>
+
+namespace kelu::client {
+
+using kelu::data::DataSet;
+
+QPointer<Tpic> pic;
+
+namespace {
+
+// The button font: 12 points on the old 96-dpi screens.
+QFont buttonFont() {
+    return MingFont(16);
+}
+
+QPixmap pictureOf(const kelu::data::Field* field) {
+    QPixmap picture;
+    if (field && !field->isNull()) picture.loadFromData(field->asBytes());
+    return picture;
+}
+
+} // namespace
+
+Tpic::Tpic(Tmain& main, QWidget* parent)
+    : QWidget(parent), Image1(new QLabel(this)), AlMain(new QObject(this)), main_(main),
+      wkControl_(new TWkControl(&main)), actionTarget_(new TDataSetActionTarget(this)),
+      imag_(ControlPanelImages()) {
+    setObjectName("pic");
+    setWindowTitle(QStringLiteral("系統控制面板"));
+    setAcceptDrops(true);
+    setFont(MingFont(13));
+    pic = this;
+
+    Image1->setObjectName("Image1");
+    Image1->setScaledContents(true);
+    Image1->setPixmap(ControlPanelBackground(QSize(1600, 1000)));
+    Image1->setGeometry(rect());
+    Image1->lower();
+
+    AlMain->setObjectName("AlMain");
+    buildActions();
+
+    wkControl_->setObjectName("WkControl");
+    wkControl_->setMenu(main.mm);
+    wkControl_->setControlBar(main.cb);
+    if (TSysDataModule* module = SysDataModule()) wkControl_->setConnect(module->SysConnect);
+    bindMainToolBar();
+}
+
+Tpic::~Tpic() = default;
+
+void Tpic::buildActions() {
+    struct Row {
+        const char* name;
+        int kind; // a TDataSetAction::Kind, or -1 for a launcher
+        const char* caption;
+        const char* hint;
+        int image;
+    };
+    // The dataset actions of the data screens join the list from their own
+    // library; these are the navigation actions and the launchers.
+    const Row rows[] = {
+        {"first", TDataSetAction::First, "第一行", "第一行", 0},
+        {"prior", TDataSetAction::Prior, "上一行", "前一行", 1},
+        {"next", TDataSetAction::Next, "下一行", "下一行", 2},
+        {"last", TDataSetAction::Last, "末一行", "末一行", 3},
+        {"refresh", TDataSetAction::Refresh, "刷  新", "刷    新", 4},
+        {"delete", TDataSetAction::Delete, "刪除", "Delete", 7},
+        {"insert", TDataSetAction::Insert, "新增", "Insert", 5},
+        {"post", TDataSetAction::Post, "保存", "Post", 8},
+        {"edit", TDataSetAction::Edit, "edit", "Edit", 6},
+        {"cancel", TDataSetAction::Cancel, "&Cancel", "Cancel", 9},
+        {"actCalc", -1, "actCalc", "計算器", 24},
+        {"actMemo", -1, "actMemo", "記事本", 25},
+        {"actInternat", -1, "actInternat", "網際網路", 26},
+    };
+    for (const Row& row : rows) {
+        QAction* action;
+        if (row.kind >= 0) {
+            auto* dataSetAction = new TDataSetAction(TDataSetAction::Kind(row.kind), AlMain);
+            action = dataSetAction;
+            action->setProperty("category", QStringLiteral("Dataset"));
+            actionTarget_->addAction(dataSetAction);
+        } else {
+            action = new QAction(AlMain);
+        }
+        action->setObjectName(QLatin1String(row.name));
+        action->setText(QString::fromUtf8(row.caption));
+        action->setToolTip(QString::fromUtf8(row.hint));
+        action->setIcon(Image(row.image));
+        action->setProperty("imageIndex", row.image);
+    }
+    connect(Action("actCalc"), &QAction::triggered, this, &Tpic::actCalcExecute);
+    connect(Action("actMemo"), &QAction::triggered, this, &Tpic::actMemoExecute);
+    connect(Action("actInternat"), &QAction::triggered, this, &Tpic::actInternatExecute);
+}
+
+void Tpic::bindMainToolBar() {
+    const std::pair<const char*, const char*> links[] = {
+        {"tbinter", "actInternat"},      {"tbcalc", "actCalc"},
+        {"tbmemo", "actMemo"},           {"ToolButton2", "acField"},
+        {"ToolButton1", "acFind"},       {"ToolButton5", "acFielter"},
+        {"ToolButton7", "ExportExcel"},  {"ToolButton4", "showDetailData"},
+        {"ToolButton8", "custDeffield"},
+    };
+    for (const auto& [button, action] : links)
+        if (QAction* a = Action(QLatin1String(action))) main_.bindToolButton(button, a);
+    const std::pair<const char*, int> pictures[] = {
+        {"ToolButton6", 23}, {"ToolButton3", 6}, {"Tbhelp", 18}};
+    for (const auto& [name, image] : pictures)
+        if (auto* button = main_.ToolBar1->findChild<QToolButton*>(QLatin1String(name)))
+            button->setIcon(Image(image));
+    // The designer is open to every user once there is a panel to design.
+    if (auto* designer = main_.ToolBar1->findChild<QToolButton*>("ToolButton3"))
+        designer->setEnabled(true);
+}
+
+QAction* Tpic::Action(const QString& name) const {
+    for (QAction* a : AlMain->findChildren<QAction*>())
+        if (a->objectName().compare(name, Qt::CaseInsensitive) == 0) return a;
+    return nullptr;
+}
+
+QList<QAction*> Tpic::Actions() const {
+    return AlMain->findChildren<QAction*>(Qt::FindDirectChildrenOnly);
+}
+
+QIcon Tpic::Image(int index) const {
+    return imag_.value(index);
+}
+
+void Tpic::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (firstShowQueued_ || shown_) return;
+    firstShowQueued_ = true;
+    // Queued, so that the login's end of the program reaches a running loop.
+    QTimer::singleShot(0, this, [this] { FormShow(); });
+}
+
+bool Tpic::FormShow() {
+    if (shown_) return true;
+    shown_ = true;
+    TSysDataModule* module = SysDataModule();
+
+    main_.cb->show();
+    try {
+        wkControl_->BuildGroupButtons();
+    } catch (...) {
+        // The login and the rest of the start do not depend on the bar.
+        kelu::Application::handleException(std::current_exception());
+    }
+
+    try {
+        TF_login login;
+        if (F_flash) F_flash->hide();
+        MessageService::instance().runDialog(login);
+        if (login.LoginResult() != QLatin1String("true")) {
+            TerminateApplication();
+            return false;
+        }
+        if (clientHooks().showSplash)
+            clientHooks().showSplash();
+        else
+            ShowSplash();
+        main_.StatusPanel(0)->setText(GetFieldCaption("fmain", "panel0") + "  " +
+                                      module->userName().trimmed());
+    } catch (...) {
+        // Nobody is logged in: there is nothing the client could go on with.
+        kelu::Application::handleException(std::current_exception());
+        TerminateApplication();
+        return false;
+    }
+
+    DataSet* groups = module->q_menugroup;
+    if (!groups->active()) groups->open();
+    if (!groups->eof()) main_.SetMode(groups->fieldByName("Mode")->asString().trimmed());
+    main_.BuildMenus();
+    main_.cb->setStyleSheet(main_.cb->styleSheet() +
+                            QStringLiteral(" QToolBar#cb { background-color: #ffffff; }"));
+    LoadPanelButtons(0);
+    delete F_flash.data();
+    return true;
+}
+
+QList<TWkColorButton*> Tpic::Buttons() const {
+    return findChildren<TWkColorButton*>(Qt::FindDirectChildrenOnly);
+}
+
+TWkColorButton* Tpic::FindButton(const QString& name) const {
+    for (TWkColorButton* button : Buttons())
+        if (button->objectName().compare(name, Qt::CaseInsensitive) == 0) return button;
+    return nullptr;
+}
+
+TWkColorButton* Tpic::newButton(const QString& name) {
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(name).hasMatch())
+        throw std::invalid_argument(
+            QStringLiteral("'%1' is not a valid component name.").arg(name).toStdString());
+    if (FindButton(name))
+        throw std::invalid_argument(
+            QStringLiteral("A component named %1 already exists.").arg(name).toStdString());
+    auto* button = new TWkColorButton(this);
+    button->setObjectName(name);
+    button->setFont(buttonFont());
+    button->installEventFilter(this);
+    QPointer<TWkColorButton> guard(button);
+    connect(button, &QAbstractButton::clicked, this, [this, guard] {
+        if (guard) main_.ConButtonClick(guard.data());
+    });
+    return button;
+}
+
+void Tpic::LoadPanelButtons(int index) {
+    const QList<TWkColorButton*> old = Buttons();
+    for (auto it = old.crbegin(); it != old.crend(); ++it)
+        delete *it;
+    LastDragged = nullptr;
+
+    TSysDataModule* module = SysDataModule();
+    module->PrepareConBtnQuery();
+    DataSet* q = module->Q_SysConBtn;
+    q->close();
+    q->setParamValue("usercode", module->userCode().trimmed());
+    q->setParamValue("CurIndex", index);
+    q->open();
+    for (q->first(); !q->eof(); q->next()) {
+        TWkColorButton* button = newButton(q->fieldByName("menuname")->asString().trimmed());
+        button->setCaptionText(q->fieldByName("menucaption")->asString());
+        button->setToolTip(button->captionText().trimmed());
+        button->setGeometry(int(q->fieldByName("btnleft")->asInteger()),
+                            int(q->fieldByName("btnright")->asInteger()),
+                            int(q->fieldByName("btnwide")->asInteger()),
+                            int(q->fieldByName("btnheight")->asInteger()));
+        button->setGlyph(pictureOf(q->fieldByName("btnpic")));
+        button->setEnabled(q->fieldByName("btnenabled")->asString().trimmed().toLower() ==
+                           QLatin1String("true"));
+        button->show();
+    }
+}
+
+void Tpic::closeEvent(QCloseEvent* event) {
+    // The panel lives for the whole run.
+    event->ignore();
+}
+
+void Tpic::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Image1->setGeometry(rect());
+}
+
+void Tpic::actCalcExecute() {
+    RunLauncher(Launcher::Calculator);
+}
+
+void Tpic::actMemoExecute() {
+    RunLauncher(Launcher::Notepad);
+}
+
+void Tpic::actInternatExecute() {
+    RunLauncher(Launcher::WebAddress);
+}
+
+void InstallControlPanel() {
+    ClientHooks& hooks = clientHooks();
+    hooks.createControlPanel = [](Tmain& main) {
+        auto* panel = new Tpic(main);
+        main.setControlPanel(panel);
+        QMdiSubWindow* sub = main.mdiArea->addSubWindow(panel, Qt::FramelessWindowHint);
+        sub->setWindowIcon(main.windowIcon());
+        sub->showMaximized();
+        main.mdiArea->setActiveSubWindow(sub);
+    };
+    hooks.loadPanelButtons = [](int index) {
+        if (pic) pic->LoadPanelButtons(index);
+    };
+    hooks.openPanelDesigner = [](int index) {
+        if (!pic) return;
+        // Owned by the main window, so that closing it ends the program.
+        auto* designer = new TF_PicDes(*pic, pic->window());
+        designer->OpenPanel(index);
+        designer->show();
+    };
+}
+
+} // namespace kelu::client

@@ -1,0 +1,575 @@
+#include "client/foundation/dataset/TWkADOQuery.h"
+
+#include "client/foundation/captions/CaptionLanguage.h"
+#include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/SqlText.h"
+#include "platform/gui/MessageService.h"
+
+namespace kelu::client {
+
+using kelu::data::Connection;
+using kelu::data::DataError;
+using kelu::data::DataSet;
+using kelu::data::DataSetState;
+using kelu::data::Field;
+using kelu::data::FieldType;
+using kelu::data::Param;
+using kelu::data::Params;
+namespace sqltext = kelu::data::sqltext;
+
+namespace {
+
+bool containsName(const QStringList& names, const QString& name) {
+    for (const QString& n : names)
+        if (n.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QString rightTrimmed(const QString& s) {
+    int n = s.size();
+    while (n > 0 && s[n - 1].isSpace())
+        --n;
+    return s.left(n);
+}
+
+bool isPlainIdentifier(const QString& s) {
+    if (s.isEmpty() || !(s[0].isLetter() || s[0] == '_')) return false;
+    for (QChar c : s)
+        if (!(c.isLetterOrNumber() || c == '_')) return false;
+    return true;
+}
+
+// An expression of the computed-field editor: field names of the dataset,
+// numbers, + - * / %, parentheses and blanks. Anything else could carry SQL.
+bool isSafeExpression(const QString& e, const QStringList& fields, QString* why) {
+    if (e.trimmed().isEmpty()) {
+        *why = QStringLiteral("the expression is empty");
+        return false;
+    }
+    for (const char* comment : {"--", "/*", "*/"}) {
+        if (e.contains(QLatin1String(comment))) {
+            *why = QStringLiteral("'%1' is not allowed").arg(QLatin1String(comment));
+            return false;
+        }
+    }
+    int depth = 0;
+    for (int i = 0; i < e.size();) {
+        const QChar c = e[i];
+        if (c.isSpace() || QStringLiteral("+-*/%").contains(c)) {
+            ++i;
+        } else if (c == '(' || c == ')') {
+            depth += c == '(' ? 1 : -1;
+            if (depth < 0) break;
+            ++i;
+        } else if (c.isDigit() || c == '.') {
+            int j = i;
+            int dots = 0;
+            while (j < e.size() && (e[j].isDigit() || e[j] == '.'))
+                dots += e[j++] == '.';
+            if (dots > 1 || (j < e.size() && (e[j].isLetter() || e[j] == '_'))) {
+                *why = QStringLiteral("'%1' is not a number").arg(e.mid(i, j - i + 1));
+                return false;
+            }
+            i = j;
+        } else if (c.isLetter() || c == '_') {
+            int j = i;
+            while (j < e.size() && (e[j].isLetterOrNumber() || e[j] == '_'))
+                ++j;
+            const QString name = e.mid(i, j - i);
+            if (!containsName(fields, name)) {
+                *why = QStringLiteral("%1 is not a field of the dataset").arg(name);
+                return false;
+            }
+            i = j;
+        } else {
+            *why = QStringLiteral("'%1' is not allowed").arg(c);
+            return false;
+        }
+    }
+    if (depth != 0) {
+        *why = QStringLiteral("the parentheses do not match");
+        return false;
+    }
+    return true;
+}
+
+// Opens a query whose failure the caller ignores. Inside a transaction a
+// failed statement must not spoil the rest of it (PostgreSQL aborts the
+// whole transaction otherwise).
+bool tryOpen(DataSet& q) {
+    Connection* c = q.connection();
+    if (!c || !c->isOpen()) return false;
+    const bool guard = c->inTransaction();
+    const auto& d = c->dialect();
+    try {
+        if (guard) c->execute(d.savepoint("kelu_try"));
+        q.open();
+        if (guard && !d.releaseSavepoint("kelu_try").isEmpty())
+            c->execute(d.releaseSavepoint("kelu_try"));
+        return true;
+    } catch (const DataError&) {
+        if (guard) {
+            try {
+                c->execute(d.rollbackToSavepoint("kelu_try"));
+            } catch (const DataError&) {
+            }
+        }
+        return false;
+    }
+}
+
+} // namespace
+
+TWkADOQuery::TWkADOQuery(QObject* owner) : DataSet(owner) {
+    dateMaster_ =
+        ReadRegistryString(kelu::HKEY_CURRENT_USER, kelu::kInternationalKey, "sShortDate");
+    timeMaster_ =
+        ReadRegistryString(kelu::HKEY_CURRENT_USER, kelu::kInternationalKey, "sTimeFormat");
+    dateTimeMaster_ = dateMaster_ + ' ' + timeMaster_;
+}
+
+TWkADOQuery::~TWkADOQuery() = default;
+
+QString TWkADOQuery::ReadRegistryString(kelu::Registry::Root root, const QString& keyPath,
+                                        const QString& valueName) {
+    return kelu::Registry::ReadRegString(root, keyPath, valueName);
+}
+
+// ------------------------------------------------------------ open
+
+bool TWkADOQuery::hasSysfont() {
+    return containsName(tableNames_, "SysFont");
+}
+
+void TWkADOQuery::doBeforeOpen() {
+    DataSet::doBeforeOpen();
+    Connection* c = connection();
+    if (!c || !c->isOpen()) return;
+    // One look at the catalogue per open serves every step of it.
+    tableNames_ = c->tables();
+    LoadReadOnlyList();
+    createSysDefSqlIfMissing();
+    bool saved = false;
+    if (!userName_.trimmed().isEmpty() && !sqlId_.isEmpty() && !isNotDef_)
+        saved = applySavedDefaultSql();
+    spliceCustomFields(saved);
+}
+
+void TWkADOQuery::createSysDefSqlIfMissing() {
+    if (containsName(tableNames_, "SysDefSql")) return;
+    Connection& c = *connection();
+    const QString text = c.dialect().textType();
+    c.execute("CREATE TABLE SysDefSql(usercode char(10) NOT NULL,sqlid char(10) NOT NULL,defsql " +
+              text + " NOT NULL ,\ndeffielter " + text + " NULL )");
+    tableNames_ << "SysDefSql";
+}
+
+bool TWkADOQuery::applySavedDefaultSql() {
+    DataSet q;
+    q.setConnection(connection());
+    q.setCommandText("select * from SysDefSql where usercode=:usercode and sqlid=:sqlid");
+    q.setParamValue("usercode", userName_.trimmed());
+    q.setParamValue("sqlid", sqlId_);
+    if (!tryOpen(q) || q.isEmpty()) return false;
+    const QString defsql = q.fieldValue("defsql").toString();
+    defWhere_ = defsql;
+    setCommandText(defsql);
+    newFielterText_ = q.fieldValue("deffielter").toString();
+    return true;
+}
+
+QStringList TWkADOQuery::probeColumns(const QString& sql) {
+    auto columnsOf = [this](const QString& statement, bool limit) -> QStringList {
+        DataSet p;
+        p.setConnection(connection());
+        p.setCommandText(statement);
+        for (const Param& have : parameters())
+            if (Param* want = p.findParam(have.name)) want->value = have.value;
+        if (limit) p.setMaxRecords(1);
+        if (!tryOpen(p)) return {};
+        QStringList names;
+        for (int i = 0; i < p.fieldCount(); ++i)
+            names << p.field(i)->fieldName();
+        return names;
+    };
+    if (GetFromClause(sql).isEmpty()) return {};
+    // No rows: only the names of the columns are wanted.
+    const int order = sqltext::findKeyword(sql, "order");
+    const QString core = order < 0 ? sql : sql.left(order);
+    QStringList names = columnsOf("select * from (" + core + ") kelu_probe where 1=0", false);
+    if (names.isEmpty()) names = columnsOf(sql, true);
+    return names;
+}
+
+void TWkADOQuery::spliceCustomFields(bool savedStatementInPlace) {
+    customFieldList_.clear();
+    spliceBase_.clear();
+    spliced_.clear();
+    if (userName_.trimmed().isEmpty() || sqlId_.isEmpty()) return;
+    Connection& c = *connection();
+    if (!containsName(tableNames_, "SysCustDefineField")) return;
+    DataSet q;
+    q.setConnection(&c);
+    QString sql = "select * from SysCustDefineField where usercode=:usercode and sqlid=:sqlid";
+    if (containsName(c.columns("SysCustDefineField"), "id")) sql += " order by id";
+    q.setCommandText(sql);
+    q.setParamValue("usercode", userName_.trimmed());
+    bool numeric = false;
+    const int id = sqlId_.trimmed().toInt(&numeric);
+    q.setParamValue("sqlid", numeric ? QVariant(id) : QVariant(sqlId_));
+    if (!tryOpen(q)) return;
+    QStringList definitions;
+    for (q.first(); !q.eof(); q.next()) {
+        const QString d = q.fieldValue("CustorEhStr").toString().trimmed();
+        if (!d.isEmpty()) definitions << d;
+    }
+    if (definitions.isEmpty()) return;
+
+    // The saved statement was built without the computed columns, so they
+    // are spliced into it as into the screen's own statement.
+    const QString base = savedStatementInPlace ? commandText() : beWhere_;
+    const QStringList columns = probeColumns(base);
+    QStringList items, rejected;
+    for (const QString& d : definitions) {
+        const int eq = d.indexOf('=');
+        const QString name = eq < 0 ? QString() : d.left(eq).trimmed();
+        const QString expression = eq < 0 ? QString() : d.mid(eq + 1).trimmed();
+        QString why;
+        if (!isPlainIdentifier(name))
+            why = QStringLiteral("the name is not a plain identifier");
+        else if (containsName(columns, name))
+            continue; // the statement gives this column already
+        else
+            isSafeExpression(expression, columns, &why);
+        if (!why.isEmpty()) {
+            rejected << QStringLiteral("%1 (%2)").arg(d, why);
+            continue;
+        }
+        customFieldList_ << d;
+        items << c.dialect().computedField(name, expression);
+    }
+    if (!rejected.isEmpty()) {
+        const QString message =
+            QStringLiteral("These computed fields were left out because their definitions are "
+                           "not valid:\n%1\n......")
+                .arg(rejected.join('\n'));
+        emit customFieldRejected(message);
+        kelu::MessageService::instance().showMessage(message, kelu::MessageService::Warning);
+    }
+    if (items.isEmpty()) return;
+    spliceBase_ = base;
+    spliced_ = "Select " + GetSelectList(base) + ',' + items.join(',') + ' ' + GetFromClause(base);
+    setCommandText(spliced_);
+}
+
+QString TWkADOQuery::BaseCommandText() const {
+    if (!spliced_.isEmpty() && commandText() == spliced_) return spliceBase_;
+    return commandText();
+}
+
+void TWkADOQuery::LoadReadOnlyList() {
+    readOnlyList_.clear();
+    if (fontName_.isEmpty() || tableName_.isEmpty()) return;
+    Connection* c = connection();
+    if (!c || !c->isOpen() || !hasSysfont()) return;
+    DataSet q;
+    q.setConnection(c);
+    q.setCommandText("Select FieldName,ReadOnly From Sysfont where formname=:formname and "
+                     "tablename=:tablename");
+    q.setParamValue("formname", fontName_.trimmed());
+    q.setParamValue("tablename", tableName_.trimmed());
+    q.open();
+    Field* name = q.fieldByName("FieldName");
+    Field* readOnly = q.fieldByName("ReadOnly");
+    for (q.first(); !q.eof(); q.next())
+        if (!readOnly->isNull())
+            readOnlyList_ << name->asString().trimmed() + '=' + readOnly->asString().trimmed();
+}
+
+void TWkADOQuery::doAfterOpen() {
+    const QString lang =
+        ReadRegistryString(kelu::HKEY_CURRENT_CONFIG, kelu::kLanguageKey, "Language");
+    language_ = lang.isEmpty() ? QStringLiteral("lgmudle") : lang;
+    ApplyFieldDefinitions();
+    // Labels and visibility changed after the grid took its columns.
+    if (!controlsDisabled()) {
+        emit layoutReset();
+        emit currentChanged(currentPosition());
+    }
+    DataSet::doAfterOpen();
+}
+
+void TWkADOQuery::ApplyFieldDefinitions() {
+    Connection* c = connection();
+    if (!c || !c->isOpen() || !hasSysfont()) return;
+    QString caption;
+    switch (captionLanguageFromCode(language_)) {
+    case CaptionLanguage::Traditional:
+        caption = "FieldCaption";
+        break;
+    case CaptionLanguage::Simplified:
+        caption = "SimpCap as FieldCaption";
+        break;
+    case CaptionLanguage::English:
+        caption = "FieldName as FieldCaption";
+        break;
+    }
+    QString sql = "Select FormName,TableName,FieldName," + caption +
+                  ",ReadOnly,Visible,VisibleWidth,EditMask From Sysfont ";
+    DataSet q;
+    q.setConnection(c);
+    if (!fontName_.isEmpty()) {
+        q.setCommandText(sql + " where formname=:formname and tablename=:tablename");
+        q.setParamValue("formname", fontName_.trimmed());
+    } else {
+        q.setCommandText(sql + " where tablename=:tablename");
+    }
+    q.setParamValue("tablename", tableName_.trimmed());
+    q.open();
+    Field* fName = q.fieldByName("FieldName");
+    Field* fCaption = q.fieldByName("FieldCaption");
+    Field* fVisible = q.fieldByName("Visible");
+    Field* fWidth = q.fieldByName("VisibleWidth");
+    Field* fMask = q.fieldByName("EditMask");
+    for (q.first(); !q.eof(); q.next()) {
+        Field* f = findField(rightTrimmed(fName->asString()));
+        if (!f) continue;
+        const QString visible = rightTrimmed(fVisible->asString());
+        const int width = fWidth->isNull() ? 0 : int(fWidth->asInteger());
+        const QString mask = fMask->asString().trimmed();
+        f->setDisplayLabel(rightTrimmed(fCaption->asString()));
+        if (width != 0) f->setDisplayWidth(width);
+        if (!mask.isEmpty()) f->setEditMask(mask);
+        f->setVisible(!(visible == "Y" || visible == "y"));
+    }
+}
+
+// ------------------------------------------------------------ line numbers
+
+Field* TWkADOQuery::maxFieldField() const {
+    return maxField_.trimmed().isEmpty() ? nullptr : findField(maxField_);
+}
+
+void TWkADOQuery::doOnNewRecord() {
+    if (kelu::data::DataSource* m = dataSource(); m && m->dataSet()) {
+        const DataSetState s = m->dataSet()->state();
+        if (s == DataSetState::Edit || s == DataSetState::Insert) m->dataSet()->post();
+    }
+    for (int i = 0; i < fieldCount(); ++i)
+        field(i)->setReadOnly(false);
+    DataSet::doOnNewRecord();
+    if (Field* f = maxFieldField()) f->setValue(QString::number(recordCount() + 1));
+}
+
+void TWkADOQuery::doAfterDelete() {
+    DataSet::doAfterDelete();
+    Field* f = maxFieldField();
+    if (!f || isEmpty()) return;
+    // Records whose number is right already stay unchanged (and unsaved).
+    while (!eof()) {
+        const QString number = QString::number(recNo());
+        if (f->asString() != number) {
+            edit();
+            f->setValue(number);
+        }
+        next();
+    }
+}
+
+void TWkADOQuery::RequeryAndRenumber() {
+    disableControls();
+    struct Enable {
+        DataSet& ds;
+        ~Enable() { ds.enableControls(); }
+    } enable{*this};
+    close();
+    open();
+    Field* f = maxFieldField();
+    if (!f) return;
+    const kelu::data::Bookmark mark = bookmark();
+    struct Restore {
+        Field* f;
+        bool readOnly;
+        ~Restore() { f->setReadOnly(readOnly); }
+    } restore{f, f->readOnly()};
+    f->setReadOnly(false);
+    for (first(); !eof(); next()) {
+        if (f->asString() != QString::number(recNo())) {
+            edit();
+            f->setValue(recNo());
+        }
+    }
+    if (pendingCount() > 0) updateBatch();
+    try {
+        gotoBookmark(mark);
+    } catch (const DataError&) {
+    }
+}
+
+// ------------------------------------------------------------ delete by key fields
+
+namespace {
+
+const QString kDeleteParamError =
+    QStringLiteral("Delete Error:Form Parameters Is Error Pls Back-Check......");
+
+} // namespace
+
+QString TWkADOQuery::BuildDeleteSql() {
+    QStringList keys;
+    return buildDelete(&keys);
+}
+
+QString TWkADOQuery::buildDelete(QStringList* keyNames) {
+    auto& messages = kelu::MessageService::instance();
+    if (keyFields_.trimmed().isEmpty() || deleteTableName_.trimmed().isEmpty()) {
+        messages.showMessage(kDeleteParamError, kelu::MessageService::Warning);
+        return {};
+    }
+    Connection* c = connection();
+    if (!c || !c->isOpen()) {
+        messages.showMessage(kDeleteParamError, kelu::MessageService::Warning);
+        return {};
+    }
+    const QString table = c->canonicalTable(deleteTableName_.trimmed());
+    if (table.isEmpty()) {
+        messages.showMessage(QStringLiteral("Delete Error:there is no table %1......")
+                                 .arg(deleteTableName_.trimmed()),
+                             kelu::MessageService::Warning);
+        return {};
+    }
+    const QStringList columns = c->columns(table);
+    const auto& d = c->dialect();
+    QString k = keyFields_.trimmed();
+    if (!k.endsWith(',')) k += ',';
+    QStringList conditions;
+    for (const QString& piece : k.split(',')) {
+        const QString name = piece.trimmed();
+        if (name.isEmpty()) continue;
+        QString column;
+        for (const QString& col : columns)
+            if (col.compare(name, Qt::CaseInsensitive) == 0) column = col;
+        if (column.isEmpty()) {
+            messages.showMessage(QStringLiteral("Delete Error:%1 is not a column of table %2......")
+                                     .arg(name, table),
+                                 kelu::MessageService::Warning);
+            return {};
+        }
+        const QString param =
+            isPlainIdentifier(column) ? column : QStringLiteral("k%1").arg(conditions.size());
+        conditions << d.quoteIdentifier(column) + "=:" + param;
+        *keyNames << name;
+    }
+    if (conditions.isEmpty()) {
+        messages.showMessage(kDeleteParamError, kelu::MessageService::Warning);
+        return {};
+    }
+    return "delete from " + d.quoteIdentifier(table) + " where " + conditions.join(" and ");
+}
+
+TWkADOQuery::DeleteOutcome TWkADOQuery::DeleteByKeyFields() {
+    if (!active()) return DeleteOutcome::Nothing;
+    // A record not saved yet has no stored row; a stored row with the same
+    // key belongs to someone else.
+    if (state() == DataSetState::Insert) {
+        cancel();
+        return DeleteOutcome::PendingRemoved;
+    }
+    if (!isEmpty() && updateStatus() == kelu::data::UpdateStatus::Inserted) {
+        deleteRecord();
+        return DeleteOutcome::PendingRemoved;
+    }
+    QStringList keys;
+    const QString sql = buildDelete(&keys);
+    if (sql.isEmpty() || isEmpty()) return DeleteOutcome::Nothing;
+    const QStringList names = sqltext::toPositional(sql).names;
+    Params params;
+    for (int i = 0; i < keys.size() && i < names.size(); ++i) {
+        const Field* f = fieldByName(keys[i]);
+        // The row as stored: a key changed on screen but not saved yet
+        // must not pick another row.
+        QVariant v = f->oldValue();
+        if (!(v.isNull() || !v.isValid()) &&
+            (f->dataType() == FieldType::String || f->dataType() == FieldType::Memo))
+            v = v.toString().trimmed();
+        params.append(Param(names[i], v));
+    }
+    connection()->execute(sql, params);
+    return DeleteOutcome::Deleted;
+}
+
+// ------------------------------------------------------------ filter
+
+void TWkADOQuery::setFilter(const QString& text) {
+    FilterExpression e = FilterExpression::parse(text);
+    if (active()) {
+        for (const QString& name : e.fieldNames())
+            if (!findField(name))
+                throw DataError(QStringLiteral("Field '%1' not found.").arg(name));
+    }
+    filter_ = e;
+    if (e.isEmpty())
+        setFilterFunction({});
+    else
+        setFilterFunction([e](DataSet& ds) { return e.evaluate(ds); });
+}
+
+// ------------------------------------------------------------ splitters
+
+QString TWkADOQuery::GetSelectPart() const {
+    const QString& t = commandText();
+    if (t.isEmpty()) return {};
+    int p = sqltext::findKeyword(t, "where");
+    if (p < 0) p = sqltext::findKeyword(t, "group");
+    if (p < 0) p = sqltext::findKeyword(t, "order");
+    return (p < 0 ? t : t.left(p)) + ' ';
+}
+
+QString TWkADOQuery::GetWherePart() const {
+    const QString& t = commandText();
+    const int w = sqltext::findKeyword(t, "where");
+    if (w < 0) return {};
+    int end = sqltext::findKeyword(t, "group", w);
+    if (end < 0) end = sqltext::findKeyword(t, "order", w);
+    return ' ' + (end < 0 ? t.mid(w) : t.mid(w, end - w)) + ' ';
+}
+
+QString TWkADOQuery::GetGroupPart() const {
+    const QString& t = commandText();
+    const int g = sqltext::findKeyword(t, "group");
+    if (g < 0) return {};
+    const int o = sqltext::findKeyword(t, "order", g);
+    return ' ' + (o < 0 ? t.mid(g) : t.mid(g, std::max(0, o - 1 - g))) + ' ';
+}
+
+QString TWkADOQuery::GetOrderPart() const {
+    const QString& t = commandText();
+    const int o = sqltext::findKeyword(t, "order");
+    if (o < 0) return {};
+    return ' ' + t.mid(o) + ' ';
+}
+
+namespace {
+
+int selectListStart(const QString& text) {
+    const int s = sqltext::findKeyword(text, "select");
+    return s < 0 ? 6 : s + 6;
+}
+
+} // namespace
+
+QString TWkADOQuery::GetSelectList(const QString& text) {
+    const int start = selectListStart(text);
+    const int f = sqltext::findKeyword(text, "from", start);
+    if (f < 0) return {};
+    return text.mid(start, f - start);
+}
+
+QString TWkADOQuery::GetFromClause(const QString& text) {
+    const int f = sqltext::findKeyword(text, "from", selectListStart(text));
+    return f < 0 ? QString() : text.mid(f);
+}
+
+} // namespace kelu::client

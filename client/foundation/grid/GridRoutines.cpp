@@ -1,0 +1,91 @@
+#include "client/foundation/grid/GridRoutines.h"
+
+#include "client/foundation/startup/SysDataModule.h"
+#include "client/foundation/startup/SysRoutines.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/gui/Colors.h"
+
+#include <QTableView>
+
+namespace kelu::client {
+
+using kelu::data::DataSet;
+using kelu::data::DataSetModel;
+
+namespace {
+
+constexpr const char* kColorsProperty = "columnColors";
+
+const DataSetModel* modelOf(const QTableView* grid) {
+    return grid ? qobject_cast<const DataSetModel*>(grid->model()) : nullptr;
+}
+
+} // namespace
+
+int FindColumnIndex(const QTableView* grid, const QString& fieldName) {
+    const DataSetModel* model = modelOf(grid);
+    if (!model) return -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (const auto* f = model->fieldAt(c);
+            f && f->fieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+void ApplyColumnVisibility(QTableView* grid, const QString& formName) {
+    DataSet q;
+    q.setConnection(&SysConnect());
+    q.setCommandText(
+        "select * from SysDbColVisible where formname=:formname and usercode=:usercode");
+    q.setParamValue("formname", formName);
+    q.setParamValue("usercode", CurrentUserCode());
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        const int column = FindColumnIndex(grid, q.fieldByName("fieldname")->asString().trimmed());
+        if (column < 0) continue;
+        grid->setColumnHidden(column, q.fieldByName("visible")->asString().trimmed() != "Y");
+    }
+}
+
+QColor ColumnColor(const QTableView* grid, const QString& fieldName) {
+    if (!grid) return {};
+    const QVariantMap colors = grid->property(kColorsProperty).toMap();
+    return colors.value(fieldName.toLower()).value<QColor>();
+}
+
+void SetColumnColor(QTableView* grid, const QString& fieldName, const QColor& color) {
+    QVariantMap colors = grid->property(kColorsProperty).toMap();
+    colors.insert(fieldName.toLower(), color);
+    grid->setProperty(kColorsProperty, colors);
+    if (QLatin1String(grid->itemDelegate()->metaObject()->className()) ==
+        QLatin1String("QStyledItemDelegate"))
+        grid->setItemDelegate(new ColumnColorDelegate(grid));
+    grid->viewport()->update();
+}
+
+void MarkReadOnlyColumns(QTableView* grid, const DataSet& dataSet) {
+    const DataSetModel* model = modelOf(grid);
+    if (!model) return;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const auto* column = model->fieldAt(c);
+        if (!column) continue;
+        const auto* f = dataSet.findField(column->fieldName());
+        if (f && f->readOnly()) SetColumnColor(grid, column->fieldName(), clMoneyGreen);
+    }
+}
+
+void ColumnColorDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                          const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const auto* grid = qobject_cast<const QTableView*>(parent());
+    const auto* model =
+        index.isValid() ? qobject_cast<const DataSetModel*>(index.model()) : nullptr;
+    if (!grid || !model) return;
+    if (const auto* f = model->fieldAt(index.column())) {
+        const QColor color = ColumnColor(grid, f->fieldName());
+        if (color.isValid()) option->backgroundBrush = color;
+    }
+}
+
+} // namespace kelu::client

@@ -1,0 +1,467 @@
+#include "client/foundation/grid/TWkdbgrid.h"
+
+#include "client/foundation/dataset/LookupInto.h"
+#include "client/foundation/dataset/TF_fielter.h"
+#include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/GridRoutines.h"
+#include "client/foundation/grid/TF_date.h"
+#include "client/foundation/grid/TF_loca.h"
+#include "client/foundation/grid/TF_sql.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/SqlText.h"
+#include "platform/gui/Colors.h"
+#include "platform/gui/MessageService.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+namespace kelu::client {
+
+using kelu::data::DataSet;
+using kelu::data::DataSetState;
+using kelu::data::Field;
+using kelu::data::FieldType;
+
+namespace {
+
+// A cell editor with the ellipsis button.
+class EllipsisEditor : public QWidget {
+public:
+    EllipsisEditor(QWidget* parent, TWkdbgrid* grid) : QWidget(parent) {
+        edit = new QLineEdit(this);
+        edit->setFrame(false);
+        auto* button = new QToolButton(this);
+        button->setText(QStringLiteral("..."));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(edit, 1);
+        layout->addWidget(button);
+        setFocusProxy(edit);
+        // Queued: the action closes this editor.
+        QObject::connect(button, &QToolButton::clicked, grid, [grid] {
+            QMetaObject::invokeMethod(
+                grid, [grid] { grid->EditButtonClick(); }, Qt::QueuedConnection);
+        });
+    }
+    QLineEdit* edit;
+};
+
+class GridDelegate : public ColumnColorDelegate {
+public:
+    explicit GridDelegate(TWkdbgrid* grid) : ColumnColorDelegate(grid), grid_(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        const Field* f = grid_->dataModel()->fieldAt(index.column());
+        if (!f || grid_->ReadOnly() || grid_->columnReadOnly(f->fieldName())) return nullptr;
+        QWidget* editor = nullptr;
+        if (const QStringList items = grid_->pickList(f->fieldName()); !items.isEmpty()) {
+            auto* box = new QComboBox(parent);
+            box->setEditable(true);
+            box->addItems(items);
+            editor = box;
+        } else if (grid_->hasEllipsis(f->fieldName())) {
+            editor = new EllipsisEditor(parent, grid_);
+        } else {
+            editor = ColumnColorDelegate::createEditor(parent, option, index);
+        }
+        editor_ = editor;
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            const Field* f = grid_->dataModel()->fieldAt(index.column());
+            box->setCurrentText(
+                f && f->dataType() == FieldType::Boolean
+                    ? (index.data(Qt::CheckStateRole).toInt() == Qt::Checked
+                           ? "True"
+                           : (index.data(Qt::CheckStateRole).isValid() ? "False" : ""))
+                    : text);
+        } else if (auto* e = dynamic_cast<EllipsisEditor*>(editor)) {
+            e->edit->setText(text);
+        } else {
+            ColumnColorDelegate::setEditorData(editor, index);
+        }
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor))
+            model->setData(index, box->currentText());
+        else if (auto* e = dynamic_cast<EllipsisEditor*>(editor))
+            model->setData(index, e->edit->text());
+        else
+            ColumnColorDelegate::setModelData(editor, model, index);
+    }
+
+    QWidget* openEditor() const { return editor_; }
+
+private:
+    TWkdbgrid* grid_;
+    mutable QPointer<QWidget> editor_;
+};
+
+GridDelegate* delegateOf(const TWkdbgrid* grid) {
+    return dynamic_cast<GridDelegate*>(grid->itemDelegate());
+}
+
+// The wait cursor for the length of an action, on every path.
+struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+bool isDateType(FieldType t) {
+    return t == FieldType::Date || t == FieldType::DateTime;
+}
+
+bool editing(const DataSet& ds) {
+    return ds.state() == DataSetState::Edit || ds.state() == DataSetState::Insert;
+}
+
+} // namespace
+
+TWkdbgrid::TWkdbgrid(QWidget* owner)
+    : QTableView(owner), model_(new kelu::data::DataSetModel(this)), readOnlyColor_(clMoneyGreen) {
+    setModel(model_);
+    setItemDelegate(new GridDelegate(this));
+    // Typing into a cell edits it, as in the screens' data grids.
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                    QAbstractItemView::EditKeyPressed);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, clInfoBk);
+    setPalette(p);
+    // A million rows: fixed row heights keep the vertical header cheap.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setSectionsClickable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TWkdbgrid::TitleClickSort);
+    connect(model_, &kelu::data::DataSetModel::currentRowChanged, this, &TWkdbgrid::followDataSet);
+    connect(model_, &QAbstractItemModel::modelReset, this, &TWkdbgrid::followDataSet);
+    BuildPopupMenu();
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (popup_) popup_->popup(viewport()->mapToGlobal(pos));
+    });
+}
+
+TWkdbgrid::~TWkdbgrid() = default;
+
+void TWkdbgrid::BuildPopupMenu() {
+    sys_ = new QMenu(this);
+    sys_->setObjectName("sys");
+    QAction* locate = sys_->addAction(QStringLiteral("數據定位器"));
+    locate->setObjectName("N1");
+    QAction* filter = sys_->addAction(QStringLiteral("數據過瀘器"));
+    filter->setObjectName("N2");
+    connect(locate, &QAction::triggered, this, &TWkdbgrid::ShowLocator);
+    connect(filter, &QAction::triggered, this, &TWkdbgrid::ShowFilter);
+    popup_ = sys_;
+}
+
+QMenu* TWkdbgrid::PopupMenu() const {
+    return popup_;
+}
+
+void TWkdbgrid::setPopupMenu(QMenu* menu) {
+    popup_ = menu;
+}
+
+void TWkdbgrid::setDataSource(kelu::data::DataSource* source) {
+    for (const auto& l : links_)
+        disconnect(l);
+    links_.clear();
+    source_ = source;
+    model_->setDataSource(source);
+    if (source) {
+        links_ << connect(source, &kelu::data::DataSource::stateChanged, this,
+                          &TWkdbgrid::checkLink)
+               << connect(source, &kelu::data::DataSource::layoutReset, this, &TWkdbgrid::checkLink)
+               << connect(source, &kelu::data::DataSource::dataSetChanged, this,
+                          &TWkdbgrid::checkLink);
+    }
+    checkLink();
+}
+
+DataSet* TWkdbgrid::dataSet() const {
+    return source_ ? source_->dataSet() : nullptr;
+}
+
+void TWkdbgrid::checkLink() {
+    const bool active = dataSet() && dataSet()->active();
+    if (active == linkActive_) return;
+    linkActive_ = active;
+    LinkActive(active);
+}
+
+void TWkdbgrid::LinkActive(bool active) {
+    if (!active) return;
+    DataSet* ds = dataSet();
+    for (int i = 0; i < ds->fieldCount(); ++i) {
+        const Field* f = ds->field(i);
+        const QString key = f->fieldName().toLower();
+        if (f->dataType() == FieldType::Boolean) {
+            QStringList& items = pickLists_[key];
+            for (const char* v : {"False", "True"})
+                if (!items.contains(QLatin1String(v))) items << QLatin1String(v);
+        } else if (isDateType(f->dataType())) {
+            ellipsis_[key] = true;
+        }
+    }
+}
+
+void TWkdbgrid::followDataSet() {
+    const int row = model_->currentRow();
+    if (row < 0 || row >= model_->rowCount() || model_->columnCount() == 0) return;
+    int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    if (column < 0 || column >= model_->columnCount()) column = 0;
+    if (currentIndex().row() == row && currentIndex().column() == column) return;
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
+    if (selectionMode() != QAbstractItemView::ExtendedSelection &&
+        selectionMode() != QAbstractItemView::MultiSelection) {
+        flags = QItemSelectionModel::ClearAndSelect;
+        if (selectionBehavior() == QAbstractItemView::SelectRows)
+            flags |= QItemSelectionModel::Rows;
+    }
+    following_ = true;
+    selectionModel()->setCurrentIndex(model_->index(row, column), flags);
+    following_ = false;
+}
+
+void TWkdbgrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (following_ || !current.isValid()) return;
+    if (previous.isValid() && previous.row() == current.row()) return;
+    try {
+        model_->setCurrentRow(current.row());
+    } catch (...) {
+        // The record could not be left (a failed post): stay on it.
+        QMetaObject::invokeMethod(this, &TWkdbgrid::followDataSet, Qt::QueuedConnection);
+        throw;
+    }
+}
+
+// ------------------------------------------------------------ columns
+
+int TWkdbgrid::FindColumn(const QString& fieldName) const {
+    return model_->columnOfField(fieldName.trimmed());
+}
+
+bool TWkdbgrid::columnReadOnly(const QString& fieldName) const {
+    return locked_.value(fieldName.trimmed().toLower(), false);
+}
+
+bool TWkdbgrid::hasEllipsis(const QString& fieldName) const {
+    return ellipsis_.value(fieldName.trimmed().toLower(), false);
+}
+
+QStringList TWkdbgrid::pickList(const QString& fieldName) const {
+    return pickLists_.value(fieldName.trimmed().toLower());
+}
+
+Field* TWkdbgrid::selectedField() const {
+    const QModelIndex i = currentIndex();
+    return model_->fieldAt(i.isValid() ? i.column() : 0);
+}
+
+void TWkdbgrid::ApplyReadOnlyColumns() {
+    auto* q = qobject_cast<TWkADOQuery*>(dataSet());
+    if (!q) return;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const QString name = model_->fieldAt(c)->fieldName();
+        QString value;
+        for (const QString& line : q->ReadOnlyList()) {
+            const int eq = line.indexOf('=');
+            if (eq >= 0 && line.left(eq).compare(name, Qt::CaseInsensitive) == 0) {
+                value = line.mid(eq + 1);
+                break;
+            }
+        }
+        // Only an upper-case Y locks a column.
+        const bool lock = value == QLatin1String("Y");
+        locked_[name.toLower()] = lock;
+        if (lock) SetColumnColor(this, name, clMoneyGreen);
+    }
+    viewport()->update();
+}
+
+// ------------------------------------------------------------ lookups
+
+void TWkdbgrid::SetLookupList(const QStringList& lines) {
+    for (const QString& line : lines) {
+        lookupList_ << line;
+        const int eq = line.indexOf('=');
+        const QString name = (eq < 0 ? line : line.left(eq)).trimmed();
+        if (!name.isEmpty()) ellipsis_[name.toLower()] = true;
+    }
+}
+
+QString TWkdbgrid::lookupTextOf(const QString& fieldName) const {
+    for (const QString& line : lookupList_) {
+        const int eq = line.indexOf('=');
+        if (eq >= 0 &&
+            line.left(eq).trimmed().compare(fieldName.trimmed(), Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return {};
+}
+
+void TWkdbgrid::ParseLookupSql(const QString& text) {
+    const LookupInto parsed = parseLookupInto(text);
+    LookupSqlText = parsed.statement;
+    LookupTargets = parsed.targets;
+    LookupSources = parsed.sources;
+}
+
+void TWkdbgrid::CopyLookupValues(TF_sql& browser) {
+    DataSet* target = dataSet();
+    DataSet* source = browser.q_tmp;
+    const QList<int> rows = browser.selectedRows();
+    if (!target || rows.isEmpty() || !source->active()) return;
+    auto copyPairs = [&] {
+        for (int i = 0; i < LookupTargets.size(); ++i) {
+            Field* s = source->fieldByName(LookupSources[i]);
+            Field* t = target->fieldByName(LookupTargets[i]);
+            // A looked-up value goes in even where the column is locked.
+            t->setReadOnly(false);
+            if (!s->isNull()) t->setValue(s->value());
+        }
+    };
+    if (rows.size() == 1) {
+        source->setRecNo(rows.first() + 1);
+        target->edit();
+        copyPairs();
+        return;
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        source->setRecNo(rows[i] + 1);
+        if (!editing(*target)) target->edit();
+        copyPairs();
+        if (i + 1 < rows.size()) target->append();
+    }
+}
+
+void TWkdbgrid::closeOpenEditor() {
+    if (GridDelegate* d = delegateOf(this)) {
+        if (QWidget* editor = d->openEditor(); editor && state() == EditingState)
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TWkdbgrid::EditButtonClick() {
+    emit editButtonClicked();
+    WaitCursor wait;
+    if (ReadOnly()) return;
+    DataSet* ds = dataSet();
+    Field* f = selectedField();
+    if (!ds || !ds->active() || !f) return;
+    closeOpenEditor();
+    auto& messages = kelu::MessageService::instance();
+
+    if (isDateType(f->dataType())) {
+        TF_date picker;
+        if (messages.runDialog(picker) == QDialog::Accepted) {
+            if (!editing(*ds)) ds->edit();
+            if (f->dataType() == FieldType::Date)
+                f->setValue(picker.SelectedDate.date());
+            else
+                f->setValue(picker.SelectedDate.date().startOfDay());
+        }
+        return;
+    }
+
+    auto* q = qobject_cast<TWkADOQuery*>(ds);
+    TF_sql browser(this);
+    browser.SetMultiSelect(true);
+    browser.SetConnection(ds->connection());
+    ParseLookupSql(lookupTextOf(f->fieldName()));
+    if (LookupSqlText.trimmed().isEmpty()) return;
+    const bool ownRecord = hasOwnRecordParameters(LookupSqlText);
+    const QStringList params = kelu::data::sqltext::parameterNames(LookupSqlText);
+    if (!params.isEmpty() && ds->dataSource()) browser.SetMasterSource(ds->dataSource());
+    if (ownRecord || params.isEmpty()) {
+        // Captioned from Sysfont under the screen's own name.
+        browser.q_tmp->setFontName(q ? q->FontName() : QString());
+        browser.q_tmp->setTableName(q ? ds->objectName() : QString());
+    }
+    browser.SetSqlText(LookupSqlText);
+    if ((ownRecord || (browser.MasterSource() && browser.MasterSource()->dataSet())) &&
+        editing(*ds))
+        ds->post();
+    // ":d.field" takes the grid's own current record, plain parameters the
+    // master's (through the master source).
+    for (const QString& name : params) {
+        if (!name.startsWith(QLatin1String("d."), Qt::CaseInsensitive)) continue;
+        const Field* own = ds->findField(name.mid(2));
+        browser.SetParamValue(name, own ? own->value() : QVariant());
+    }
+    if (messages.runDialog(browser) == QDialog::Accepted) CopyLookupValues(browser);
+}
+
+// ------------------------------------------------------------ actions
+
+void TWkdbgrid::ShowLocator() {
+    auto* q = qobject_cast<TWkADOQuery*>(dataSet());
+    if (!q) return;
+    TF_loca locator(this);
+    locator.SetDataSet(q);
+    kelu::MessageService::instance().runDialog(locator);
+}
+
+void TWkdbgrid::ShowFilter() {
+    auto* q = qobject_cast<TWkADOQuery*>(dataSet());
+    if (!q) return;
+    TF_fielter filter(this);
+    filter.SetFontName(q->FontName());
+    filter.SetDataSet(q);
+    kelu::MessageService::instance().runDialog(filter);
+}
+
+void TWkdbgrid::TitleClickSort(int column) {
+    auto* q = qobject_cast<TWkADOQuery*>(dataSet());
+    const Field* f = model_->fieldAt(column);
+    if (!q || !q->active() || !f) return;
+    const kelu::data::Bookmark mark = q->bookmark();
+    const QString name = f->fieldName();
+    const QString& sort = q->sort();
+    q->setSort(sort == name + " ASC" ? name + " DESC" : name + " ASC");
+    if (q->bookmarkValid(mark)) q->gotoBookmark(mark);
+}
+
+void TWkdbgrid::keyPressEvent(QKeyEvent* event) {
+    const bool del = event->key() == Qt::Key_Delete;
+    // The plain grid's own Ctrl+Del delete never happens.
+    if (del && (event->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+    if (del && (event->modifiers() & Qt::ShiftModifier) && !ReadOnly() && CustDeleteRecord()) {
+        if (kelu::MessageService::instance().askYesNo(QStringLiteral("Delete record?"))) {
+            auto* q = qobject_cast<TWkADOQuery*>(dataSet());
+            if (q && !q->isEmpty() && q->canModify()) {
+                // A record not saved yet is only taken out of the pending
+                // changes; re-reading would throw away the others.
+                if (q->DeleteByKeyFields() != TWkADOQuery::DeleteOutcome::PendingRemoved)
+                    q->RequeryAndRenumber();
+                ApplyReadOnlyColumns();
+            }
+        }
+        event->accept();
+    } else if (event->key() == Qt::Key_F9) {
+        EditButtonClick();
+        event->accept();
+    }
+}
+
+} // namespace kelu::client

@@ -1,0 +1,143 @@
+#include "client/foundation/mainwindow/ClientHooks.h"
+#include "client/foundation/mainwindow/MenuShortCut.h"
+#include "client/foundation/mainwindow/Tf_repare.h"
+#include "client/foundation/mainwindow/Tmain.h"
+#include "client/foundation/startup/SysDataModule.h"
+#include "client/foundation/startup/SysRoutines.h"
+#include "platform/data/DataSet.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QToolBar>
+
+namespace kelu::client {
+
+using kelu::data::DataSet;
+
+namespace {
+
+QIcon iconOf(const kelu::data::Field* image) {
+    if (!image || image->isNull()) return {};
+    QPixmap pixmap;
+    return pixmap.loadFromData(image->asBytes()) ? QIcon(pixmap) : QIcon();
+}
+
+QString rightTrimmed(const QString& s) {
+    qsizetype end = s.size();
+    while (end > 0 && s.at(end - 1).isSpace())
+        --end;
+    return s.left(end);
+}
+
+// The menu bar rebuilt from scratch; the old menus go once the event that
+// rebuilt it is over (it may be one of their own).
+void clearMenus(QMenuBar* bar) {
+    bar->clear();
+    for (QMenu* old : bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+}
+
+QMenu* addTopItem(QMenuBar* bar, const DataSet& menu) {
+    const QString caption = rightTrimmed(menu.fieldByName("caption")->asString());
+    auto* item = new QMenu(caption, bar);
+    item->setObjectName(rightTrimmed(menu.fieldByName("name")->asString()));
+    item->menuAction()->setObjectName(item->objectName());
+    item->menuAction()->setToolTip(caption);
+    item->setIcon(iconOf(menu.findField("image")));
+    item->setToolTipsVisible(true);
+    bar->addMenu(item);
+    return item;
+}
+
+} // namespace
+
+bool HasFormRight(const QString& userCode, const QString& formName) {
+    DataSet* q = SysDataModule()->Q_MenuLimit;
+    q->close();
+    q->setParamValue("usercode", userCode.trimmed());
+    q->setParamValue("formname", formName.trimmed());
+    q->open();
+    return !q->eof();
+}
+
+QString GetMenuFormName(int tag) {
+    DataSet* q = SysDataModule()->Q_getname;
+    q->close();
+    q->setParamValue("tag", tag);
+    q->open();
+    return q->eof() ? QString() : q->fieldByName("formname")->asString().trimmed();
+}
+
+void Tmain::BuildTopMenu() {
+    clearMenus(mm);
+    DataSet* menu = SysDataModule()->Q_menu;
+    if (!menu->active()) return;
+    for (; !menu->eof(); menu->next())
+        addTopItem(mm, *menu);
+}
+
+void Tmain::BuildMenus() {
+    clearMenus(mm);
+    DataSet* menu = SysDataModule()->Q_menu;
+    if (!menu->active()) menu->open();
+    const QString userCode = SysDataModule()->userCode();
+    for (menu->first(); !menu->eof(); menu->next())
+        addSubMenus(addTopItem(mm, *menu), userCode);
+    styleMenus();
+}
+
+void Tmain::addSubMenus(QMenu* parent, const QString& userCode) {
+    std::unique_ptr<DataSet> q = CreateMenuQuery();
+    q->setParamValue("name", parent->objectName());
+    q->open();
+    for (q->first(); !q->eof(); q->next()) {
+        const QString caption = q->fieldByName("caption")->asString().trimmed();
+        const QString name = q->fieldByName("name")->asString().trimmed();
+        const int tag = q->fieldByName("tag")->value().toInt();
+        if (caption == "-") {
+            parent->addSeparator()->setObjectName(name);
+            continue;
+        }
+        const QIcon icon = iconOf(q->findField("image"));
+        if (q->fieldByName("haschild")->asString().trimmed() == "1") {
+            QMenu* sub = parent->addMenu(icon, caption);
+            sub->setObjectName(name);
+            sub->setToolTipsVisible(true);
+            sub->menuAction()->setObjectName(name);
+            sub->menuAction()->setData(tag);
+            sub->menuAction()->setToolTip(caption);
+            addSubMenus(sub, userCode);
+            continue;
+        }
+        QAction* item = parent->addAction(icon, caption);
+        item->setObjectName(name);
+        item->setData(tag);
+        item->setToolTip(caption);
+        if (const auto* shortCut = q->findField("shortcut"); shortCut && !shortCut->isNull())
+            item->setShortcut(ShortCutToKeySequence(int(shortCut->asInteger())));
+        item->setEnabled(HasFormRight(userCode, q->fieldByName("formname")->asString()));
+        connect(item, &QAction::triggered, this, [this, item] { MenuItemClick(item); });
+    }
+}
+
+void Tmain::CBOldClick(QAction* button) {
+    if (!button || !cb->actions().contains(button) || button->isSeparator()) return;
+    ShowPreparing();
+    struct HideWhenDone {
+        ~HideWhenDone() { HidePreparing(); }
+    } hideWhenDone;
+    TSysDataModule* module = SysDataModule();
+    module->PrepareMenuQuery();
+    module->Q_menu->setParamValue("mode", button->objectName());
+    module->Q_menu->open();
+    SetMode(button->objectName());
+    BuildMenus();
+    SetGroupIndex(button->data().toInt());
+    if (clientHooks().loadPanelButtons) clientHooks().loadPanelButtons(groupIndex_);
+    if (pic_) pic_->setWindowTitle(QStringLiteral("系統控制面板-----") + button->text());
+}
+
+} // namespace kelu::client

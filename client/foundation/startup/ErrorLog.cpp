@@ -1,0 +1,97 @@
+#include "client/foundation/startup/ErrorLog.h"
+
+#include "client/foundation/mainwindow/ClientHooks.h"
+#include "client/foundation/startup/SysDataModule.h"
+#include "client/foundation/startup/TF_err.h"
+#include "platform/data/DataSet.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/MessageService.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QWidget>
+
+namespace kelu::client {
+
+namespace {
+
+QList<QPointer<QWidget>>& forms() {
+    static QList<QPointer<QWidget>> list;
+    return list;
+}
+
+void setText(kelu::data::DataSet& q, const char* field, const QString& text) {
+    kelu::data::Field* f = q.fieldByName(QLatin1String(field));
+    f->setValue(f->size() > 0 ? text.left(f->size()) : text);
+}
+
+} // namespace
+
+void RegisterErrorForm(QWidget* form) {
+    forms().removeAll(nullptr);
+    forms().append(form);
+}
+
+QWidget* CurrentErrorForm() {
+    forms().removeAll(nullptr);
+    return forms().isEmpty() ? nullptr : forms().last().data();
+}
+
+QList<QWidget*> RegisteredForms() {
+    forms().removeAll(nullptr);
+    QList<QWidget*> out;
+    for (const auto& f : forms())
+        out.append(f.data());
+    return out;
+}
+
+void InstallClientExceptionHook() {
+    Application::setExceptionHook([](const QString& message, const std::exception*) {
+        AppException(CurrentErrorForm(), message);
+    });
+}
+
+void AppException(QWidget* form, const QString& message) {
+    static bool reporting = false;
+    if (reporting) return;
+    reporting = true;
+    struct Reset {
+        ~Reset() { reporting = false; }
+    } reset;
+    try {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        TSysDataModule* module = SysDataModule();
+        if (!module) return;
+        const QString name = form ? form->objectName() : QString();
+        const QString caption = form ? form->windowTitle() : QString();
+        const QString code = module->userCode();
+        const QString user = module->userName();
+
+        kelu::data::DataSet log;
+        log.setConnection(module->SysConnect);
+        log.setCommandText("Select * From SysError Where 1=0");
+        log.setUpdateTable("SysError");
+        log.open();
+        log.append();
+        setText(log, "Error_FormName", name + ":" + caption);
+        setText(log, "ErrorMsg", message);
+        setText(log, "operator", code + ":" + user);
+        log.post();
+        log.updateBatch();
+
+        TF_err dialog;
+        dialog.Edit2->setText(name + "     " + caption);
+        dialog.Edit1->setText(code + "      " + user);
+        dialog.mmErr->appendPlainText(message);
+        QApplication::beep();
+        if (MessageService::instance().runDialog(dialog) == QDialog::Accepted)
+            TerminateApplication();
+    } catch (...) {
+        // Nowhere left to report to: the program goes on.
+    }
+}
+
+} // namespace kelu::client

@@ -1,0 +1,607 @@
+#include "client/screens/browse/TF_insert.h"
+
+#include "client/foundation/captions/Captions.h"
+#include "client/foundation/captions/ClientFonts.h"
+#include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/GridRoutines.h"
+#include "client/foundation/grid/TWkdbgrid.h"
+#include "client/foundation/mainwindow/Tf_repare.h"
+#include "client/foundation/mainwindow/Tmain.h"
+#include "client/foundation/startup/FormDefQuery.h"
+#include "client/foundation/startup/SysDataModule.h"
+#include "client/foundation/startup/SysRoutines.h"
+#include "client/screens/entry/Tf_singbasic.h"
+#include "client/screens/fieldpanel/TcolPop.h"
+#include "client/screens/fieldpanel/Tf_colvisible.h"
+#include "client/screens/toolbar/ScreenSupport.h"
+#include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlText.h"
+#include "platform/gui/Colors.h"
+#include "platform/gui/MessageService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kelu::client {
+
+using kelu::data::DataError;
+using kelu::data::DataSet;
+using kelu::data::DataSource;
+using kelu::data::Field;
+
+namespace {
+
+QHash<QString, TF_insert::EntryOpener>& entryOpeners() {
+    static QHash<QString, TF_insert::EntryOpener> map;
+    return map;
+}
+
+// A right of the kluserline row: "y" after trimming on the right and lower-casing.
+bool granted(const Field* f) {
+    if (!f) return false;
+    QString v = f->asString();
+    while (!v.isEmpty() && v.back().isSpace())
+        v.chop(1);
+    return v.toLower() == QLatin1String("y");
+}
+
+QLabel* panelLabel(QWidget* parent, const char* name, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+} // namespace
+
+TF_insert::TF_insert(QWidget* parent) : Tf_basic(parent) {
+    setObjectName("F_insert");
+    setFont(MingFont(13));
+
+    q_brow = new TWkADOQuery(this);
+    q_brow->setObjectName("q_brow");
+    q_brow->setTableName("Q_brow");
+    Ds_Brow = new DataSource(q_brow, this);
+    Ds_Brow->setObjectName("Ds_Brow");
+    Q_d = new TWkADOQuery(this);
+    Q_d->setObjectName("Q_d");
+    Q_d->setDataSource(Ds_Brow);
+    Q_dbcolvisio = new TWkADOQuery(this);
+    Q_dbcolvisio->setObjectName("Q_dbcolvisio");
+    Q_dbcolvisio->setCommandText(
+        "select * from SysDbColVisible where formname=:formname and usercode=:usercode");
+    if (TSysDataModule* dm = SysDataModule())
+        for (TWkADOQuery* q : {q_brow, Q_d, Q_dbcolvisio})
+            q->setConnection(dm->SysConnect);
+    q_brow->afterOpen = [this](DataSet&) { q_browAfterOpen(); };
+    connect(q_brow, &DataSet::layoutReset, this, [this] {
+        if (q_brow->active() && q_brow->filtered()) q_browFilterRecord();
+    });
+
+    buildToolBar();
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName("Panel1");
+    Panel1->setAutoFillBackground(true);
+    QPalette sky = Panel1->palette();
+    sky.setColor(QPalette::Window, clSkyBlue);
+    Panel1->setPalette(sky);
+    Label3 = panelLabel(Panel1, "Label3", QStringLiteral("窗體默認條件："));
+    Label3->setAlignment(Qt::AlignCenter);
+    Label3->setStyleSheet("color:#ff0000;");
+    Label1 = panelLabel(Panel1, "Label1", QStringLiteral("過濾條件："));
+    Label4 = panelLabel(Panel1, "Label4", QStringLiteral("全部"));
+    auto* panel = new QHBoxLayout(Panel1);
+    panel->setContentsMargins(8, 3, 8, 3);
+    panel->addWidget(Label3, 1);
+    panel->addSpacing(24);
+    panel->addWidget(Label1);
+    panel->addWidget(Label4, 1);
+
+    Db = new TWkdbgrid(this);
+    Db->setObjectName("Db");
+    Db->setDataSource(Ds_Brow);
+    Db->setReadOnly(true);
+    Db->SetReadOnlyColor(clMoneyGreen);
+    QPalette info = Db->palette();
+    info.setColor(QPalette::Base, clInfoBk);
+    Db->setPalette(info);
+    Db->horizontalHeader()->setStyleSheet("QHeaderView::section { color:#ff0000; }");
+    connect(Db, &QAbstractItemView::doubleClicked, this, [this] { DbDblClick(); });
+
+    buildPopup();
+    Db->setPopupMenu(Popup);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar1);
+    layout->addWidget(Panel1);
+    layout->addWidget(Db, 1);
+}
+
+TF_insert::~TF_insert() {
+    q_brow->afterOpen = nullptr;
+}
+
+void TF_insert::buildToolBar() {
+    ToolRow row(this, QSize(48, 42));
+    ToolBar1 = row.frame();
+    QHBoxLayout* bar = row.layout();
+    Tbfirst = row.add("Tbfirst", QStringLiteral("首筆"), QStringLiteral("第一筆記錄"), "first");
+    Tbprior = row.add("Tbprior", QStringLiteral("上筆"), QStringLiteral("上一筆記錄"), "prior");
+    Tbnext = row.add("Tbnext", QStringLiteral("下筆"), QStringLiteral("下一筆記錄"), "next");
+    tblast = row.add("tblast", QStringLiteral("末筆"), QStringLiteral("最後一筆記錄"), "last");
+    Tbrefresh = row.add("Tbrefresh", QStringLiteral("刷新  "), QString(), "refresh");
+    row.separator();
+    Tbinsert =
+        row.add("Tbinsert", QStringLiteral("新增"), QStringLiteral("新增一行記綠(F2)"), "insert");
+    Tbedit = row.add("Tbedit", QStringLiteral("編輯"), QStringLiteral("編輯當前行(F3) "), "edit");
+    ebdelete = row.add("ebdelete", QStringLiteral("刪除"), QString(), "delete");
+    ebpost = row.add("ebpost", QStringLiteral("保存"), QString(), "save");
+    ebpost->hide();
+    tbcancel = row.add("tbcancel", QStringLiteral("明細"),
+                       QStringLiteral("顯示當前行的詳細內容(F4)"), "detail");
+    row.separator();
+    tbprint = row.add("tbprint", QStringLiteral("列印  "), QString(), "print");
+    tbexit =
+        row.add("tbexit", QStringLiteral("退出  "), QStringLiteral("退出當前窗體(ESC)"), "exit");
+    bar->addStretch(1);
+
+    auto move = [this](void (DataSet::*step)()) {
+        if (q_brow->active()) (q_brow->*step)();
+    };
+    connect(Tbfirst, &QToolButton::clicked, this, [move] { move(&DataSet::first); });
+    connect(Tbprior, &QToolButton::clicked, this, [move] { move(&DataSet::prior); });
+    connect(Tbnext, &QToolButton::clicked, this, [move] { move(&DataSet::next); });
+    connect(tblast, &QToolButton::clicked, this, [move] { move(&DataSet::last); });
+    connect(Tbrefresh, &QToolButton::clicked, this, [this] { TbrefreshClick(); });
+    connect(Tbinsert, &QToolButton::clicked, this, [this] { TbinsertClick(); });
+    connect(Tbedit, &QToolButton::clicked, this, [this] { TbeditClick(); });
+    connect(ebdelete, &QToolButton::clicked, this, [this] { ebdeleteClick(); });
+    connect(tbcancel, &QToolButton::clicked, this, [this] { tbcancelClick(); });
+    connect(tbprint, &QToolButton::clicked, this, [this] { N3Click(); });
+    connect(tbexit, &QToolButton::clicked, this, [this] { tbexitClick(); });
+}
+
+void TF_insert::buildPopup() {
+    Popup = new QMenu(this);
+    Popup->setObjectName("Popup");
+    auto item = [this](const char* name, const QString& caption, const QKeySequence& key,
+                       std::function<void()> handler) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            // The popup's keys act while the grid has the focus.
+            a->setShortcutContext(Qt::WidgetShortcut);
+            Db->addAction(a);
+        }
+        connect(a, &QAction::triggered, this, std::move(handler));
+        Popup->addAction(a);
+        return a;
+    };
+    N5 = item("N5", QStringLiteral("新增      "), Qt::Key_F2, [this] { TbinsertClick(); });
+    N7 = item("N7", QStringLiteral("編輯      "), Qt::Key_F3, [this] { TbeditClick(); });
+    N8 = item("N8", QStringLiteral("刪除      "), Qt::Key_F4, [this] { ebdeleteClick(); });
+    N9 = item("N9", QStringLiteral("明細      "), Qt::Key_F5, [this] { tbcancelClick(); });
+    Popup->addSeparator();
+    N1 = item("N1", QStringLiteral("查找記錄"), {}, [this] {
+        if (QAction* a = SharedAction("acFind"))
+            a->trigger();
+        else
+            Db->ShowLocator();
+    });
+    N2 = item("N2", QStringLiteral("過濾數據"), {}, [this] {
+        if (QAction* a = SharedAction("acFielter"))
+            a->trigger();
+        else
+            Db->ShowFilter();
+    });
+    N3 = item("N3", QStringLiteral("列印      "), QKeySequence(Qt::CTRL | Qt::Key_P),
+              [this] { N3Click(); });
+    N6 = item("N6", QStringLiteral("顯示圖片"), {}, [] {
+        if (QAction* a = SharedAction("showimageaction")) a->trigger();
+    });
+    setcol = item("setcol", QStringLiteral("顯示列屬性設定"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                  [this] { setcolClick(); });
+    N10 = item("N10", QStringLiteral("顯示明細數據"), {}, [] {
+        if (QAction* a = SharedAction("showDetailData")) a->trigger();
+    });
+    // Items whose action is not there act on nothing.
+    N6->setVisible(SharedAction("showimageaction") != nullptr);
+    N10->setVisible(SharedAction("showDetailData") != nullptr);
+}
+
+void TF_insert::syncPopupRights() {
+    auto allowed = [](const QToolButton* b) { return b->isEnabled() && !b->isHidden(); };
+    N5->setEnabled(allowed(Tbinsert));
+    N7->setEnabled(allowed(Tbedit));
+    N8->setEnabled(allowed(ebdelete));
+    N9->setEnabled(allowed(tbcancel));
+    N3->setEnabled(allowed(tbprint));
+}
+
+// ------------------------------------------------------------ set-up
+
+void TF_insert::SetFormName(const QString& formName) {
+    formName_ = formName;
+    setObjectName(formName);
+    q_brow->setFontName(formName);
+}
+
+void TF_insert::LoadUserRights() {
+    const TSysDataModule* dm = SysDataModule();
+    userCode_ = dm ? dm->userCode().trimmed() : QString();
+    if (!dm) return;
+    DataSet& q = *dm->q_limit;
+    q.close();
+    q.setParamValue("usercode", userCode_);
+    q.setParamValue("formname", formName_);
+    OpenOrExecute(q);
+    if (!q.active() || q.isEmpty()) {
+        syncPopupRights();
+        return; // no row: every button keeps its state and every flag stays off
+    }
+    q.first();
+    const std::pair<const char*, QToolButton*> buttons[] = {
+        {"insertop", Tbinsert}, {"editop", Tbedit},     {"deleteop", ebdelete},
+        {"updateop", ebpost},   {"detailop", tbcancel}, {"printop", tbprint}};
+    for (const auto& [column, button] : buttons)
+        button->setEnabled(granted(q.findField(QLatin1String(column))));
+    const std::pair<const char*, bool*> flags[] = {
+        {"opop", &opop_},   {"naop", &naop_},     {"fpop", &fpop_},    {"tsone", &ts_[0]},
+        {"tstwo", &ts_[1]}, {"tsthree", &ts_[2]}, {"tsfour", &ts_[3]}, {"tsfive", &ts_[4]}};
+    for (const auto& [column, flag] : flags)
+        if (const Field* f = q.findField(QLatin1String(column)); f && !f->isNull())
+            *flag = granted(f);
+    syncPopupRights();
+}
+
+QString TF_insert::GetControlSql(const QString& control) {
+    return kelu::client::GetControlSql(FormDefQuery(), control);
+}
+
+QString TF_insert::GetControlSqlId(const QString& control) {
+    const QString id = kelu::client::GetControlSqlId(FormDefQuery(), control);
+    if (id.isEmpty()) {
+        QString text = GetFieldCaption("finsert", QString());
+        if (text.isEmpty()) text = QStringLiteral("窗體定義中沒有控件") + control + "......";
+        kelu::MessageService::instance().showMessage(text, kelu::MessageService::Warning);
+    }
+    return id;
+}
+
+QString TF_insert::GetControlConId(const QString& control) {
+    return kelu::client::GetControlConId(FormDefQuery(), control);
+}
+
+void TF_insert::SetupBrowse() {
+    ShowPreparing();
+    repaint();
+    const TSysDataModule* dm = SysDataModule();
+    const QString user = dm ? dm->userCode() : QString();
+    q_brow->setCurUser(user);
+    q_brow->setUserName(user);
+    q_brow->setImageField(GetControlConId("imagefield"));
+    q_brow->setFontName(formName_);
+    SetCurrentEntryScreen(nullptr);
+    const QString sqlId = GetControlSqlId("q_brow");
+    const QString sql = GetControlSql("q_brow");
+    const QString statement = SqlBeforePrim(sql);
+    q_brow->setBeWhere(statement);
+    q_brow->setKeyFields(SqlAfterPrim(sql).trimmed());
+    q_brow->setDeleteTableName(GetControlConId("qbtablename"));
+    q_brow->setSqlId(sqlId);
+    OpenWithUserParams(*q_brow, statement);
+    setDef();
+    if (!GetControlSql("q_d").trimmed().isEmpty()) SetupDetailQuery();
+    LoadDetailDefinition();
+    HidePreparing();
+}
+
+void TF_insert::OpenWithUserParams(TWkADOQuery& query, const QString& sql) {
+    query.close();
+    query.setCommandText(sql);
+    // Parameters such as the user code or department come from the user's row.
+    if (!kelu::data::sqltext::parameterNames(sql).isEmpty())
+        if (TSysDataModule* dm = SysDataModule()) query.setDataSource(dm->Ds_UserLib);
+    try {
+        query.open();
+    } catch (const DataError&) {
+        // setDef reports a browse that did not open.
+    }
+}
+
+void TF_insert::ReopenQuery(TWkADOQuery& query, const QString& sql) {
+    ReopenDataSet(query, sql);
+}
+
+int TF_insert::FindColumnIndex(const TWkdbgrid* grid, const QString& fieldName) {
+    return kelu::client::FindColumnIndex(grid, fieldName);
+}
+
+void TF_insert::setDef() {
+    if (!q_brow->active()) {
+        kelu::MessageService::instance().showMessage(
+            QStringLiteral(
+                "Q_brow is not in active (finsert.setDef procedure),pls back-check......"),
+            kelu::MessageService::Warning);
+        return;
+    }
+    DataSet& q = *Q_dbcolvisio;
+    q.close();
+    q.setParamValue("formname", objectName());
+    q.setParamValue("usercode", userCode_.trimmed());
+    q.open();
+    const Field* name = q.fieldByName("fieldname");
+    const Field* visible = q.fieldByName("visible");
+    for (q.first(); !q.eof(); q.next()) {
+        const int column = FindColumnIndex(Db, name->asString().trimmed());
+        if (column >= 0) Db->setColumnHidden(column, visible->asString().trimmed() != "Y");
+    }
+}
+
+void TF_insert::SetupDetailQuery() {
+    Q_d->setDeleteTableName(GetControlConId("qdtablename"));
+    const QString sql = GetControlSql("q_d");
+    Q_d->setKeyFields(SqlAfterPrim(sql).trimmed());
+    ReopenQuery(*Q_d, SqlBeforePrim(sql));
+    q_brow->setLinkSql(Q_d->commandText());
+}
+
+void TF_insert::LoadDetailDefinition() {
+    OpenFormDefinitionByName("d" + formName_);
+}
+
+// ------------------------------------------------------------ entry screens
+
+void TF_insert::RegisterEntryForm(const QString& formType, EntryOpener opener) {
+    entryOpeners().insert(formType, std::move(opener));
+}
+
+void TF_insert::OpenEntryForm(const QString& formType) {
+    if (Tf_singbasic* old = CurrentEntryScreen()) {
+        SetCurrentEntryScreen(nullptr);
+        delete old; // unsaved edits in it are dropped
+    }
+    auto it = entryOpeners().constFind(formType);
+    if (it == entryOpeners().constEnd()) it = entryOpeners().constFind(formType.toLower());
+    if (it == entryOpeners().constEnd()) return;
+    Tf_singbasic* screen = (*it)(*this);
+    if (!screen) return;
+    SetCurrentEntryScreen(screen);
+    screen->Tbinsert->setVisible(Tbinsert->isEnabled());
+    screen->Tbedit->setVisible(Tbedit->isEnabled());
+    screen->ebdelete->setVisible(ebdelete->isEnabled());
+    screen->ebpost->setVisible(ebpost->isEnabled());
+    screen->tbprint->setVisible(tbprint->isEnabled());
+    // The approve and cancel rights are crossed here.
+    screen->tblast->setVisible(opop_);
+    screen->Tbnext->setVisible(naop_);
+    screen->Tbrefresh->setVisible(fpop_);
+    if (openMode_ == QLatin1String("insert"))
+        screen->TbinsertClick();
+    else if (openMode_ == QLatin1String("edit"))
+        screen->TbeditClick();
+    screen->show();
+    screen->raise();
+    screen->activateWindow();
+}
+
+void TF_insert::TbinsertClick() {
+    openMode_ = QStringLiteral("insert");
+    OpenEntryForm(formType_);
+}
+
+void TF_insert::TbeditClick() {
+    openMode_ = QStringLiteral("edit");
+    OpenEntryForm(formType_);
+}
+
+void TF_insert::tbcancelClick() {
+    openMode_.clear();
+    OpenEntryForm(formType_);
+}
+
+void TF_insert::DbDblClick() {
+    // The double click stands for the detail button and obeys its right.
+    if (tbcancel->isEnabled()) tbcancelClick();
+}
+
+// ------------------------------------------------------------ deleting
+
+QString TF_insert::statusText() const {
+    const Field* status = q_brow->active() ? q_brow->findField("status") : nullptr;
+    return status ? status->asString().trimmed() : QString();
+}
+
+void TF_insert::ebdeleteClick() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    auto& messages = kelu::MessageService::instance();
+    const QString status = statusText();
+    if (status == QLatin1String("OP") || status == QLatin1String("FP")) {
+        messages.showMessage(QStringLiteral("數據已經批準(審核),不能進行修改操作......"),
+                             kelu::MessageService::Warning);
+        return;
+    }
+    if (!messages.askYesNo(QStringLiteral("確定要刪除當前記錄嗎....?"))) return;
+    const QString type = formType_.toLower();
+    if (type == QLatin1String("singinsert"))
+        DeleteSingleRecord();
+    else if (type == QLatin1String("moduleinsert"))
+        DeleteMasterDetail();
+}
+
+void TF_insert::DeleteSingleRecord() {
+    kelu::data::Connection* c = q_brow->connection();
+    if (!c) return;
+    const bool began = c->beginTransIfNone();
+    try {
+        q_brow->DeleteByKeyFields();
+        if (began) c->commitTrans();
+    } catch (const std::exception&) {
+        if (began) c->rollbackTrans();
+        kelu::MessageService::instance().showMessage(QStringLiteral("刪除數據錯誤......"),
+                                                     kelu::MessageService::Warning);
+    }
+}
+
+void TF_insert::DeleteMasterDetail() {
+    kelu::data::Connection* c = q_brow->connection();
+    if (!c) return;
+    const bool began = c->beginTransIfNone();
+    try {
+        if (Q_d->active())
+            for (Q_d->first(); !Q_d->eof(); Q_d->next())
+                Q_d->DeleteByKeyFields();
+        // Detail rows go only together with their master.
+        if (q_brow->DeleteByKeyFields() != TWkADOQuery::DeleteOutcome::Deleted)
+            throw DataError(QStringLiteral("The master row was not deleted."));
+        if (began) c->commitTrans();
+    } catch (const std::exception&) {
+        if (began) c->rollbackTrans();
+        kelu::MessageService::instance().showMessage(QStringLiteral("刪除數據錯誤......"),
+                                                     kelu::MessageService::Warning);
+    }
+}
+
+// ------------------------------------------------------------ other handlers
+
+void TF_insert::TbrefreshClick() {
+    const kelu::data::Bookmark mark = q_brow->active() ? q_brow->bookmark() : -1;
+    q_brow->disableControls();
+    {
+        struct Enable {
+            DataSet* ds;
+            ~Enable() { ds->enableControls(); }
+        } enable{q_brow};
+        q_brow->close();
+        if (!q_brow->Filter().isEmpty()) {
+            q_brow->setFilter(QString());
+            q_brow->setFiltered(false);
+        }
+        try {
+            q_brow->open();
+        } catch (const DataError&) {
+        }
+    }
+    if (q_brow->active() && q_brow->bookmarkValid(mark)) q_brow->gotoBookmark(mark);
+    setDef();
+}
+
+void TF_insert::tbexitClick() {
+    close();
+}
+
+void TF_insert::N3Click() {
+    OpenReport(q_brow, Q_d, windowTitle());
+}
+
+void TF_insert::setcolClick() {
+    Tf_colvisible dialog;
+    dialog.colPop->SetDbGrid(Db);
+    dialog.colPop->SetDataSet(q_brow);
+    dialog.SetFormName(formName_);
+    kelu::MessageService::instance().runDialog(dialog);
+}
+
+void TF_insert::q_browAfterOpen() {
+    const QString all = GetFieldCaption("finsert", "copySqlVar");
+    Label4->setText(all);
+    const QString condition = q_brow->NewFielterText();
+    Label3->setText(GetFieldCaption("finsert", "formDefCon") +
+                    (condition.trimmed().isEmpty() ? all : condition));
+    ShowRecordCountInStatus(q_brow->recordCount());
+}
+
+void TF_insert::q_browFilterRecord() {
+    const QString condition = q_brow->NewFielterText();
+    Label4->setText(condition.isEmpty() ? GetFieldCaption("finsert", "copysqlVar") : condition);
+    ShowRecordCountInStatus(q_brow->recordCount());
+}
+
+// ------------------------------------------------------------ window
+
+void TF_insert::showEvent(QShowEvent* event) {
+    Tf_basic::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    TranslateCaptions("finsert");
+    syncPopupRights();
+}
+
+void TF_insert::resizeEvent(QResizeEvent* event) {
+    Tf_basic::resizeEvent(event);
+    if (isVisible()) CloseStayOnTopWindows();
+}
+
+void TF_insert::FormKeyDown(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_F2:
+        Tbinsert->click();
+        break;
+    case Qt::Key_F3:
+        Tbedit->click();
+        break;
+    case Qt::Key_F4:
+        tbcancel->click();
+        break;
+    case Qt::Key_Escape:
+        tbexit->click();
+        break;
+    default:
+        Tf_basic::FormKeyDown(event);
+    }
+}
+
+void TF_insert::closeEvent(QCloseEvent* event) {
+    ShowRecordCountInStatus(0);
+    Tf_basic::closeEvent(event);
+}
+
+void TF_insert::FormClose() {
+    Tf_basic::FormClose();
+    CloseStayOnTopWindows();
+    if (Tf_singbasic* entry = CurrentEntryScreen()) entry->close();
+}
+
+// ------------------------------------------------------------ dispatch
+
+void OpenBrowseScreen(const QString& formName, const QString& formType, const QString& caption) {
+    auto* screen = new TF_insert;
+    screen->SetFormName(formName);
+    screen->SetFormType(formType);
+    screen->setWindowTitle(caption);
+    const TSysDataModule* dm = SysDataModule();
+    screen->SetUserCode(dm ? dm->userCode() : QString());
+    screen->LoadUserRights();
+    screen->SetupBrowse();
+    const QString type = formType.toLower();
+    if (type == QLatin1String("singedit") || type == QLatin1String("moduleedit"))
+        screen->Tbinsert->hide();
+    if (type == QLatin1String("manyinsert")) screen->ebdelete->hide();
+    ShowMdiScreen(screen);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget()))
+        sub->showMaximized();
+    else
+        screen->showMaximized();
+}
+
+} // namespace kelu::client

@@ -1,0 +1,61 @@
+#include "client/screens/controls/TWkdbmemo.h"
+
+#include "client/screens/controls/DesignHitTest.h"
+#include "platform/data/Field.h"
+
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+
+namespace kelu::client {
+
+TWkdbmemo::TWkdbmemo(QWidget* parent) : QPlainTextEdit(parent), ControlLook(kColorInfoBk) {
+    applyLook();
+    connect(&link_, &FieldDataLink::dataChanged, this, &TWkdbmemo::showRecord);
+    connect(this, &QPlainTextEdit::textChanged, this, &TWkdbmemo::typed);
+}
+
+void TWkdbmemo::SetShowDesign(bool on) {
+    if (on == showDesign_) return;
+    showDesign_ = on;
+    if (on) {
+        auto* handler = new DesignMouseHandler(this, [](const QWidget* w, const QPoint& g) {
+            return static_cast<const TWkdbmemo*>(w)->nonClientHitTest(g);
+        });
+        handler->setObjectName("designMouse");
+        installEventFilter(handler);
+    } else if (auto* handler = findChild<DesignMouseHandler*>("designMouse")) {
+        delete handler;
+    }
+}
+
+int TWkdbmemo::nonClientHitTest(const QPoint& globalPos) const {
+    const QPoint p = mapFromGlobal(globalPos);
+    return DesignHitTest(p, size(), showDesign_, PlainHitTest(this, p));
+}
+
+void TWkdbmemo::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) emit rightButtonPressed(this);
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void TWkdbmemo::showRecord() {
+    if (showing_) return;
+    const QScopedValueRollback guard(showing_, true);
+    const kelu::data::Field* f = field();
+    const QString shown = f ? f->displayText() : QString();
+    if (toPlainText() != shown) setPlainText(shown);
+}
+
+void TWkdbmemo::typed() {
+    if (showing_) return;
+    const QScopedValueRollback guard(showing_, true);
+    kelu::data::Field* f = field();
+    if (isReadOnly() || !f || f->readOnly() || !link_.edit()) {
+        showing_ = false;
+        showRecord();
+        return;
+    }
+    f->setValue(toPlainText());
+}
+
+} // namespace kelu::client

@@ -1,0 +1,109 @@
+#include "client/screens/entry/DefaultScripts.h"
+
+#include "client/foundation/startup/SysDataModule.h"
+#include "platform/data/DataError.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlText.h"
+#include "platform/gui/MessageService.h"
+
+#include <QDateTime>
+
+namespace kelu::client {
+
+using kelu::data::DataError;
+using kelu::data::DataSet;
+using kelu::data::Field;
+using kelu::data::FieldType;
+
+namespace {
+
+// Upper case of the ASCII letters only; other text stays as typed.
+QString asciiUpper(QString s) {
+    for (QChar& c : s)
+        if (c.unicode() >= 'a' && c.unicode() <= 'z') c = QChar(c.unicode() - 'a' + 'A');
+    return s;
+}
+
+} // namespace
+
+void ApplyDefaultScript(const QString& script, DataSet& dataSet) {
+    if (script.isEmpty()) return;
+    const QString text = script + ';';
+    // The statement keeps its own text; only the word is found without regard to case.
+    const int select = kelu::data::sqltext::findKeyword(text, "select");
+    if (select < 0) return;
+    QString rest = text.mid(select + 6);
+    while (!rest.isEmpty()) {
+        const int semi = rest.indexOf(';');
+        const QString item = semi < 0 ? rest : rest.left(semi);
+        rest = semi < 0 ? QString() : rest.mid(semi + 1);
+
+        const int eq = item.indexOf('=');
+        const QString name = eq < 0 ? QString() : item.left(eq).trimmed();
+        QString value = eq < 0 ? item : item.mid(eq + 1);
+        if (const int q1 = value.indexOf('"'); q1 >= 0) {
+            const int q2 = value.indexOf('"', q1 + 1);
+            const QString sql = q2 < 0 ? value.mid(q1 + 1) : value.mid(q1 + 1, q2 - q1 - 1);
+            value = RunScalarSql(sql);
+        }
+        Field* f = name.isEmpty() ? nullptr : dataSet.findField(name);
+        if (!f) {
+            kelu::MessageService::instance().showMessage(QStringLiteral("字段名稱:") + name +
+                                                             QStringLiteral("錯誤......"),
+                                                         kelu::MessageService::Warning);
+            continue;
+        }
+        f->setValue(asciiUpper(value));
+    }
+}
+
+QString RunScalarSql(const QString& sql) {
+    DataSet q;
+    q.setConnection(&SysConnect());
+    q.setCommandText(sql);
+    try {
+        q.open();
+    } catch (const kelu::data::NoResultSetError&) {
+        return {}; // it ran as a command already
+    } catch (const DataError&) {
+        SysConnect().execute(sql, q.parameters());
+        return {};
+    }
+    if (q.isEmpty() || q.fieldCount() == 0) return {};
+    return q.field(0)->asString();
+}
+
+void StampNewRecord(DataSet& dataSet) {
+    const TSysDataModule* dm = SysDataModule();
+    const QString user = dm ? dm->userCode() : QString();
+    QDateTime now = QDateTime::currentDateTime();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    for (int i = 0; i < dataSet.fieldCount(); ++i) {
+        Field* f = dataSet.field(i);
+        if (f->dataType() == FieldType::DateTime) f->setValue(now);
+        if (f->fieldName() == QLatin1String("operator") ||
+            f->fieldName() == QLatin1String("OPERATOR"))
+            f->setValue(user);
+    }
+}
+
+Field* FindEmptyRequiredField(const QString& list, DataSet& dataSet) {
+    QString l = list;
+    if (!l.isEmpty() && !l.endsWith(',')) l += ',';
+    while (!l.isEmpty()) {
+        const int comma = l.indexOf(',');
+        const QChar c = comma > 0 ? l[comma - 1] : QChar(',');
+        if (!c.isDigit() || c.unicode() > '9')
+            throw DataError(QStringLiteral("'%1' is not a valid integer value").arg(c));
+        const int position = c.unicode() - '0';
+        if (position >= dataSet.fieldCount())
+            throw DataError(QStringLiteral("List index out of bounds (%1)").arg(position));
+        Field* f = dataSet.field(position);
+        if (f->asString().isEmpty()) return f;
+        l = l.mid(comma + 1);
+    }
+    return nullptr;
+}
+
+} // namespace kelu::client

@@ -1,0 +1,260 @@
+// The entry box's lookups, keys and picture menu.
+#include "client/foundation/dataset/LookupInto.h"
+#include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/TF_date.h"
+#include "client/foundation/grid/TF_sql.h"
+#include "client/screens/controls/TWkbitBtn.h"
+#include "client/screens/controls/TWkdbcheckBox.h"
+#include "client/screens/controls/TWkdbedit.h"
+#include "client/screens/controls/TWkdbimage.h"
+#include "client/screens/controls/TWkdbmemo.h"
+#include "client/screens/entry/TWkscrollbox.h"
+#include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/data/SqlText.h"
+#include "platform/gui/MessageService.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QRegularExpression>
+
+namespace kelu::client {
+
+using kelu::data::DataError;
+using kelu::data::DataSet;
+using kelu::data::DataSetState;
+using kelu::data::Field;
+using kelu::data::FieldType;
+namespace sqltext = kelu::data::sqltext;
+
+namespace {
+
+// The hourglass while a key's work runs.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+bool isEditing(const DataSet* ds) {
+    return ds && (ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert);
+}
+
+// Adds a condition to a statement: inside its where clause when it has one,
+// else as a new where clause ahead of any group or order clause.
+QString withCondition(const QString& sql, const QString& condition) {
+    const int where = sqltext::findKeyword(sql, "where");
+    if (where >= 0) return sql.left(where + 5) + " (" + condition + ") and " + sql.mid(where + 5);
+    int tail = -1;
+    for (const char* word : {"group", "having", "order"}) {
+        const int p = sqltext::findKeyword(sql, QLatin1String(word));
+        if (p >= 0 && (tail < 0 || p < tail)) tail = p;
+    }
+    if (tail < 0) return sql + " where " + condition;
+    return sql.left(tail) + " where " + condition + ' ' + sql.mid(tail);
+}
+
+// Opens a lookup statement; one that cannot be opened runs as a command.
+void openOrRun(DataSet& q) {
+    try {
+        q.open();
+    } catch (const kelu::data::NoResultSetError&) {
+    } catch (const DataError&) {
+        q.connection()->execute(q.commandText(), q.parameters());
+    }
+}
+
+} // namespace
+
+QString TWkscrollbox::lookupText(const QString& fieldName) const {
+    if (!lookupList_ || fieldName.isEmpty()) return {};
+    for (const QString& line : *lookupList_) {
+        const int eq = line.indexOf('=');
+        if (eq < 0) continue;
+        if (line.left(eq).trimmed().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return {};
+}
+
+void TWkscrollbox::beginEditing() {
+    DataSet* ds = dataSet();
+    if (ds && ds->active() && !isEditing(ds)) ds->edit();
+}
+
+bool TWkscrollbox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QScrollArea::eventFilter(watched, event);
+    auto* control = qobject_cast<QWidget*>(watched);
+    if (!control || control->parentWidget() != surface_)
+        return QScrollArea::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_F9) {
+        WaitCursor wait;
+        QString fieldName;
+        if (auto* e = qobject_cast<TWkdbedit*>(control)) fieldName = e->dataField();
+        if (auto* m = qobject_cast<TWkdbmemo*>(control)) fieldName = m->dataField();
+        if (auto* c = qobject_cast<TWkdbcheckBox*>(control)) fieldName = c->dataField();
+        if (auto* b = qobject_cast<TWkbitBtn*>(findControl("btn" + fieldName));
+            b && !fieldName.isEmpty())
+            b->click();
+    } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        WaitCursor wait;
+        auto* edit = qobject_cast<TWkdbedit*>(control);
+        if (edit && !lookupText(edit->dataField()).isEmpty()) {
+            TypedValueLookup(edit);
+            focusNext(control, true);
+        } else {
+            focusNext(control, false);
+        }
+    }
+    return QScrollArea::eventFilter(watched, event); // the key goes on unchanged
+}
+
+void TWkscrollbox::focusNext(QWidget* from, bool editsOnly) {
+    QList<QWidget*> order;
+    for (QObject* o : surface_->children())
+        if (auto* w = qobject_cast<QWidget*>(o))
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) order << w;
+    if (order.isEmpty()) return;
+    const int at = order.indexOf(from);
+    QWidget* next = order[(at + 1) % order.size()];
+    if (editsOnly && !qobject_cast<TWkdbedit*>(next)) return;
+    next->setFocus(Qt::TabFocusReason);
+}
+
+void TWkscrollbox::buttonClicked(const QString& fieldName) {
+    auto* edit = qobject_cast<TWkdbedit*>(findControl("de" + fieldName));
+    if (!edit || !edit->field()) return;
+    FieldLookup(edit->field());
+}
+
+void TWkscrollbox::FieldLookup(Field* field) {
+    if (!field) return;
+    const QString text = lookupText(field->fieldName());
+    beginEditing();
+    auto& messages = kelu::MessageService::instance();
+    if (field->dataType() == FieldType::Date || field->dataType() == FieldType::DateTime) {
+        TF_date picker(this);
+        if (messages.runDialog(picker) != QDialog::Accepted) return;
+        const QDate day = picker.SelectedDate.date();
+        if (field->dataType() == FieldType::Date)
+            field->setValue(day);
+        else
+            field->setValue(day.startOfDay());
+        return;
+    }
+    if (text.isEmpty()) return;
+    TF_sql browser(this);
+    browser.SetConnection(connection_);
+    const LookupInto lookup = parseLookupInto(text);
+    targets_ = lookup.targets;
+    sources_ = lookup.sources;
+    if (lookup.statement.contains(':')) {
+        browser.SetMasterSource(dataSource_);
+    } else if (auto* q = qobject_cast<TWkADOQuery*>(dataSet())) {
+        // The browser's columns carry this screen's captions.
+        browser.q_tmp->setFontName(q->FontName());
+        browser.q_tmp->setTableName(q->objectName());
+    }
+    browser.SetSqlText(lookup.statement);
+    if (messages.runDialog(browser) != QDialog::Accepted) return;
+    DataSet& result = *browser.q_tmp;
+    if (!result.active()) return;
+    if (const QList<int> rows = browser.selectedRows(); !rows.isEmpty())
+        result.setRecNo(rows.first() + 1);
+    beginEditing();
+    DataSet* ds = dataSet();
+    for (int i = 0; i < targets_.size(); ++i)
+        ds->fieldByName(targets_[i])->setValue(result.fieldByName(sources_[i])->value());
+}
+
+void TWkscrollbox::TypedValueLookup(TWkdbedit* edit) {
+    DataSet* ds = dataSet();
+    if (!edit || !ds || !connection_) return;
+    const LookupInto lookup = parseLookupInto(lookupText(edit->dataField()));
+    targets_ = lookup.targets;
+    sources_ = lookup.sources;
+    const QString statement = lookup.statement;
+
+    DataSet probe;
+    probe.setConnection(connection_);
+    probe.setCommandText(withCondition(statement, "1=0"));
+    openOrRun(probe);
+    if (!probe.active() || probe.fieldCount() == 0)
+        throw DataError(
+            QStringLiteral("The lookup statement returns no column: %1").arg(statement));
+    QString column = probe.field(0)->fieldName();
+    static const QRegularExpression plain("^[A-Za-z_][A-Za-z0-9_]*$");
+    if (!plain.match(column).hasMatch()) column = connection_->dialect().quoteIdentifier(column);
+
+    // The typed text is a value, never part of the statement.
+    DataSet q;
+    q.setConnection(connection_);
+    q.setCommandText(withCondition(statement, column + "=:kelu_typed_value"));
+    q.setParamValue("kelu_typed_value", edit->text());
+    openOrRun(q);
+    if (!q.active() || q.isEmpty()) {
+        kelu::MessageService::instance().showMessage(
+            QStringLiteral("數據輸入錯誤,查找數據失敗......"), kelu::MessageService::Warning);
+        return;
+    }
+    beginEditing();
+    for (int i = 0; i < targets_.size(); ++i) {
+        Field* target = ds->findField(targets_[i]);
+        const Field* source = q.findField(sources_[i]);
+        if (target && source && !source->isNull()) target->setValue(source->value());
+    }
+}
+
+// ------------------------------------------------------------ picture menu
+
+void TWkscrollbox::PictureImport() {
+    TWkdbimage* picture = selectedPicture_;
+    if (!picture || !isEditing(picture->dataSource() ? picture->dataSource()->dataSet() : nullptr))
+        return;
+    QFileDialog dialog(this, QString(), QString(), QStringLiteral("BMP File (*.bmp)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (kelu::MessageService::instance().runDialog(dialog) != QDialog::Accepted) return;
+    const QString file = dialog.selectedFiles().value(0);
+    if (!file.isEmpty()) picture->LoadFromFile(file);
+}
+
+void TWkscrollbox::PictureExport() {
+    TWkdbimage* picture = selectedPicture_;
+    if (!picture) return;
+    QFileDialog dialog(this, QString(), QString(), QStringLiteral("BMP File (*.bmp)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (kelu::MessageService::instance().runDialog(dialog) != QDialog::Accepted) return;
+    const QString file = dialog.selectedFiles().value(0);
+    if (!file.isEmpty() && !picture->SaveToFile(file + ".BMP"))
+        kelu::MessageService::instance().showMessage(
+            QStringLiteral("Cannot write %1").arg(file + ".BMP"), kelu::MessageService::Warning);
+}
+
+void TWkscrollbox::PictureDelete() {
+    TWkdbimage* picture = selectedPicture_;
+    if (!picture) return;
+    auto& messages = kelu::MessageService::instance();
+    DataSet* ds = picture->dataSource() ? picture->dataSource()->dataSet() : nullptr;
+    if (!isEditing(ds)) {
+        messages.showMessage(QStringLiteral("DataSet is Not Dsinsert or Dsedit,Pls Click Edit Or "
+                                            "Insert Button Before Delete...... "),
+                             kelu::MessageService::Warning);
+        return;
+    }
+    Field* f = picture->field();
+    if (f && !f->isNull() && messages.askYesNo(QStringLiteral("Do You Want Delete The Picture?")))
+        f->clear();
+    picture->update();
+}
+
+void TWkscrollbox::PictureReset() {
+    if (TWkdbimage* picture = selectedPicture_) picture->setStretch(!picture->stretch());
+}
+
+} // namespace kelu::client

@@ -1,0 +1,461 @@
+#include "client/screens/entry/Tf_singbasic.h"
+
+#include "client/foundation/captions/ClientFonts.h"
+#include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/mainwindow/Tf_repare.h"
+#include "client/foundation/startup/FormDefQuery.h"
+#include "client/foundation/startup/SettingsRoutines.h"
+#include "client/foundation/startup/SysDataModule.h"
+#include "client/foundation/startup/SysRoutines.h"
+#include "client/screens/entry/DefaultScripts.h"
+#include "client/screens/entry/TF_FormProperty.h"
+#include "client/screens/entry/TWkscrollbox.h"
+#include "client/screens/toolbar/ScreenSupport.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/gui/Colors.h"
+#include "platform/gui/MessageService.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kelu::client {
+
+using kelu::data::DataSet;
+using kelu::data::DataSetState;
+using kelu::data::DataSource;
+using kelu::data::Field;
+
+namespace {
+
+QPointer<Tf_singbasic>& currentEntry() {
+    static QPointer<Tf_singbasic> screen;
+    return screen;
+}
+
+const QString kParamError = QStringLiteral("窗體參數錯誤,請檢查......");
+
+// Whether the definition opened last has a row for the control.
+bool definitionHasControl(const QString& control) {
+    DataSet& q = FormDefQuery();
+    const Field* c = q.active() ? q.findField("control") : nullptr;
+    if (!c) return false;
+    q.fetchAll();
+    for (int pos = 0; pos < q.fetchedCount(); ++pos)
+        if (q.valueAt(pos, c->index())
+                .toString()
+                .trimmed()
+                .compare(control.trimmed(), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+Tf_singbasic* CurrentEntryScreen() {
+    return currentEntry();
+}
+
+void SetCurrentEntryScreen(Tf_singbasic* screen) {
+    currentEntry() = screen;
+}
+
+Tf_singbasic::Tf_singbasic(QWidget* parent) : Tf_basic(parent) {
+    setObjectName("f_singbasic");
+    // Closing only hides the screen; the browse screen that opened it frees it.
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    // Owned by the application: freed at the end of the run at the latest.
+    connect(qApp, &QCoreApplication::aboutToQuit, qApp,
+            [screen = QPointer<Tf_singbasic>(this)] { delete screen.data(); });
+    setFont(MingFont(13));
+    resize(808, 580);
+    // Takes the focus when activated while the box is disabled, so that its
+    // keys reach this screen and not the window behind it.
+    setFocusPolicy(Qt::StrongFocus);
+
+    ToolRow row(this, QSize(51, 42));
+    ToolBar1 = row.frame();
+    QHBoxLayout* bar = row.layout();
+    Tbfirst = row.add("Tbfirst", QStringLiteral("首筆"), QStringLiteral("第一筆記錄"), "first");
+    Tbprior = row.add("Tbprior", QStringLiteral("上筆"), QStringLiteral("上一筆記錄"), "prior");
+    Tbnext = row.add("Tbnext", QStringLiteral("下筆"), QStringLiteral("下一筆記錄"), "next");
+    tblast = row.add("tblast", QStringLiteral("末筆"), QStringLiteral("最後一筆記錄"), "last");
+    Tbrefresh = row.add("Tbrefresh", QStringLiteral("刷新"), QStringLiteral("刷新數據"), "refresh");
+    row.separator();
+    Tbinsert =
+        row.add("Tbinsert", QStringLiteral(" 新增 "), QStringLiteral("新增一條記綠(F2)"), "insert");
+    Tbedit = row.add("Tbedit", QStringLiteral("編輯"), QStringLiteral("編輯當前記綠(F3)"), "edit");
+    ebdelete =
+        row.add("ebdelete", QStringLiteral("刪除"), QStringLiteral("刪除當前記綠(F4)"), "delete");
+    ebpost = row.add("ebpost", QStringLiteral("保存"), QStringLiteral("保存當前行(F5)  "), "save");
+    ebpost->setEnabled(false);
+    tbcancel =
+        row.add("tbcancel", QStringLiteral("放棄"), QStringLiteral("放棄當前操作(F6)  "), "cancel");
+    ToolButton2 = row.add("ToolButton2", QStringLiteral(" 屬性 "), QString(), "property");
+    row.separator();
+    tbprint = row.add("tbprint", QStringLiteral("列印"), QString(), "print");
+    exec = row.add("exec", QStringLiteral("制表"), QString(), "table");
+    btmang = row.add("btmang", QStringLiteral("字段"), QString(), "field");
+    tbexit = row.add("tbexit", QStringLiteral("退出"), QStringLiteral("退出當前窗體(ESC)"), "exit");
+    bar->addStretch(1);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName("PageControl1");
+    PageControl1->tabBar()->hide();
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName("TabSheet1");
+    PageControl1->addTab(TabSheet1, QString());
+    dbgm = new TWkscrollbox(TabSheet1);
+    dbgm->setObjectName("dbgm");
+    dbgm->setFormname("f_singbasic");
+    QFont boxFont = MingFont(16);
+    dbgm->setFont(boxFont);
+    dbgm->setEnabled(false);
+    dbgm->setShowDesign(true);
+    auto* page = new QVBoxLayout(TabSheet1);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(dbgm);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar1);
+    layout->addWidget(PageControl1, 1);
+
+    q_m = new TWkADOQuery(this);
+    q_m->setObjectName("q_m");
+    q_m->setTableName("Q_m");
+    q_m->setFielterText(QStringLiteral("全部"));
+    ds_m = new DataSource(q_m, this);
+    ds_m->setObjectName("ds_m");
+    q_m->beforeScroll = [this](DataSet&) { q_mBeforeScroll(); };
+    Q_FormProperty = new DataSet(this);
+    Q_FormProperty->setObjectName("Q_FormProperty");
+    Q_FormProperty->setCommandText(
+        "Select * from SysFormProperty Where UserCode=:UserName And FormName=:FormName");
+    if (TSysDataModule* dm = SysDataModule()) {
+        q_m->setConnection(dm->SysConnect);
+        Q_FormProperty->setConnection(dm->SysConnect);
+        dbgm->setConnect(dm->SysConnect);
+    }
+    dbgm->setDatasource(ds_m);
+
+    connect(Tbfirst, &QToolButton::clicked, this, [this] {
+        if (q_m->active()) q_m->first();
+    });
+    connect(Tbprior, &QToolButton::clicked, this, [this] {
+        if (q_m->active()) q_m->prior();
+    });
+    connect(Tbnext, &QToolButton::clicked, this, [this] {
+        if (q_m->active()) q_m->next();
+    });
+    connect(tblast, &QToolButton::clicked, this, [this] {
+        if (q_m->active()) q_m->last();
+    });
+    // The base screen refreshes its own query when there is no shared action.
+    if (!SharedAction("acref")) {
+        connect(Tbrefresh, &QToolButton::clicked, this, [this] { TbrefreshClick(); });
+    } else {
+        LinkSharedAction(Tbrefresh, "acref");
+    }
+    connect(Tbinsert, &QToolButton::clicked, this, [this] { TbinsertClick(); });
+    connect(Tbedit, &QToolButton::clicked, this, [this] { TbeditClick(); });
+    connect(ebdelete, &QToolButton::clicked, this, [this] { ebdeleteClick(); });
+    connect(ebpost, &QToolButton::clicked, this, [this] { ebpostClick(); });
+    connect(tbcancel, &QToolButton::clicked, this, [this] { tbcancelClick(); });
+    connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
+    connect(tbprint, &QToolButton::clicked, this, [this] { tbprintClick(); });
+    connect(tbexit, &QToolButton::clicked, this, [this] { tbexitClick(); });
+    LinkSharedAction(btmang, "acField");
+
+    // Key preview: the screen's keys act before the focused control sees them.
+    for (const int key : {int(Qt::Key_F2), int(Qt::Key_F3), int(Qt::Key_F4), int(Qt::Key_F5),
+                          int(Qt::Key_F6), int(Qt::Key_Escape)}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, key] {
+            QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+            FormKeyDown(&e);
+        });
+    }
+    // Visible on creation: its create and show handlers run before the set-up.
+    FormShow();
+}
+
+Tf_singbasic::~Tf_singbasic() {
+    q_m->beforeScroll = nullptr;
+    q_m->afterInsert = nullptr;
+    if (CurrentEntryScreen() == this) SetCurrentEntryScreen(nullptr);
+}
+
+void Tf_singbasic::InitForm(const QString&, const QString&) {}
+
+// ------------------------------------------------------------ definition
+
+QString Tf_singbasic::GetControlSql(const QString& control) {
+    if (!definitionHasControl(control)) {
+        kelu::MessageService::instance().showMessage(kParamError, kelu::MessageService::Warning);
+        return {};
+    }
+    return GetControlSqlOrEmpty(control);
+}
+
+QString Tf_singbasic::GetControlSqlOrEmpty(const QString& control) {
+    return kelu::client::GetControlSql(FormDefQuery(), control);
+}
+
+QString Tf_singbasic::GetControlSqlTrimmed(const QString& control) {
+    return GetControlSqlOrEmpty(control).trimmed();
+}
+
+QString Tf_singbasic::GetControlConId(const QString& control) {
+    return kelu::client::GetControlConId(FormDefQuery(), control);
+}
+
+std::optional<QStringList> Tf_singbasic::GetControlList(const QString& control) {
+    DataSet& q = FormDefQuery();
+    if (!q.active()) return std::nullopt;
+    const Field* c = q.findField("control");
+    const Field* conid = q.findField("conid");
+    const Field* sql = q.findField("sql");
+    if (!c || !conid || !sql) return std::nullopt;
+    q.fetchAll();
+    QStringList lines;
+    for (int pos = 0; pos < q.fetchedCount(); ++pos) {
+        if (q.valueAt(pos, c->index()).toString().trimmed() != control.trimmed()) continue;
+        lines << q.valueAt(pos, conid->index()).toString().trimmed() + '=' +
+                     q.valueAt(pos, sql->index()).toString().trimmed();
+    }
+    if (lines.isEmpty()) return std::nullopt;
+    return lines;
+}
+
+QString Tf_singbasic::SqlBeforePrim(const QString& text) {
+    return kelu::client::SqlBeforePrim(text);
+}
+
+QString Tf_singbasic::SqlAfterPrim(const QString& text) {
+    return kelu::client::SqlAfterPrim(text);
+}
+
+QString Tf_singbasic::GetMasterKeyFields() {
+    return SqlAfterPrim(GetControlSql("q_m")).trimmed();
+}
+
+// ------------------------------------------------------------ toolbar cycle
+
+void Tf_singbasic::EnterEditMode() {
+    ebpost->setEnabled(true);
+    tbcancel->setEnabled(true);
+    Tbinsert->setEnabled(false);
+    Tbedit->setEnabled(false);
+    ebdelete->setEnabled(false);
+    dbgm->setEnabled(true);
+    if (q_m->fieldCount() > 0)
+        if (QWidget* first = dbgm->findControl("de" + q_m->field(0)->fieldName()))
+            first->setFocus();
+}
+
+void Tf_singbasic::LeaveEditMode() {
+    ebpost->setEnabled(false);
+    tbcancel->setEnabled(false);
+    Tbinsert->setEnabled(true);
+    Tbedit->setEnabled(true);
+    ebdelete->setEnabled(true);
+    dbgm->setEnabled(false);
+}
+
+void Tf_singbasic::q_mBeforeScroll() {
+    LeaveEditMode();
+}
+
+void Tf_singbasic::TbrefreshClick() {
+    q_m->disableControls();
+    struct Enable {
+        DataSet* ds;
+        ~Enable() { ds->enableControls(); }
+    } enable{q_m};
+    q_m->close();
+    q_m->open();
+}
+
+void Tf_singbasic::RefreshMaster() {}
+
+void Tf_singbasic::TbinsertClick() {
+    q_m->insert();
+}
+
+void Tf_singbasic::TbeditClick() {
+    q_m->edit();
+}
+
+void Tf_singbasic::tbcancelClick() {
+    if (q_m->active()) q_m->cancelBatch();
+}
+
+void Tf_singbasic::ebpostClick() {
+    dbgm->UpdateRecord();
+    // A failed write keeps the record and its pending changes for another try.
+    q_m->updateBatch();
+    if (saveAfRef_ && q_m->dataSource() && q_m->dataSource()->dataSet()) RefreshMaster();
+    if (saveAfPrint_) tbprint->click();
+}
+
+void Tf_singbasic::ebdeleteClick() {
+    if (!kelu::MessageService::instance().askYesNo(QStringLiteral("確定要刪除當前記錄嗎....?")))
+        return;
+    q_m->DeleteByKeyFields();
+    if (deleAfRef_ && q_m->dataSource() && q_m->dataSource()->dataSet()) RefreshMaster();
+}
+
+void Tf_singbasic::tbprintClick() {
+    OpenReport(nullptr, q_m, windowTitle());
+}
+
+void Tf_singbasic::tbexitClick() {
+    close();
+}
+
+void Tf_singbasic::reopenFormProperty() {
+    Q_FormProperty->close();
+    Q_FormProperty->setParamValue("UserName", propUserCode_.trimmed());
+    Q_FormProperty->setParamValue("FormName", propFormName_.trimmed());
+    Q_FormProperty->open();
+}
+
+void Tf_singbasic::ToolButton2Click() {
+    TF_FormProperty dialog(this);
+    if (Q_FormProperty->active() && !Q_FormProperty->isEmpty()) {
+        dialog.SetSaveAfPrint(saveAfPrint_);
+        dialog.SetSaveAfRef(saveAfRef_);
+        dialog.SetDeleAfRef(deleAfRef_);
+        dialog.SetShowWarningForm(inShowForm_);
+    }
+    const int result = kelu::MessageService::instance().runDialog(dialog);
+    if (result != QDialog::Accepted) return;
+    saveAfPrint_ = dialog.SaveAfPrint();
+    saveAfRef_ = dialog.SaveAfRef();
+    deleAfRef_ = dialog.DeleAfRef();
+    inShowForm_ = dialog.ShowWarningForm();
+    if (!dialog.CheckBoxIsNotSave->isChecked()) return;
+    reopenFormProperty();
+    if (Q_FormProperty->isEmpty())
+        Q_FormProperty->insert();
+    else
+        Q_FormProperty->edit();
+    Q_FormProperty->fieldByName("UserCode")->setValue(propUserCode_.trimmed());
+    Q_FormProperty->fieldByName("FormName")->setValue(propFormName_);
+    Q_FormProperty->fieldByName("SaveAfPrint")->setValue(saveAfPrint_);
+    Q_FormProperty->fieldByName("SaveAfRef")->setValue(saveAfRef_);
+    Q_FormProperty->fieldByName("DeleAfRef")->setValue(deleAfRef_);
+    Q_FormProperty->fieldByName("INShowForm")->setValue(inShowForm_);
+    Q_FormProperty->post();
+    Q_FormProperty->updateBatch();
+}
+
+// ------------------------------------------------------------ default values
+
+void Tf_singbasic::ApplyDefaultScript(const QString& script, DataSet& dataSet) {
+    kelu::client::ApplyDefaultScript(script, dataSet);
+}
+
+QString Tf_singbasic::RunScalarSql(const QString& sql) {
+    return kelu::client::RunScalarSql(sql);
+}
+
+void Tf_singbasic::StampNewRecord(DataSet& dataSet) {
+    kelu::client::StampNewRecord(dataSet);
+}
+
+// ------------------------------------------------------------ closing and keys
+
+bool Tf_singbasic::HasUnsavedChanges() const {
+    if (!q_m->active()) return false;
+    const bool editing = q_m->state() == DataSetState::Edit || q_m->state() == DataSetState::Insert;
+    if (editing && q_m->modified()) return true;
+    return q_m->updateStatus() != kelu::data::UpdateStatus::Unmodified;
+}
+
+bool Tf_singbasic::FormCloseQuery() {
+    bool canClose = true;
+    auto& messages = kelu::MessageService::instance();
+    dbgm->UpdateRecord();
+    if (HasUnsavedChanges()) {
+        if (messages.askYesNo(QStringLiteral("數據已經修改,是否保存?"))) {
+            q_m->updateBatch();
+            canClose = false;
+        } else {
+            q_m->cancelBatch();
+        }
+    }
+    if (dbgm->IsDesigning() && messages.askYesNo(QStringLiteral("窗體已經修改,是否保存?")))
+        dbgm->SaveLayout();
+    return canClose;
+}
+
+void Tf_singbasic::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    Tf_basic::closeEvent(event);
+}
+
+void Tf_singbasic::FormClose() {}
+
+void Tf_singbasic::changeEvent(QEvent* event) {
+    Tf_basic::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || (focused != this && !isAncestorOf(focused)))
+        setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void Tf_singbasic::pressButton(QToolButton* button) {
+    // A button the rights hid stands for a right the user lacks.
+    if (button->isEnabled() && !button->isHidden()) button->click();
+}
+
+void Tf_singbasic::FormKeyDown(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_F2:
+        pressButton(Tbinsert);
+        break;
+    case Qt::Key_F3:
+        pressButton(Tbedit);
+        break;
+    case Qt::Key_F4:
+        pressButton(ebdelete);
+        break;
+    case Qt::Key_F5:
+        pressButton(ebpost);
+        break;
+    case Qt::Key_F6:
+        pressButton(tbcancel);
+        break;
+    case Qt::Key_Escape:
+        pressButton(tbexit);
+        break;
+    default:
+        Tf_basic::FormKeyDown(event);
+    }
+}
+
+void Tf_singbasic::FormShow() {
+    TranslateCaptions("fsinginsert");
+    if (ReadRegString(HKEY_CURRENT_CONFIG, kLanguageKey, "cbuser") == QLatin1String("N"))
+        dbgm->setShowDesign(false);
+}
+
+} // namespace kelu::client

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "client/foundation/mainwindow/Tf_basic.h"
+
+#include <QStringList>
+#include <optional>
+
+class QFrame;
+class QTabWidget;
+class QToolButton;
+
+namespace kelu::data {
+class DataSet;
+class DataSource;
+class Field;
+} // namespace kelu::data
+
+namespace kelu::client {
+
+class TWkADOQuery;
+class TWkscrollbox;
+
+// The base of the single-record screens: one master query q_m shown in the
+// designable entry box dbgm, a toolbar that cycles between browsing and
+// editing, function keys, save by batch update, cancel, delete by key, the
+// close question, printing and the user's screen options.
+class Tf_singbasic : public Tf_basic {
+    Q_OBJECT
+public:
+    explicit Tf_singbasic(QWidget* parent = nullptr);
+    ~Tf_singbasic() override;
+
+    // Does nothing here; screens with set-up of their own override it.
+    virtual void InitForm(const QString& formName, const QString& caption);
+
+    // ---- options
+    const QString& GetPropFormName() const { return propFormName_; }
+    void SetPropFormName(const QString& name) { propFormName_ = name; }
+    void SetPropUserCode(const QString& code) { propUserCode_ = code; }
+    const QString& propUserCode() const { return propUserCode_; }
+    bool GetSaveAfterPrint() const { return saveAfPrint_; }
+    void SetSaveAfterPrint(bool on) { saveAfPrint_ = on; }
+    bool GetSaveAfterRefresh() const { return saveAfRef_; }
+    void SetSaveAfterRefresh(bool on) { saveAfRef_ = on; }
+    bool GetDeleteAfterRefresh() const { return deleAfRef_; }
+    void SetDeleteAfterRefresh(bool on) { deleAfRef_ = on; }
+    bool GetShowWarningForm() const { return inShowForm_; }
+    void SetShowWarningForm(bool on) { inShowForm_ = on; }
+
+    // ---- the form definition opened last
+    // The sql of the control; empty after "窗體參數錯誤,請檢查......".
+    QString GetControlSql(const QString& control);
+    QString GetControlSqlOrEmpty(const QString& control);
+    QString GetControlSqlTrimmed(const QString& control);
+    QString GetControlConId(const QString& control);
+    // Lines conid=sql of every row of the control; none when it has no row.
+    std::optional<QStringList> GetControlList(const QString& control);
+    static QString SqlBeforePrim(const QString& text);
+    static QString SqlAfterPrim(const QString& text);
+    QString GetMasterKeyFields();
+
+    // ---- toolbar cycle and handlers
+    void EnterEditMode();
+    void LeaveEditMode();
+    void TbrefreshClick();
+    virtual void RefreshMaster();
+    virtual void TbinsertClick();
+    virtual void TbeditClick();
+    virtual void ebdeleteClick();
+    virtual void ebpostClick();
+    virtual void tbcancelClick();
+    virtual void ToolButton2Click();
+    virtual void tbprintClick();
+    virtual void tbexitClick();
+
+    // ---- default values
+    void ApplyDefaultScript(const QString& script, kelu::data::DataSet& dataSet);
+    QString RunScalarSql(const QString& sql);
+    void StampNewRecord(kelu::data::DataSet& dataSet);
+
+    // True when the current record of q_m holds changes not yet written.
+    bool HasUnsavedChanges() const;
+    // The close question; false keeps the screen open.
+    virtual bool FormCloseQuery();
+
+    QFrame* ToolBar1;
+    QToolButton* Tbfirst;
+    QToolButton* Tbprior;
+    QToolButton* Tbnext;
+    QToolButton* tblast;
+    QToolButton* Tbrefresh;
+    QToolButton* Tbinsert;
+    QToolButton* Tbedit;
+    QToolButton* ebdelete;
+    QToolButton* ebpost;
+    QToolButton* tbcancel;
+    QToolButton* ToolButton2;
+    QToolButton* tbprint;
+    QToolButton* exec;
+    QToolButton* btmang;
+    QToolButton* tbexit;
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    TWkscrollbox* dbgm;
+    TWkADOQuery* q_m;
+    kelu::data::DataSource* ds_m;
+    kelu::data::DataSet* Q_FormProperty;
+
+protected:
+    void FormClose() override;
+    void FormKeyDown(QKeyEvent* event) override;
+    virtual void FormShow();
+    void q_mBeforeScroll();
+
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+    // Acts like a click when the button is enabled and not hidden by rights.
+    static void pressButton(QToolButton* button);
+    // Reopens Q_FormProperty for the trimmed user code and property form name.
+    void reopenFormProperty();
+
+private:
+    QString propFormName_;
+    QString propUserCode_;
+    bool saveAfPrint_ = false;
+    bool saveAfRef_ = false;
+    bool deleAfRef_ = false;
+    bool inShowForm_ = false;
+};
+
+// The entry screen a browse screen opened last, shared by all browse screens.
+Tf_singbasic* CurrentEntryScreen();
+void SetCurrentEntryScreen(Tf_singbasic* screen);
+
+} // namespace kelu::client

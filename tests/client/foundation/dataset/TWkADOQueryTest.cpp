@@ -1,0 +1,351 @@
+#include "client/foundation/dataset/TWkADOQuery.h"
+
+#include "platform/data/DataError.h"
+#include "platform/data/DataSource.h"
+#include "platform/gui/ScriptedMessageService.h"
+#include "platform/settings/Registry.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kelu::client;
+using kelu::ScriptedMessageService;
+using kelu::data::DataSource;
+using kelu::data::Param;
+
+namespace {
+
+class WkQueryTest : public kelu::test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        qputenv("KELU_CONFIG_DIR", config_.path().toUtf8());
+        db().execute("create table item (item_code varchar(20) not null primary key, "
+                     "item_name varchar(40), qty integer, fromdate date)");
+        db().execute("insert into item values ('A01', 'Bolt', 5, '2024-01-05')");
+        db().execute("insert into item values ('A02', 'Nut', 1, '2024-02-01')");
+        db().execute("insert into item values ('O''Brien', 'Quote', 3, '2024-03-01')");
+    }
+    void TearDown() override { qunsetenv("KELU_CONFIG_DIR"); }
+
+    void makeSysfont() {
+        db().execute("create table Sysfont (formname varchar(30), tablename varchar(30), "
+                     "fieldname varchar(30), fieldcaption varchar(50), SimpCap varchar(50), "
+                     "readonly char(2), visible char(2), VisibleWidth integer, "
+                     "EditMask varchar(20))");
+    }
+    void font(const char* field, const char* caption, const char* simp, QVariant readOnly,
+              QVariant visible, QVariant width, QVariant mask) {
+        db().execute("insert into Sysfont values ('fitem', 'q_brow', :f, :c, :s, :r, :v, :w, :m)",
+                     {Param("f", field), Param("c", caption), Param("s", simp),
+                      Param("r", readOnly), Param("v", visible), Param("w", width),
+                      Param("m", mask)});
+    }
+    void makeCustomFields() {
+        db().execute("create table SysCustDefineField (id integer not null primary key, "
+                     "usercode varchar(20), sqlid integer, CustorEhStr text)");
+    }
+    void customField(int id, const QString& text) {
+        db().execute("insert into SysCustDefineField values (:id, 'clerk', 7, :t)",
+                     {Param("id", id), Param("t", text)});
+    }
+    void savedSql(const QString& sql, const QString& display) {
+        db().execute("insert into SysDefSql (usercode, sqlid, defsql, deffielter) values "
+                     "('clerk', '7', :s, :d)",
+                     {Param("s", sql), Param("d", display)});
+    }
+    void query(TWkADOQuery& q, const QString& sql) {
+        q.setConnection(&db());
+        q.setCommandText(sql);
+    }
+
+    QTemporaryDir config_;
+    ScriptedMessageService messages_;
+};
+
+TEST_P(WkQueryTest, FirstOpenCreatesTheDefaultSqlTable) {
+    ASSERT_FALSE(db().hasTable("SysDefSql"));
+    TWkADOQuery q;
+    query(q, "select item_code from item");
+    q.open();
+    EXPECT_TRUE(db().hasTable("SysDefSql"));
+    EXPECT_EQ(db().columns("SysDefSql").join(',').toLower(), "usercode,sqlid,defsql,deffielter");
+    EXPECT_EQ(q.recordCount(), 3);
+}
+
+TEST_P(WkQueryTest, SavedDefaultSqlReplacesTheStatementUnlessSwitchedOff) {
+    TWkADOQuery q;
+    query(q, "select item_code from item");
+    q.open(); // creates SysDefSql
+    q.close();
+    savedSql("select item_code from item where item_code='A02'", "code = A02");
+    QString seenByEvent;
+    q.beforeOpen = [&](kelu::data::DataSet& ds) { seenByEvent = ds.commandText(); };
+    q.setUserName(" clerk ");
+    q.setSqlId("7");
+    q.open();
+    EXPECT_EQ(seenByEvent, "select item_code from item");
+    EXPECT_EQ(q.commandText(), "select item_code from item where item_code='A02'");
+    EXPECT_EQ(q.DefWhere(), q.commandText());
+    EXPECT_EQ(q.NewFielterText(), "code = A02");
+    EXPECT_EQ(q.recordCount(), 1);
+
+    q.close();
+    q.setCommandText("select item_code from item");
+    q.setIsNotDef(true);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 3);
+    EXPECT_EQ(q.NewFielterText(), "code = A02") << "kept from the last open that found a row";
+}
+
+TEST_P(WkQueryTest, ComputedFieldsAreSplicedIntoTheSelectList) {
+    makeCustomFields();
+    customField(1, "dbl=qty*2");
+    customField(2, " half = (qty + 1) / 2 ");
+    TWkADOQuery q;
+    query(q, "select 1 as placeholder");
+    q.setBeWhere("select item_code,qty,fromdate from item where fromdate > '2024-01-31'");
+    q.setUserName("clerk");
+    q.setSqlId("7");
+    q.open();
+    const auto& d = db().dialect();
+    EXPECT_EQ(q.commandText(), "Select  item_code,qty,fromdate ," +
+                                   d.computedField("dbl", "qty*2") + ',' +
+                                   d.computedField("half", "(qty + 1) / 2") +
+                                   " from item where fromdate > '2024-01-31'");
+    EXPECT_EQ(q.CustomFieldList(), QStringList({"dbl=qty*2", "half = (qty + 1) / 2"}));
+    EXPECT_EQ(q.BaseCommandText(), q.BeWhere());
+    ASSERT_EQ(q.recordCount(), 2);
+    ASSERT_TRUE(q.locate("item_code", "A02"));
+    EXPECT_EQ(q.fieldByName("dbl")->asInteger(), 2);
+    EXPECT_TRUE(messages_.messages().isEmpty());
+}
+
+TEST_P(WkQueryTest, UnsafeComputedFieldsAreLeftOutWithAMessage) {
+    makeCustomFields();
+    customField(1, "x=1;drop table item");
+    customField(2, "y=(select max(qty) from item)");
+    customField(3, "bad name=qty");
+    customField(4, "z=qty--1");
+    customField(5, "w=price*2"); // not a field of the dataset
+    customField(6, "ok=qty+1");
+    TWkADOQuery q;
+    query(q, "select item_code, qty from item");
+    q.setBeWhere("select item_code, qty from item");
+    q.setUserName("clerk");
+    q.setSqlId("7");
+    q.open();
+    EXPECT_EQ(q.CustomFieldList(), QStringList{"ok=qty+1"});
+    ASSERT_NE(q.findField("ok"), nullptr);
+    EXPECT_EQ(q.fieldCount(), 3);
+    ASSERT_EQ(messages_.messages().size(), 1);
+    const QString text = messages_.texts().first();
+    for (const char* bad : {"x=1;drop", "y=(select", "bad name", "z=qty--1", "w=price"})
+        EXPECT_TRUE(text.contains(bad)) << bad;
+    EXPECT_TRUE(db().hasTable("item"));
+}
+
+TEST_P(WkQueryTest, SavedSqlAndComputedFieldsTogetherOpenTheSavedStatementWithTheFields) {
+    makeCustomFields();
+    customField(1, "dbl=qty*2");
+    TWkADOQuery q;
+    query(q, "select item_code,qty from item");
+    q.open();
+    q.close();
+    savedSql("select item_code,qty from item where qty > 2", "qty > 2");
+    q.setBeWhere("select item_code,qty from item");
+    q.setUserName("clerk");
+    q.setSqlId("7");
+    q.open();
+    EXPECT_EQ(q.commandText(), "Select  item_code,qty ," +
+                                   db().dialect().computedField("dbl", "qty*2") +
+                                   " from item where qty > 2");
+    EXPECT_EQ(q.BaseCommandText(), "select item_code,qty from item where qty > 2");
+    EXPECT_EQ(q.recordCount(), 2);
+}
+
+TEST_P(WkQueryTest, CaptionStepFollowsTheLanguageAndSysfont) {
+    makeSysfont();
+    font("item_code", "物料編號", "物料编号", "Y", QVariant(), 12, "  ");
+    font("item_name", "物料名稱", "物料名称", "y", "Y", 0, QVariant());
+    font("qty", "數量", "数量", QVariant(), "y", QVariant(), "999");
+    font("fromdate", "", "", "N", "N", 8, QVariant());
+    font("nosuchfield", "無", "无", "Y", "Y", 3, QVariant());
+    struct Case {
+        const char* language;
+        QString codeCaption;
+    } cases[] = {{"", "物料編號"},
+                 {"lgmudle", "物料編號"},
+                 {"LGSIMP", "物料编号"},
+                 {"lgEnglish", "item_code"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(kelu::Registry::WriteRegString(kelu::HKEY_CURRENT_CONFIG, kelu::kLanguageKey,
+                                                   "Language", c.language));
+        TWkADOQuery q;
+        query(q, "select item_code, item_name, qty, fromdate from item");
+        q.setFontName("fitem");
+        q.setTableName("q_brow");
+        q.open();
+        SCOPED_TRACE(c.language);
+        EXPECT_EQ(q.Language(), *c.language ? QString(c.language) : QString("lgmudle"));
+        EXPECT_EQ(q.fieldByName("item_code")->displayLabel(), c.codeCaption);
+        EXPECT_EQ(q.fieldByName("item_code")->displayWidth(), 12);
+        EXPECT_EQ(q.fieldByName("item_code")->editMask(), "") << "a blank mask leaves the mask";
+        EXPECT_TRUE(q.fieldByName("item_code")->visible());
+        EXPECT_FALSE(q.fieldByName("item_name")->visible()) << "visible Y hides";
+        EXPECT_EQ(q.fieldByName("item_name")->displayWidth(), 40) << "width 0 leaves the width";
+        EXPECT_FALSE(q.fieldByName("qty")->visible()) << "visible y hides too";
+        EXPECT_EQ(q.fieldByName("qty")->editMask(), "999");
+        EXPECT_TRUE(q.fieldByName("fromdate")->visible());
+        EXPECT_EQ(q.fieldByName("fromdate")->displayLabel(), "fromdate")
+            << "an empty caption shows the name";
+        EXPECT_EQ(q.ReadOnlyList(),
+                  QStringList({"item_code=Y", "item_name=y", "fromdate=N", "nosuchfield=Y"}));
+    }
+}
+
+TEST_P(WkQueryTest, LineNumbersFollowInsertsAndDeletes) {
+    db().execute("create table line (id integer not null primary key, lineno integer, "
+                 "name varchar(20))");
+    for (int i = 1; i <= 4; ++i)
+        db().execute("insert into line values (:i, :n, :t)",
+                     {Param("i", i), Param("n", i * 3), Param("t", QString("r%1").arg(i))});
+    TWkADOQuery q;
+    query(q, "select id, lineno, name from line order by id");
+    q.setMaxField("lineno");
+    q.open();
+    q.RequeryAndRenumber();
+    EXPECT_EQ(q.recNo(), 1);
+    EXPECT_EQ(db().scalar("select lineno from line where id=4").toInt(), 4) << "numbers saved";
+    EXPECT_EQ(q.pendingCount(), 0);
+
+    q.fieldByName("name")->setReadOnly(true);
+    q.append();
+    EXPECT_EQ(q.fieldByName("lineno")->asInteger(), 5);
+    EXPECT_FALSE(q.fieldByName("name")->readOnly()) << "a new record unlocks every field";
+    q.fieldByName("id")->setValue(5);
+    q.post();
+
+    q.setRecNo(2);
+    q.deleteRecord();
+    EXPECT_TRUE(q.eof());
+    QList<int> numbers;
+    for (q.first(); !q.eof(); q.next())
+        numbers << int(q.fieldByName("lineno")->asInteger());
+    EXPECT_EQ(numbers, QList<int>({1, 2, 3, 4}));
+}
+
+TEST_P(WkQueryTest, NewDetailRecordPostsTheMasterFirst) {
+    TWkADOQuery master, detail;
+    query(master, "select item_code, item_name from item order by item_code");
+    query(detail, "select item_code, qty from item where item_code = :item_code");
+    DataSource source(&master);
+    detail.setDataSource(&source);
+    master.open();
+    detail.open();
+    master.edit();
+    master.fieldByName("item_name")->setValue("Changed");
+    detail.append();
+    EXPECT_EQ(master.state(), kelu::data::DataSetState::Browse);
+    EXPECT_EQ(master.pendingCount(), 1);
+    detail.cancel();
+}
+
+TEST_P(WkQueryTest, DeleteStatementFromKeyLists) {
+    const auto& d = db().dialect();
+    const QString one = "delete from " + d.quoteIdentifier("item") + " where " +
+                        d.quoteIdentifier("item_code") + "=:item_code";
+    const QString two = one + " and " + d.quoteIdentifier("qty") + "=:qty";
+    struct Case {
+        const char* keys;
+        const char* table;
+        QString expected;
+    } cases[] = {
+        {"item_code", "item", one}, {"item_code,", "item", one}, {" ITEM_CODE , qty,", "Item", two},
+        {"", "item", ""},           {"item_code", "", ""},       {"item_code;drop", "item", ""},
+        {"item_code", "item x", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        TWkADOQuery q;
+        query(q, "select * from item");
+        q.setKeyFields(c.keys);
+        q.setDeleteTableName(c.table);
+        const int before = int(messages_.messages().size());
+        EXPECT_EQ(q.BuildDeleteSql(), c.expected);
+        EXPECT_EQ(int(messages_.messages().size()) - before, c.expected.isEmpty() ? 1 : 0);
+    }
+}
+
+TEST_P(WkQueryTest, DeleteByKeyFieldsBindsTheStoredKey) {
+    TWkADOQuery q;
+    query(q, "select item_code, item_name from item order by item_code");
+    q.setKeyFields("item_code,");
+    q.setDeleteTableName("item");
+    q.open();
+    ASSERT_TRUE(q.locate("item_code", "O'Brien"));
+    EXPECT_EQ(q.DeleteByKeyFields(), TWkADOQuery::DeleteOutcome::Deleted);
+    EXPECT_EQ(db().scalar("select count(*) from item").toInt(), 2);
+
+    // A key changed on screen but not saved still deletes the stored row.
+    q.RequeryAndRenumber();
+    ASSERT_TRUE(q.locate("item_code", "A01"));
+    q.edit();
+    q.fieldByName("item_code")->setValue("A02");
+    q.post();
+    EXPECT_EQ(q.DeleteByKeyFields(), TWkADOQuery::DeleteOutcome::Deleted);
+    EXPECT_EQ(db().scalar("select item_code from item").toString(), "A02");
+}
+
+TEST_P(WkQueryTest, DeleteOfAPendingRecordNeverTouchesAStoredRow) {
+    TWkADOQuery q;
+    query(q, "select item_code, item_name from item order by item_code");
+    q.setKeyFields("item_code");
+    q.setDeleteTableName("item");
+    q.open();
+    q.append();
+    q.fieldByName("item_code")->setValue("A01");
+    q.post();
+    ASSERT_EQ(q.recordCount(), 4);
+    EXPECT_EQ(q.DeleteByKeyFields(), TWkADOQuery::DeleteOutcome::PendingRemoved);
+    EXPECT_EQ(q.recordCount(), 3);
+    EXPECT_EQ(q.pendingCount(), 0);
+    q.append();
+    q.fieldByName("item_code")->setValue("A02");
+    EXPECT_EQ(q.DeleteByKeyFields(), TWkADOQuery::DeleteOutcome::PendingRemoved);
+    EXPECT_EQ(db().scalar("select count(*) from item").toInt(), 3);
+}
+
+TEST_P(WkQueryTest, SplittersCutAtWholeKeywords) {
+    struct Case {
+        QString sql, select, where, group, order;
+    } cases[] = {
+        {"select fromdate, wherever from Orders where fromdate > '2024' order by wherever",
+         "select fromdate, wherever from Orders  ", " where fromdate > '2024'  ", "",
+         " order by wherever "},
+        {"SELECT a, count(*) FROM Grouping Where a <> 'order' GROUP BY a ORDER BY a",
+         "SELECT a, count(*) FROM Grouping  ", " Where a <> 'order'  ", " GROUP BY a ",
+         " ORDER BY a "},
+        {"select a from t", "select a from t ", "", "", ""},
+        {"select a from t group by a", "select a from t  ", "", " group by a ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        TWkADOQuery q;
+        q.setCommandText(c.sql);
+        EXPECT_EQ(q.GetSelectPart(), c.select);
+        EXPECT_EQ(q.GetWherePart(), c.where);
+        EXPECT_EQ(q.GetGroupPart(), c.group);
+        EXPECT_EQ(q.GetOrderPart(), c.order);
+    }
+    EXPECT_EQ(TWkADOQuery::GetSelectList("select fromdate, a from t"), " fromdate, a ");
+    EXPECT_EQ(TWkADOQuery::GetFromClause("select fromdate, a from t where x=1"),
+              "from t where x=1");
+    EXPECT_EQ(TWkADOQuery::GetSelectList("select 1"), "");
+}
+
+KELU_INSTANTIATE_ENGINES(WkQueryTest);
+
+} // namespace

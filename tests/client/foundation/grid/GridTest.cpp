@@ -1,0 +1,315 @@
+#include "client/foundation/dataset/LookupInto.h"
+#include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/GridRoutines.h"
+#include "client/foundation/grid/TF_date.h"
+#include "client/foundation/grid/TF_loca.h"
+#include "client/foundation/grid/TF_sql.h"
+#include "client/foundation/grid/TWkdbgrid.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/DataSource.h"
+#include "platform/gui/Colors.h"
+#include "platform/gui/ScriptedMessageService.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kelu::client;
+using kelu::ScriptedMessageService;
+using kelu::data::DataSource;
+using kelu::data::Param;
+
+namespace {
+
+class GridTest : public kelu::test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        qputenv("KELU_CONFIG_DIR", config_.path().toUtf8());
+        db().execute("create table item (item_code varchar(20) not null primary key, "
+                     "item_name varchar(40), price integer)");
+        db().execute("create table line (id integer not null primary key, lineno integer, "
+                     "item_code varchar(20), item_name varchar(40), due date)");
+        const char* items[][3] = {
+            {"C03", "Washer", "7"}, {"A01", "Bolt", "5"}, {"B02", "O'Nut", "9"}};
+        for (const auto& it : items)
+            db().execute(
+                "insert into item values (:c, :n, :p)",
+                {Param("c", it[0]), Param("n", it[1]), Param("p", QString(it[2]).toInt())});
+        for (int i = 1; i <= 3; ++i)
+            db().execute("insert into line values (:i, :i, :c, null, null)",
+                         {Param("i", i), Param("c", items[i - 1][0])});
+        lines_.setObjectName("q_d");
+        lines_.setConnection(&db());
+        lines_.setCommandText("select id, lineno, item_code, item_name, due from line order by id");
+        lines_.setMaxField("lineno");
+        lines_.setKeyFields("id");
+        lines_.setDeleteTableName("line");
+        source_.setDataSet(&lines_);
+        grid_.setDataSource(&source_);
+        lines_.open();
+    }
+    void TearDown() override {
+        EXPECT_TRUE(messages_.unexpected().isEmpty())
+            << messages_.unexpected().join('|').toStdString();
+        qunsetenv("KELU_CONFIG_DIR");
+    }
+    void selectCell(int row, const QString& field) {
+        grid_.setCurrentIndex(grid_.model()->index(row, grid_.FindColumn(field)));
+    }
+    QStringList column(const char* field) {
+        QStringList out;
+        for (lines_.first(); !lines_.eof(); lines_.next())
+            out << lines_.fieldByName(field)->asString();
+        return out;
+    }
+
+    // Widgets below need the application first.
+    bool appReady_ = (kelu::test::application(), true);
+    QTemporaryDir config_;
+    ScriptedMessageService messages_;
+    TWkADOQuery lines_;
+    DataSource source_;
+    TWkdbgrid grid_;
+};
+
+TEST_P(GridTest, TitleClicksSortAscendingThenDescendingAndKeepTheRecord) {
+    selectCell(1, "item_code"); // line 2
+    const QVariant id = lines_.fieldByName("id")->value();
+    const int codeColumn = grid_.FindColumn("ITEM_CODE");
+    const int nameColumn = grid_.FindColumn("item_name");
+    struct Step {
+        int column;
+        const char* sort;
+    } steps[] = {{codeColumn, "item_code ASC"},
+                 {codeColumn, "item_code DESC"},
+                 {codeColumn, "item_code ASC"},
+                 {codeColumn, "item_code DESC"},
+                 {nameColumn, "item_name ASC"}};
+    for (const auto& s : steps) {
+        emit grid_.horizontalHeader()->sectionClicked(s.column);
+        EXPECT_EQ(lines_.sort(), s.sort);
+        EXPECT_EQ(lines_.fieldByName("id")->value(), id);
+    }
+}
+
+TEST_P(GridTest, LocatorFindsWithoutRegardToCaseAndStaysOpenOtherwise) {
+    messages_.expectDialog([&](QDialog& d) {
+        auto& loca = static_cast<TF_loca&>(d);
+        EXPECT_EQ(loca.Label4->text(), "3");
+        loca.cbname->setCurrentIndex(2); // item_code
+        loca.cbvalue->setCurrentText("zz9");
+        loca.Button1->click();
+        EXPECT_TRUE(loca.isVisible()) << "nothing found: still open";
+        loca.ckbSort->setChecked(false);
+        loca.cbvalue->setCurrentText("b02");
+        loca.Button1->click();
+        EXPECT_FALSE(loca.isVisible());
+        return QDialog::Rejected;
+    });
+    grid_.sys()->actions().at(0)->trigger();
+    EXPECT_EQ(lines_.fieldByName("item_code")->asString(), "B02");
+    EXPECT_EQ(lines_.sort(), "item_code ASC") << "the first search sorted";
+    EXPECT_EQ(messages_.texts().last(), QStringLiteral("已經成功的定位到你要的記錄......"));
+    EXPECT_EQ(messages_.pending(), 0);
+}
+
+TEST_P(GridTest, FilterItemOpensTheBuilderOnTheGridsDataSet) {
+    messages_.expectDialog([&](QDialog& d) {
+        EXPECT_EQ(d.objectName(), "F_fielter");
+        return QDialog::Rejected;
+    });
+    grid_.sys()->actions().at(1)->trigger();
+    EXPECT_EQ(messages_.pending(), 0);
+}
+
+TEST_P(GridTest, ShiftDelDeletesByKeyAfterYesAndRenumbers) {
+    selectCell(0, "item_code");
+    QTest::keyClick(&grid_, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_TRUE(messages_.messages().isEmpty()) << "CustDeleteRecord is off";
+
+    grid_.SetCustDeleteRecord(true);
+    messages_.expectQuestion(false);
+    QTest::keyClick(&grid_, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(db().scalar("select count(*) from line").toInt(), 3);
+
+    QTest::keyClick(&grid_, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(db().scalar("select count(*) from line").toInt(), 3) << "Ctrl+Del never deletes";
+
+    messages_.expectQuestion(true);
+    QTest::keyClick(&grid_, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(db().scalar("select count(*) from line").toInt(), 2);
+    EXPECT_EQ(column("lineno"), QStringList({"1", "2"}));
+    EXPECT_EQ(db().scalar("select lineno from line where id=3").toInt(), 2);
+    EXPECT_FALSE(lines_.controlsDisabled());
+}
+
+TEST_P(GridTest, ShiftDelOnAPendingRecordLeavesTheStoredRowWithItsKey) {
+    grid_.SetCustDeleteRecord(true);
+    lines_.append();
+    lines_.fieldByName("id")->setValue(1); // the key of a stored row
+    lines_.post();
+    messages_.expectQuestion(true);
+    QTest::keyClick(&grid_, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(db().scalar("select count(*) from line").toInt(), 3);
+    EXPECT_EQ(lines_.recordCount(), 3);
+    EXPECT_EQ(lines_.pendingCount(), 0);
+}
+
+TEST_P(GridTest, ReadOnlyColumnsOnlyForUpperCaseY) {
+    db().execute("create table Sysfont (formname varchar(30), tablename varchar(30), "
+                 "fieldname varchar(30), fieldcaption varchar(50), SimpCap varchar(50), "
+                 "readonly char(2), visible char(2), VisibleWidth integer, EditMask varchar(20))");
+    db().execute("insert into Sysfont (formname, tablename, fieldname, readonly) values "
+                 "('fline', 'q_d', 'item_code', 'Y'), ('fline', 'q_d', 'item_name', 'y')");
+    lines_.setFontName("fline");
+    lines_.setTableName("q_d");
+    lines_.RequeryAndRenumber();
+    grid_.ApplyReadOnlyColumns();
+    EXPECT_TRUE(grid_.columnReadOnly("item_code"));
+    EXPECT_FALSE(grid_.columnReadOnly("item_name"));
+    EXPECT_EQ(ColumnColor(&grid_, "item_code"), kelu::clMoneyGreen);
+    EXPECT_FALSE(ColumnColor(&grid_, "item_name").isValid());
+    QStyleOptionViewItem option;
+    EXPECT_EQ(grid_.itemDelegate()->createEditor(
+                  grid_.viewport(), option, grid_.model()->index(0, grid_.FindColumn("item_code"))),
+              nullptr);
+    QWidget* editor = grid_.itemDelegate()->createEditor(
+        grid_.viewport(), option, grid_.model()->index(0, grid_.FindColumn("item_name")));
+    EXPECT_NE(editor, nullptr);
+    delete editor;
+}
+
+TEST_P(GridTest, DatePickerFillsTheDateAndAReadOnlyGridShowsNothing) {
+    EXPECT_TRUE(grid_.hasEllipsis("due")) << "date columns get the button when the link opens";
+    selectCell(1, "due");
+    grid_.setReadOnly(true);
+    QTest::keyClick(&grid_, Qt::Key_F9);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    grid_.setReadOnly(false);
+
+    messages_.expectDialog([](QDialog& d) {
+        auto& picker = static_cast<TF_date&>(d);
+        picker.cal->setSelectedDate(QDate(2024, 2, 29));
+        picker.SpeedButton4Click(); // a year on: 2025-02-28
+        picker.button1->click();
+        return QDialog::Accepted;
+    });
+    QTest::keyClick(&grid_, Qt::Key_F9);
+    EXPECT_EQ(lines_.fieldByName("due")->asDateTime().date(), QDate(2025, 2, 28));
+    EXPECT_EQ(lines_.fieldByName("id")->asInteger(), 2);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    selectCell(1, "item_name"); // no lookup, no date: nothing opens
+    QTest::keyClick(&grid_, Qt::Key_F9);
+    EXPECT_EQ(messages_.pending(), 0);
+}
+
+TEST(LookupInto, SplitsTheStatementAndThePairs) {
+    struct Case {
+        QString text, statement;
+        QStringList targets, sources;
+    } cases[] = {
+        {"select a from t", "select a from t", {}, {}},
+        {"select a,b from t where x=:d.y INTO  n = a ,m=b",
+         "select a,b from t where x=:d.y ",
+         {"n", "m"},
+         {"a", "b"}},
+        {"select a from t into n=a,", "select a from t ", {"n"}, {"a"}},
+        {"select a from t into n=a,,m=b", "select a from t ", {"n", "m"}, {"a", "b"}},
+        {"select a from t into a", "select a from t ", {""}, {"a"}},
+        {"select intodate, 'into' from t into x=intodate",
+         "select intodate, 'into' from t ",
+         {"x"},
+         {"intodate"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const LookupInto l = parseLookupInto(c.text);
+        EXPECT_EQ(l.statement, c.statement);
+        EXPECT_EQ(l.targets, c.targets);
+        EXPECT_EQ(l.sources, c.sources);
+    }
+    EXPECT_TRUE(hasOwnRecordParameters("select * from t where a=:D.code"));
+    EXPECT_FALSE(hasOwnRecordParameters("select * from t where a=:code and b=':d.x'"));
+}
+
+TEST_P(GridTest, LookupWithOwnRecordParameterFillsTheCurrentRecord) {
+    grid_.SetLookupList({"item_name=select item_code, item_name from item where item_code = "
+                         ":d.item_code INTO item_name = item_name"});
+    EXPECT_TRUE(grid_.hasEllipsis("ITEM_NAME"));
+    selectCell(2, "item_name"); // line 3: B02
+    messages_.expectDialog([](QDialog& d) {
+        auto& browser = static_cast<TF_sql&>(d);
+        EXPECT_EQ(browser.q_tmp->recordCount(), 1);
+        browser.dbgrid1->selectionModel()->select(browser.dbgrid1->model()->index(0, 0),
+                                                  QItemSelectionModel::ClearAndSelect |
+                                                      QItemSelectionModel::Rows);
+        browser.Button2->click();
+        return QDialog::Accepted;
+    });
+    grid_.EditButtonClick();
+    EXPECT_EQ(lines_.fieldByName("item_name")->asString(), "O'Nut");
+    EXPECT_EQ(lines_.fieldByName("id")->asInteger(), 3);
+    EXPECT_EQ(grid_.LookupSqlText,
+              "select item_code, item_name from item where item_code = :d.item_code ");
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_P(GridTest, LookupParametersFromTheMasterAndSeveralPickedRows) {
+    TWkADOQuery master;
+    master.setConnection(&db());
+    master.setCommandText("select 6 as maxprice");
+    DataSource masterSource(&master);
+    master.open();
+    lines_.close();
+    lines_.setDataSource(&masterSource);
+    lines_.open();
+    grid_.SetLookupList({"item_code=select item_code, item_name from item where price <= "
+                         ":maxprice order by item_code into item_code=item_code,item_name="
+                         "item_name,"});
+    selectCell(0, "item_code");
+    messages_.expectDialog([](QDialog& d) {
+        auto& browser = static_cast<TF_sql&>(d);
+        EXPECT_EQ(browser.q_tmp->recordCount(), 1) << "price <= 6: A01 only";
+        return QDialog::Rejected;
+    });
+    grid_.EditButtonClick();
+    EXPECT_EQ(lines_.pendingCount(), 0) << "cancelled: nothing copied";
+
+    master.close();
+    master.setCommandText("select 10 as maxprice");
+    master.open();
+    messages_.expectDialog([](QDialog& d) {
+        auto& browser = static_cast<TF_sql&>(d);
+        EXPECT_EQ(browser.q_tmp->recordCount(), 3);
+        auto* sel = browser.dbgrid1->selectionModel();
+        for (int r = 0; r < 3; ++r)
+            sel->select(browser.dbgrid1->model()->index(r, 0),
+                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        return QDialog::Accepted;
+    });
+    grid_.EditButtonClick();
+    lines_.post();
+    EXPECT_EQ(column("item_code"), QStringList({"A01", "A01", "B02", "B02", "C03"}));
+    EXPECT_EQ(column("lineno"), QStringList({"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(column("item_name").mid(3), QStringList({"O'Nut", "Washer"}));
+}
+
+KELU_INSTANTIATE_ENGINES(GridTest);
+
+} // namespace

@@ -1,0 +1,198 @@
+#include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/GridRoutines.h"
+#include "client/foundation/grid/TWkdbgrid.h"
+#include "client/foundation/mainwindow/Tmain.h"
+#include "client/foundation/startup/FormDefQuery.h"
+#include "client/screens/browse/TF_insert.h"
+#include "client/screens/entry/TF_singinsert.h"
+#include "platform/data/Connection.h"
+#include "platform/data/Field.h"
+#include "tests/client/screens/ScreenFixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QToolButton>
+
+using namespace kelu::client;
+using kelu::data::Params;
+
+namespace {
+
+class BrowseScreenTest : public kelu::test::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        main = std::make_unique<Tmain>();
+        main->show();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    }
+    void TearDown() override {
+        delete CurrentEntryScreen();
+        main.reset();
+        ScreenTest::TearDown();
+    }
+    TF_insert* open(const QString& form, const QString& type) {
+        OpenFormDefinition(form, type);
+        OpenBrowseScreen(form, type, "caption of " + form);
+        const auto subs = main->mdiArea->subWindowList(QMdiArea::CreationOrder);
+        return subs.isEmpty() ? nullptr : qobject_cast<TF_insert*>(subs.last()->widget());
+    }
+    void setRight(const QString& form, const char* column, const QVariant& value) {
+        db().execute(QStringLiteral("update kluserline set %1=:v where usercode='admin' and "
+                                    "formname=:f")
+                         .arg(QLatin1String(column)),
+                     {{"v", value}, {"f", form}});
+    }
+    std::unique_ptr<Tmain> main;
+};
+
+TEST_P(BrowseScreenTest, RightsRowLimitsButtonsPopupItemsAndKeys) {
+    struct Case {
+        const char* name;
+        QVariant insertop; // invalid: no rights row at all
+        QVariant opop;
+        bool insertAllowed;
+        bool approve;
+    };
+    const Case cases[] = {
+        {"no row", QVariant(), QVariant(), true, false},
+        {"Y and blanks", "Y ", "y", true, true},
+        {"leading blank", " y", "n", false, false},
+        {"NULL", QVariant(QMetaType::fromType<QString>()), QVariant(QMetaType::fromType<QString>()),
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute("delete from kluserline where usercode='admin' and formname='fcustomer'");
+        if (c.insertop.isValid())
+            db().execute("insert into kluserline (usercode,formname,insertop,editop,deleteop,"
+                         "updateop,detailop,printop,opop) values ('admin','fcustomer',:i,'y','n',"
+                         "'y','y','y',:o)",
+                         {{"i", c.insertop}, {"o", c.opop}});
+        TF_insert* browse = open("fcustomer", "singinsert");
+        ASSERT_TRUE(browse);
+        EXPECT_EQ(browse->Tbinsert->isEnabled(), c.insertAllowed);
+        EXPECT_EQ(browse->N5->isEnabled(), c.insertAllowed);
+        EXPECT_EQ(browse->ebdelete->isEnabled(), !c.insertop.isValid());
+        EXPECT_EQ(browse->N8->isEnabled(), !c.insertop.isValid());
+        EXPECT_EQ(browse->approveRight(), c.approve);
+
+        // F2 on the grid is the insert item; it opens nothing without the right.
+        browse->Db->setFocus();
+        QTest::keyClick(browse->Db, Qt::Key_F2);
+        EXPECT_EQ(CurrentEntryScreen() != nullptr, c.insertAllowed);
+        if (Tf_singbasic* entry = CurrentEntryScreen()) {
+            EXPECT_EQ(entry->q_m->state(), kelu::data::DataSetState::Insert);
+            entry->q_m->cancel();
+        }
+        browse->close();
+        EXPECT_TRUE(CurrentEntryScreen() == nullptr || CurrentEntryScreen()->isHidden());
+        delete CurrentEntryScreen();
+    }
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(BrowseScreenTest, EachFormTypeOpensItsEntryScreenWithTheBrowseRights) {
+    setRight("fitem", "naop", "n");
+    setRight("fitem", "printop", "n");
+    TF_insert* browse = open("fitem", "singinsert");
+    ASSERT_TRUE(browse);
+    browse->TbeditClick();
+    auto* first = qobject_cast<TF_singinsert*>(CurrentEntryScreen());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->q_m->state(), kelu::data::DataSetState::Edit);
+    EXPECT_EQ(first->q_m->fieldByName("item_code")->asString(),
+              browse->q_brow->fieldByName("item_code")->asString());
+    // The approve and cancel rights are crossed on the entry screen.
+    EXPECT_FALSE(first->Tbnext->isVisibleTo(first));
+    EXPECT_TRUE(first->tblast->isVisibleTo(first));
+    EXPECT_FALSE(first->tbprint->isVisibleTo(first));
+
+    QPointer<Tf_singbasic> watch = first;
+    browse->tbcancelClick(); // view: a new screen, the first one freed
+    EXPECT_TRUE(watch.isNull());
+    ASSERT_TRUE(CurrentEntryScreen());
+    EXPECT_EQ(CurrentEntryScreen()->q_m->state(), kelu::data::DataSetState::Browse);
+
+    TF_insert* locations = open("floca", "singedit");
+    ASSERT_TRUE(locations);
+    EXPECT_TRUE(locations->Tbinsert->isHidden());
+    EXPECT_EQ(CurrentEntryScreen(), nullptr); // cleared by the set-up, not freed
+    locations->TbeditClick();
+    EXPECT_EQ(CurrentEntryScreen(), nullptr);
+}
+
+TEST_P(BrowseScreenTest, ColumnsFollowTheUsersRowsAndTheRecordCountShows) {
+    login("clerk");
+    db().execute("insert into SysDbColVisible (formname,usercode,fieldname,visible) values "
+                 "('fitem','clerk','model','y'),('fitem','clerk','nofield','Y')");
+    TF_insert* browse = open("fitem", "singinsert");
+    ASSERT_TRUE(browse);
+    auto hidden = [&](const char* f) {
+        return browse->Db->isColumnHidden(FindColumnIndex(browse->Db, f));
+    };
+    EXPECT_TRUE(hidden("cost"));
+    EXPECT_TRUE(hidden("safeqty"));
+    EXPECT_TRUE(hidden("model")); // "y" is not "Y"
+    EXPECT_FALSE(hidden("item_name"));
+    const QString count = scalar("select count(*) from item");
+    EXPECT_EQ(main->StatusPanel(4)->text(), "當前記錄數: " + count);
+    EXPECT_EQ(browse->Label3->text(), "窗體默認條件：全部");
+    browse->close();
+    EXPECT_EQ(main->StatusPanel(4)->text(), "當前記錄數: 0");
+}
+
+TEST_P(BrowseScreenTest, DeleteRemovesTheStoredRowAfterTheQuestionAndKeepsTheGridRow) {
+    TF_insert* browse = open("fitem", "singinsert");
+    ASSERT_TRUE(browse);
+    ASSERT_TRUE(browse->q_brow->locate("item_code", QString("F2002")));
+    messages_->expectQuestion(false);
+    browse->ebdeleteClick();
+    EXPECT_EQ(scalar("select count(*) from item where item_code='F2002'"), "1");
+    messages_->expectQuestion(true);
+    browse->ebdeleteClick();
+    EXPECT_EQ(scalar("select count(*) from item where item_code='F2002'"), "0");
+    EXPECT_EQ(browse->q_brow->fieldByName("item_code")->asString(), "F2002");
+    browse->TbrefreshClick();
+    EXPECT_FALSE(browse->q_brow->locate("item_code", QString("F2002")));
+    EXPECT_EQ(messages_->pending(), 0);
+}
+
+TEST_P(BrowseScreenTest, ApprovedDocumentsAreNotDeletedAndAFailedMasterDetailDeleteRollsBack) {
+    TF_insert* browse = open("fpo", "moduleinsert");
+    ASSERT_TRUE(browse);
+    for (const char* po : {"24000002", "24000004"}) {
+        ASSERT_TRUE(browse->q_brow->locate("po_no", QString(po)));
+        browse->ebdeleteClick(); // no question: refused first
+    }
+    EXPECT_EQ(messages_->texts(), (QStringList{"數據已經批準(審核),不能進行修改操作......",
+                                               "數據已經批準(審核),不能進行修改操作......"}));
+
+    if (engine() == kelu::test::Engine::SQLite) {
+        db().execute("create trigger refuse_delete before delete on pomaster begin "
+                     "select raise(abort, 'refused'); end");
+    } else {
+        db().execute("create function refuse_delete() returns trigger as $$ begin raise "
+                     "exception 'refused'; end $$ language plpgsql");
+        db().execute("create trigger refuse_delete before delete on pomaster for each row "
+                     "execute function refuse_delete()");
+    }
+    ASSERT_TRUE(browse->q_brow->locate("po_no", QString("24000001")));
+    ASSERT_EQ(browse->Q_d->recordCount(), 2);
+    messages_->expectQuestion(true);
+    browse->ebdeleteClick();
+    EXPECT_EQ(messages_->texts().last(), "刪除數據錯誤......");
+    EXPECT_EQ(scalar("select count(*) from podetail where po_no='24000001'"), "2");
+    EXPECT_EQ(scalar("select count(*) from pomaster where po_no='24000001'"), "1");
+    EXPECT_FALSE(db().inTransaction());
+}
+
+KELU_INSTANTIATE_ENGINES(BrowseScreenTest);
+
+} // namespace

@@ -1,0 +1,120 @@
+#include "client/foundation/grid/GridRoutines.h"
+#include "client/foundation/grid/TWkdbgrid.h"
+#include "client/screens/fieldpanel/TcolPop.h"
+#include "client/screens/fieldpanel/Tf_colvisible.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "tests/client/screens/ScreenFixture.h"
+
+#include <QCheckBox>
+
+using namespace kelu::client;
+using kelu::data::DataSet;
+using kelu::data::DataSource;
+
+namespace {
+
+class ColVisibleTest : public kelu::test::ScreenTest {
+protected:
+    // A dataset of n numbered columns c0, c1, ...
+    void openColumns(DataSet& ds, int n) {
+        QStringList cols;
+        for (int i = 0; i < n; ++i)
+            cols << QString::number(i) + " as c" + QString::number(i);
+        ds.setConnection(&db());
+        ds.setCommandText("select " + cols.join(',') + " from SysInf");
+        ds.open();
+    }
+    QStringList storedRows(const QString& formName) {
+        DataSet q;
+        q.setConnection(&db());
+        q.setCommandText("select fieldname,visible from SysDbColVisible where formname=:f and "
+                         "usercode='admin' order by fieldname");
+        q.setParamValue("f", formName);
+        q.open();
+        QStringList rows;
+        for (q.first(); !q.eof(); q.next())
+            rows << q.field(0)->asString().trimmed() + '=' + q.field(1)->asString().trimmed();
+        return rows;
+    }
+};
+
+TEST_P(ColVisibleTest, BoxesStandInColumnsOfThirteenNamedAfterTheirFields) {
+    DataSet thirteen, fourteen;
+    openColumns(thirteen, 13);
+    openColumns(fourteen, 14);
+    thirteen.field(2)->setVisible(false);
+    TcolPop pop;
+    pop.SetDataSet(&thirteen);
+    ASSERT_EQ(pop.checkBoxes().size(), 13);
+    EXPECT_EQ(pop.checkBox("c12")->pos(), QPoint(5, 12 * 17 + 2));
+    EXPECT_EQ(pop.size(), QSize(120, 17 * 13 + 3));
+    QCheckBox* hidden = pop.checkBox("c2");
+    EXPECT_FALSE(hidden->isChecked());
+    EXPECT_FALSE(hidden->isEnabled());
+
+    pop.SetDataSet(&fourteen);
+    ASSERT_EQ(pop.checkBoxes().size(), 14);
+    EXPECT_EQ(pop.checkBox("c13")->pos(), QPoint(105, 2));
+    EXPECT_EQ(pop.size(), QSize(220, 241));
+}
+
+TEST_P(ColVisibleTest, DefaultsAreStoredOncePerFieldAndUpdatedAfterwards) {
+    DataSet ds;
+    openColumns(ds, 3);
+    ds.field(0)->setVisible(false);
+    Tf_colvisible dialog;
+    dialog.colPop->SetDataSet(&ds);
+    dialog.SetFormName("ftest");
+    dialog.BitBtn3Click(); // select all leaves the hidden field clear
+    dialog.BitBtn5Click();
+    EXPECT_EQ(storedRows("ftest"), (QStringList{"c0=N", "c1=Y", "c2=Y"}));
+
+    DataSet wider;
+    openColumns(wider, 4);
+    dialog.colPop->SetDataSet(&wider);
+    dialog.colPop->checkBox("c1")->setChecked(false);
+    dialog.BitBtn5Click();
+    EXPECT_EQ(storedRows("ftest"), (QStringList{"c0=Y", "c1=N", "c2=Y", "c3=Y"}));
+}
+
+TEST_P(ColVisibleTest, PreviewChangesFieldsAndOkChangesColumnsByTheirOwnField) {
+    DataSet ds;
+    openColumns(ds, 4);
+    ds.field(0)->setVisible(false);
+    DataSource source(&ds);
+    TWkdbgrid grid;
+    grid.setDataSource(&source);
+    ASSERT_EQ(FindColumnIndex(&grid, "c1"), 0);
+
+    {
+        Tf_colvisible dialog;
+        dialog.colPop->SetDbGrid(&grid);
+        dialog.colPop->SetDataSet(&ds);
+        messages_->expectDialog([&](QDialog&) {
+            dialog.colPop->checkBox("c2")->setChecked(false);
+            dialog.BitBtn1Click();
+            return QDialog::Accepted;
+        });
+        EXPECT_EQ(kelu::MessageService::instance().runDialog(dialog), QDialog::Accepted);
+    }
+    EXPECT_FALSE(grid.isColumnHidden(FindColumnIndex(&grid, "c1")));
+    EXPECT_TRUE(grid.isColumnHidden(FindColumnIndex(&grid, "c2")));
+    EXPECT_TRUE(ds.field(2)->visible()); // OK sets columns, not fields
+
+    {
+        Tf_colvisible dialog;
+        dialog.colPop->SetDbGrid(&grid);
+        dialog.colPop->SetDataSet(&ds);
+        dialog.colPop->checkBox("c3")->setChecked(false);
+        dialog.BitBtn6Click();
+        dialog.BitBtn2Click();
+    }
+    EXPECT_FALSE(ds.field(3)->visible()); // the preview stays after closing
+    EXPECT_EQ(FindColumnIndex(&grid, "c3"), -1);
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+KELU_INSTANTIATE_ENGINES(ColVisibleTest);
+
+} // namespace
