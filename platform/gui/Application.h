@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QApplication>
+#include <cstddef>
 #include <exception>
 #include <functional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace kelu {
 
@@ -29,5 +33,54 @@ public:
     // left to report to, and the program must go on.
     static void handleException(std::exception_ptr error);
 };
+
+// Runs f at a Qt boundary (a slot, a lambda connected to a signal, an event
+// handler): whatever it throws goes to the exception hook there, since an
+// exception must never unwind through Qt's own frames.
+template <class F> void guarded(F&& f) noexcept {
+    try {
+        std::forward<F>(f)();
+    } catch (...) {
+        Application::handleException(std::current_exception());
+    }
+}
+
+namespace detail {
+
+template <class F, class Tuple, std::size_t N> constexpr bool invocableWithFirst() {
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::is_invocable_v<F&, std::tuple_element_t<I, Tuple>...>;
+    }
+    (std::make_index_sequence<N>{});
+}
+
+// Calls f with as many of the leading arguments as it takes, the way connect()
+// lets a slot ignore trailing signal arguments.
+template <class F, class Tuple, std::size_t N = std::tuple_size_v<Tuple>>
+void callLeading(F& f, Tuple& args) {
+    if constexpr (invocableWithFirst<F, Tuple, N>()) {
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            f(std::get<I>(args)...);
+        }
+        (std::make_index_sequence<N>{});
+    } else {
+        static_assert(N > 0, "the slot cannot take the signal's arguments");
+        callLeading<F, Tuple, N - 1>(f, args);
+    }
+}
+
+} // namespace detail
+
+// A functor for connect() that runs f guarded:
+//   connect(button, &QPushButton::clicked, this, guardedSlot([this] { save(); }));
+// f takes the signal's arguments it wants, as a connected lambda would.
+template <class F> auto guardedSlot(F f) {
+    return [f = std::move(f)](auto&&... args) mutable {
+        guarded([&] {
+            auto all = std::forward_as_tuple(std::forward<decltype(args)>(args)...);
+            detail::callLeading(f, all);
+        });
+    };
+}
 
 } // namespace kelu

@@ -1,5 +1,5 @@
-#include "tests/support/TestApplication.h"
 #include "platform/gui/ScriptedMessageService.h"
+#include "tests/support/TestApplication.h"
 
 #include <QEvent>
 #include <QObject>
@@ -110,6 +110,27 @@ TEST_F(ApplicationTest, HandleExceptionServesCallersOutsideTheEventLoop) {
     Application::handleException(nullptr);
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].message, "row 7");
+}
+
+// A direct connection runs the slot inside the emitter's frame; the guard
+// must stop the exception there, and the slot must see the signal's values.
+TEST_F(ApplicationTest, GuardedSlotReportsInsteadOfUnwindingThroughTheSignal) {
+    collectReports();
+    QObject sender;
+    QString seen;
+    QObject::connect(&sender, &QObject::objectNameChanged, &sender,
+                     guardedSlot([&seen](const QString& name) {
+                         seen = name;
+                         throw std::runtime_error("寫入失敗");
+                     }));
+    int bare = 0;
+    QObject::connect(&sender, &QObject::objectNameChanged, &sender,
+                     guardedSlot([&bare] { ++bare; }));
+    sender.setObjectName("Q_brow");
+    EXPECT_EQ(seen, "Q_brow");
+    EXPECT_EQ(bare, 1);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].message, "寫入失敗");
 }
 
 } // namespace
