@@ -3,6 +3,7 @@
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace kelu::db {
@@ -43,8 +44,16 @@ QStringList demoScripts(Provider provider) {
     requireDemoProvider(provider);
     const QString dir = provider == Provider::SQLite ? QStringLiteral(":/kelu/db/sqlite/")
                                                      : QStringLiteral(":/kelu/db/postgresql/");
-    return {dir + "schema.sql", QStringLiteral(":/kelu/db/demo-data.sql"),
-            dir + "demo-pictures.sql", dir + "procedures.sql"};
+    QStringList scripts{dir + "schema.sql", QStringLiteral(":/kelu/db/demo-data.sql")};
+    // The definitions of each group of screens, for every provider, and then
+    // each provider's own additions, in file-name order.
+    for (const QString& folder : {QStringLiteral(":/kelu/db/screens/"), dir + "screens/"}) {
+        const QStringList names = QDir(folder).entryList({"*.sql"}, QDir::Files, QDir::Name);
+        for (const QString& name : names)
+            scripts.append(folder + name);
+    }
+    scripts << dir + "demo-pictures.sql" << dir + "procedures.sql";
+    return scripts;
 }
 
 QString readScript(const QString& resourcePath) {

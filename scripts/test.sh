@@ -29,4 +29,4 @@ export KELU_TEST_PG="Provider=PostgreSQL;Password=;Persist Security Info=True;Us
 
 export QT_QPA_PLATFORM=offscreen
 cd "$root/build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+ctest --output-on-failure -j"${KELU_JOBS:-$(nproc)}" "$@"
