@@ -156,8 +156,8 @@ void Tf_connect::paintEvent(QPaintEvent*) {
     sky.setColorAt(0, QColor(236, 244, 252));
     sky.setColorAt(1, QColor(196, 218, 238));
     p.fillRect(rect(), sky);
-    drawDrum(p, QRectF(width() - 120, height() - 150, 70, 96), QColor(120, 160, 205, 70));
-    drawDrum(p, QRectF(width() - 190, height() - 110, 56, 76), QColor(120, 160, 205, 50));
+    drawDrum(p, QRectF(width() - 64, 24, 44, 60), QColor(120, 160, 205, 80));
+    drawDrum(p, QRectF(width() - 58, 96, 32, 44), QColor(120, 160, 205, 55));
 }
 
 } // namespace kelu::connect
