@@ -150,6 +150,16 @@ void Connection::open(const ConnectionString& cs) {
         backend_->execute("set client_min_messages to warning", {});
 }
 
+void Connection::open(const ConnectionString& cs, std::unique_ptr<Backend> backend) {
+    close();
+    if (!backend) throw DataError("No database engine was given.");
+    settings_ = cs;
+    connectionName_ = QStringLiteral("kelu_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    backend_ = std::move(backend);
+    dialect_ = Dialect::create(cs.provider);
+    inTransaction_ = false;
+}
+
 void Connection::close() {
     if (connectionName_.isEmpty()) return;
     finishPendingFetches();

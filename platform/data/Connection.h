@@ -29,6 +29,9 @@ public:
     // message never contains the password.
     void open(const QString& connectionString);
     void open(const ConnectionString& cs);
+    // Opens on an engine the caller supplies: stand-ins for engines that do
+    // not run where the tests do. Everything else behaves as after open().
+    void open(const ConnectionString& cs, std::unique_ptr<Backend> backend);
     void close();
     bool isOpen() const;
 
