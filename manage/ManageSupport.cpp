@@ -85,6 +85,10 @@ void LabelFields(DataSet& dataSet, FieldLabels labels, std::initializer_list<con
             if (auto* f = ds.findField(field)) f->setDisplayLabel(label);
         for (const QString& field : hide)
             if (auto* f = ds.findField(field)) f->setVisible(false);
+        // The grids laid out their columns when the list opened; re-ordering
+        // in place has them take the labels and hidden fields.
+        const ControlsHeld held(&ds);
+        ds.setSort(ds.sort());
     };
 }
 

@@ -5,6 +5,7 @@
 #include "manage/form/TF_sqledit.h"
 #include "manage/form/Tf_form.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSetModel.h"
 #include "tests/manage/ManageFixture.h"
 
 #include <QKeyEvent>
@@ -32,6 +33,11 @@ TEST_P(FormEditors, FormRowsAreSavedUnderTheItemsScreenNameOrCancelledWithoutATr
     EXPECT_EQ(editor.DBGrid1->pickList("type"), Tf_form::kFormTypes);
     EXPECT_EQ(Tf_form::kFormTypes.size(), 18);
     EXPECT_EQ(Tf_form::kControlNames.size(), 42);
+    // The grids show the labelled fields only.
+    EXPECT_LT(editor.Wkdbgrid->dataModel()->columnOfField("tag"), 0);
+    EXPECT_LT(editor.DBGrid1->dataModel()->columnOfField("name"), 0);
+    EXPECT_EQ(editor.Wkdbgrid->dataModel()->headerData(0, Qt::Horizontal).toString(),
+              QStringLiteral("父件名稱"));
     ASSERT_TRUE(editor.q_m->locate("name", "item"));
     const int before = count("select count(*) from form where name='fitem'");
     ASSERT_EQ(editor.q_d->recordCount(), before);
