@@ -102,7 +102,7 @@ MenuItemDialog::MenuItemDialog(const char* queryName, const QString& sql, QWidge
 
     connect(BitBtn3, &QPushButton::clicked, this, guardedSlot([this] { BitBtn3Click(); }));
     connect(BitBtn4, &QPushButton::clicked, this, guardedSlot([this] { BitBtn4Click(); }));
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(BitBtn1, &QPushButton::clicked, this, guardedSlot([this] { BitBtn1Click(); }));
     connect(BitBtn2, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }
 
@@ -129,6 +129,12 @@ void MenuItemDialog::openQuery() {
 
 bool MenuItemDialog::editing() const {
     return Editing(*query);
+}
+
+void MenuItemDialog::BitBtn1Click() {
+    // OK keeps what was typed: an item left unposted would be lost silently.
+    if (Editing(*query)) query->post();
+    done(QDialog::Accepted);
 }
 
 void MenuItemDialog::BitBtn3Click() {

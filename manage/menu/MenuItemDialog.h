@@ -21,8 +21,9 @@ namespace kelu::manage {
 class DataNavigator;
 
 // What the two menu-item editors share: a navigator over the item list, the
-// name, caption, order and picture of the current item, and OK and exit
-// buttons that only close the dialog. Every posted row is written at once.
+// name, caption, order and picture of the current item, an OK button that
+// keeps the item being typed and an exit button. Every posted row is written
+// at once.
 class MenuItemDialog : public QDialog {
     Q_OBJECT
 public:
@@ -41,6 +42,9 @@ public:
     QPushButton* BitBtn1; // 確定
     QPushButton* BitBtn2; // 退出
 
+    // Posts the item being edited, then closes; a refused post keeps the
+    // dialog open.
+    void BitBtn1Click();
     void BitBtn3Click();
     void BitBtn4Click();
 

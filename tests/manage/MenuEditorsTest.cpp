@@ -95,6 +95,13 @@ TEST_P(MenuEditors, AChildItemGetsItsScreenNameAndShortcutAndACaptionEditKeepsIt
     EXPECT_EQ(stored("item"), 49225);
     EXPECT_EQ(readBack("select caption from Sysmenu where name='item'").toString(),
               QStringLiteral("物料"));
+
+    // OK keeps an item typed but not posted yet.
+    editor.query->insert();
+    editor.query->fieldByName("name")->setValue("typed");
+    editor.BitBtn1Click();
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
+    EXPECT_EQ(readBack("select formname from Sysmenu where name='typed'").toString(), "ftyped");
 }
 
 TEST_P(MenuEditors, TheTreeLoadsChildrenOnceAndTheGridShowsChildRowsOrTheLeafsOwnRow) {
