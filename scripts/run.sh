@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds, creates the demo database when it is missing, records it in
-# the project-local settings and starts the client on it.
+# the project-local settings and starts the client on it; with the first
+# argument "kelumanage", the administration tool instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -16,4 +17,8 @@ if [ ! -f "$demo" ]; then
   "$bin/kelu-demodb" --sqlite "$demo"
 fi
 "$bin/kelu-demodb" --record "Provider=SQLite;Password=;Persist Security Info=True;User ID=;Initial Catalog=;Data Source=$demo"
+if [ "${1:-}" = kelumanage ]; then
+  shift
+  exec "$bin/kelumanage" "$@"
+fi
 exec "$bin/keludesk" "$@"

@@ -269,6 +269,14 @@ QStringList TWkdbgrid::pickList(const QString& fieldName) const {
     return pickLists_.value(fieldName.trimmed().toLower());
 }
 
+void TWkdbgrid::SetPickList(const QString& fieldName, const QStringList& items) {
+    pickLists_[fieldName.trimmed().toLower()] = items;
+}
+
+void TWkdbgrid::SetEllipsis(const QString& fieldName) {
+    ellipsis_[fieldName.trimmed().toLower()] = true;
+}
+
 Field* TWkdbgrid::selectedField() const {
     const QModelIndex i = currentIndex();
     return model_->fieldAt(i.isValid() ? i.column() : 0);

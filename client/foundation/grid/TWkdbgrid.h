@@ -68,6 +68,10 @@ public:
     bool columnReadOnly(const QString& fieldName) const;
     bool hasEllipsis(const QString& fieldName) const;
     QStringList pickList(const QString& fieldName) const;
+    // A column's own pick list (any text may still be typed) and ellipsis
+    // button, for grids whose screen handles the button itself.
+    void SetPickList(const QString& fieldName, const QStringList& items);
+    void SetEllipsis(const QString& fieldName);
     kelu::data::Field* selectedField() const;
 
     // ---- actions

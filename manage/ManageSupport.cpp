@@ -1,0 +1,160 @@
+#include "manage/ManageSupport.h"
+
+#include "client/foundation/controlpanel/PanelActions.h"
+#include "client/foundation/dataset/TF_fielter.h"
+#include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/TF_loca.h"
+#include "manage/Tdm_ManageDataModule.h"
+#include "manage/Tf_main.h"
+#include "platform/data/DataSet.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Colors.h"
+#include "platform/gui/MessageService.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QToolBar>
+#include <QWidget>
+
+namespace kelu::manage {
+
+using kelu::client::TWkADOQuery;
+using kelu::data::DataSet;
+using kelu::data::DataSetState;
+
+namespace {
+
+QPointer<Tf_main>& host() {
+    static QPointer<Tf_main> main;
+    return main;
+}
+
+} // namespace
+
+TWkADOQuery* MakeQuery(QObject* owner, const char* name, const QString& sql, Writing writing) {
+    auto* q = new TWkADOQuery(owner);
+    q->setObjectName(QLatin1String(name));
+    q->setConnection(&ManageConnec());
+    q->setCommandText(sql);
+    if (writing == Writing::AtOnce) WriteAtOnce(*q);
+    return q;
+}
+
+DataSet* MakePlainQuery(QObject* owner, const char* name, const QString& sql, Writing writing) {
+    auto* q = new DataSet(owner);
+    q->setObjectName(QLatin1String(name));
+    q->setConnection(&ManageConnec());
+    if (!sql.isEmpty()) q->setCommandText(sql);
+    if (writing == Writing::AtOnce) WriteAtOnce(*q);
+    return q;
+}
+
+void WriteAtOnce(DataSet& dataSet) {
+    dataSet.afterPost = [](DataSet& ds) {
+        try {
+            ds.updateBatch();
+        } catch (...) {
+            // The typed values stay on screen, ready to be posted again.
+            if (ds.pendingCount() > 0 && ds.state() == DataSetState::Browse) ds.edit();
+            throw;
+        }
+    };
+    dataSet.afterDelete = [](DataSet& ds) {
+        try {
+            ds.updateBatch();
+        } catch (...) {
+            ds.cancelBatch();
+            throw;
+        }
+    };
+}
+
+void LabelFields(DataSet& dataSet, FieldLabels labels, std::initializer_list<const char*> hidden) {
+    std::vector<std::pair<QString, QString>> named;
+    for (const auto& [field, label] : labels)
+        named.emplace_back(QString::fromUtf8(field), QString::fromUtf8(label));
+    QStringList hide;
+    for (const char* field : hidden)
+        hide << QString::fromUtf8(field);
+    auto previous = dataSet.afterOpen;
+    dataSet.afterOpen = [named, hide, previous](DataSet& ds) {
+        if (previous) previous(ds);
+        for (const auto& [field, label] : named)
+            if (auto* f = ds.findField(field)) f->setDisplayLabel(label);
+        for (const QString& field : hide)
+            if (auto* f = ds.findField(field)) f->setVisible(false);
+        // The grids laid out their columns when the list opened; re-ordering
+        // in place has them take the labels and hidden fields.
+        const ControlsHeld held(&ds);
+        ds.setSort(ds.sort());
+    };
+}
+
+bool Editing(const DataSet& dataSet) {
+    return dataSet.state() == DataSetState::Edit || dataSet.state() == DataSetState::Insert;
+}
+
+ControlsHeld::ControlsHeld(DataSet* dataSet) : dataSet_(dataSet) {
+    dataSet_->disableControls();
+}
+
+ControlsHeld::~ControlsHeld() {
+    dataSet_->enableControls();
+}
+
+void AddNavigationActions(QToolBar* toolBar) {
+    if (Tf_main* main = host())
+        toolBar->addActions(QList<QAction*>{main->DataSetFirst, main->DataSetPrior,
+                                            main->DataSetNext, main->DataSetLast});
+}
+
+void PaintInfoBk(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, clInfoBk);
+    widget->setPalette(palette);
+}
+
+QAction* makeFindAction(QObject* parent) {
+    auto* action = new QAction(QStringLiteral("查找"), parent);
+    action->setObjectName("Findaction");
+    QObject::connect(action, &QAction::triggered, action, guardedSlot([] {
+                         auto* q = qobject_cast<TWkADOQuery*>(kelu::client::FocusedDataSet());
+                         if (!q || !q->active()) return;
+                         kelu::client::TF_loca locator;
+                         locator.SetDataSet(q);
+                         MessageService::instance().runDialog(locator);
+                     }));
+    return action;
+}
+
+QAction* makeFilterAction(QObject* parent) {
+    auto* action = new QAction(QStringLiteral("過濾"), parent);
+    action->setObjectName("Fielteraction");
+    QObject::connect(action, &QAction::triggered, action, guardedSlot([] {
+                         auto* q = qobject_cast<TWkADOQuery*>(kelu::client::FocusedDataSet());
+                         if (!q || !q->active()) return;
+                         kelu::client::TF_fielter filter;
+                         filter.SetDataSet(q);
+                         MessageService::instance().runDialog(filter);
+                     }));
+    return action;
+}
+
+void SetEditorHost(Tf_main* main) {
+    host() = main;
+}
+
+void ShowEditor(QWidget* editor) {
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    if (Tf_main* main = host()) {
+        QMdiSubWindow* sub = main->mdiArea()->addSubWindow(editor);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->showMaximized();
+        return;
+    }
+    editor->show();
+}
+
+} // namespace kelu::manage

@@ -1,0 +1,160 @@
+#include "manage/form/TF_sqledit.h"
+
+#include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/TWkdbgrid.h"
+#include "client/screens/controls/TWkdbmemo.h"
+#include "client/screens/toolbar/ScreenIcons.h"
+#include "manage/ManageSupport.h"
+#include "manage/Tdm_ManageDataModule.h"
+#include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
+#include "platform/data/DataSource.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/MessageService.h"
+
+#include <QAction>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace kelu::manage {
+
+using kelu::client::ScreenIcon;
+using kelu::data::DataError;
+using kelu::data::DataSet;
+using kelu::data::DataSetState;
+using kelu::data::NoResultSetError;
+
+TF_sqledit::TF_sqledit(QWidget* parent)
+    : QWidget(parent),
+      Q_m(MakeQuery(this, "Q_m", QStringLiteral("select * from sql order by id"), Writing::AtOnce)),
+      Ds_m(new kelu::data::DataSource(Q_m, this)), q_pri(MakePlainQuery(this, "q_pri", {})),
+      Ds_pri(new kelu::data::DataSource(q_pri, this)), Db(new kelu::client::TWkdbgrid(this)),
+      DBMemo1(new kelu::client::TWkdbmemo(this)), Wkdbgrid1(new kelu::client::TWkdbgrid(this)),
+      ToolBar1(new QToolBar(this)) {
+    setObjectName("F_sqledit");
+    setWindowTitle(QStringLiteral(" SQL語句編輯器"));
+    q_pri->setReadOnly(true);
+    LabelFields(*Q_m, {{"id", "SQLID號"}, {"sql", "SQL語句"}});
+
+    Db->setObjectName("Db");
+    Db->setReadOnly(true);
+    Db->setDataSource(Ds_m);
+    PaintInfoBk(Db);
+    DBMemo1->setObjectName("DBMemo1");
+    DBMemo1->setFixedHeight(122);
+    DBMemo1->setDataSource(Ds_m);
+    PaintInfoBk(DBMemo1);
+    Wkdbgrid1->setObjectName("Wkdbgrid1");
+    Wkdbgrid1->setReadOnly(true);
+    Wkdbgrid1->setDataSource(Ds_pri);
+    Wkdbgrid1->setPopupMenu(nullptr);
+
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    AddNavigationActions(ToolBar1);
+    ToolBar1->addSeparator();
+    auto button = [this](const char* name, const QString& caption, const QString& hint,
+                         const char* icon) {
+        QAction* action = ToolBar1->addAction(ScreenIcon(QLatin1String(icon)), caption);
+        action->setObjectName(QLatin1String(name));
+        action->setToolTip(hint);
+        return action;
+    };
+    Tbinsert =
+        button("Tbinsert", QStringLiteral("  新  增  "), QStringLiteral("新增一行記綠"), "insert");
+    Tbedit = button("Tbedit", QStringLiteral("  編  輯  "), QStringLiteral("編輯當前行  "), "edit");
+    ebdelete =
+        button("ebdelete", QStringLiteral("  刪  除  "), QStringLiteral("刪 除  "), "delete");
+    ToolButton2 = button("ToolButton2", QStringLiteral("預 覽"), QStringLiteral("預 覽"), "detail");
+    ebpost = button("ebpost", QStringLiteral("  保  存  "), QStringLiteral("Post"), "save");
+    ToolBar1->addSeparator();
+    tbexit = button("tbexit", QStringLiteral("  退  出  "), QStringLiteral("退出當前窗體"), "exit");
+    connect(Tbinsert, &QAction::triggered, this, guardedSlot([this] { TbinsertClick(); }));
+    connect(ebdelete, &QAction::triggered, this, guardedSlot([this] { ebdeleteClick(); }));
+    connect(ToolButton2, &QAction::triggered, this, guardedSlot([this] { ToolButton2Click(); }));
+    connect(ebpost, &QAction::triggered, this, guardedSlot([this] { ebpostClick(); }));
+    connect(tbexit, &QAction::triggered, this, &QWidget::close);
+
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(DBMemo1);
+    rightLayout->addWidget(Wkdbgrid1, 1);
+    auto* splitter = new QSplitter(this);
+    splitter->addWidget(Db);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ToolBar1);
+    layout->addWidget(splitter, 1);
+
+    Q_m->open();
+    DBMemo1->setDataField("sql");
+}
+
+int TF_sqledit::NextId() {
+    return int(ManageConnec()
+                   .scalar(QStringLiteral("select max(id) as id from sql"))
+                   .toLongLong()) +
+           1;
+}
+
+void TF_sqledit::TbinsertClick() {
+    const int id = NextId();
+    Q_m->insert();
+    Q_m->fieldByName("id")->setValue(id);
+}
+
+void TF_sqledit::ebpostClick() {
+    if (Editing(*Q_m)) Q_m->post();
+}
+
+void TF_sqledit::ebdeleteClick() {
+    if (!Q_m->active() || Q_m->isEmpty()) return;
+    if (MessageService::instance().askYesNo(QStringLiteral("確定要刪除當前記錄嗎....?")))
+        Q_m->deleteRecord();
+}
+
+void TF_sqledit::ToolButton2Click() {
+    const QString text = DBMemo1->toPlainText();
+    q_pri->close();
+    q_pri->setCommandText(text);
+    if (text.trimmed().isEmpty()) return;
+    kelu::data::Connection& db = ManageConnec();
+    const kelu::data::Dialect& dialect = db.dialect();
+    const bool own = db.beginTransIfNone();
+    const QString mark = QStringLiteral("kelu_preview");
+    QString error;
+    try {
+        db.execute(dialect.savepoint(mark));
+        try {
+            q_pri->open();
+            q_pri->fetchAll();
+        } catch (const NoResultSetError&) {
+            // It ran; there is nothing to show.
+        } catch (const DataError&) {
+            q_pri->close();
+            db.execute(dialect.rollbackToSavepoint(mark));
+            db.execute(text);
+        }
+    } catch (const DataError& e) {
+        q_pri->close();
+        error = e.message();
+    }
+    // Nothing the text did stays in the database.
+    try {
+        if (own)
+            db.rollbackTrans();
+        else
+            db.execute(dialect.rollbackToSavepoint(mark));
+    } catch (const DataError& e) {
+        if (error.isEmpty()) error = e.message();
+    }
+    if (!error.isEmpty())
+        MessageService::instance().showMessage(QStringLiteral("預覽失敗:\n") + error,
+                                               MessageService::Warning);
+}
+
+} // namespace kelu::manage

@@ -1,0 +1,215 @@
+#include "manage/menu/Tf_menuGroup.h"
+
+#include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/TWkdbgrid.h"
+#include "client/screens/toolbar/ScreenIcons.h"
+#include "manage/ManageSupport.h"
+#include "manage/Tdm_ManageDataModule.h"
+#include "manage/menu/TF_menuBrow.h"
+#include "platform/data/Connection.h"
+#include "platform/data/DataSource.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Colors.h"
+#include "platform/gui/MessageService.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace kelu::manage {
+
+using kelu::client::ScreenIcon;
+using kelu::client::TWkdbgrid;
+using kelu::data::DataSet;
+using kelu::data::DataSetState;
+
+Tf_menuGroup::Tf_menuGroup(QWidget* parent)
+    : QWidget(parent),
+      Q_m(MakeQuery(this, "Q_m", QStringLiteral("Select * From SysMenuGroup\n"), Writing::Batch)),
+      q_d(MakeQuery(this, "q_d",
+                    QStringLiteral("Select s.mode,s.menuname,s.line,m.caption,m.simpcap,s.menutag "
+                                   "from SysModName s join Sysmenu m on s.menuname=m.name where "
+                                   "s.mode=:mode order by s.line"),
+                    Writing::Batch)),
+      Ds_m(new kelu::data::DataSource(Q_m, this)), Ds_d(new kelu::data::DataSource(q_d, this)),
+      Wkdbgridm(new TWkdbgrid(this)), Wkdbgridd(new TWkdbgrid(this)), ToolBar1(new QToolBar(this)) {
+    setObjectName("f_menuGroup");
+    setWindowTitle(QStringLiteral("菜單模組維護"));
+    Ds_m->setObjectName("Ds_m");
+    q_d->setDataSource(Ds_m);
+    q_d->setKeyFields("mode,menuname");
+    q_d->setDeleteTableName("SysModName");
+    q_d->setUpdateTable("SysModName");
+    LabelFields(*Q_m, {{"Mode", "模組名稱"},
+                       {"GroupName", "模組標題(繁)"},
+                       {"ord", "排序碼"},
+                       {"simpGName", "模組標題(簡)"}});
+    LabelFields(*q_d,
+                {{"mode", "模塊名稱"},
+                 {"menuname", "菜單名稱"},
+                 {"line", "排序碼"},
+                 {"caption", "窗體標題"},
+                 {"simpcap", "標題(簡)"}},
+                {"mode", "menutag"});
+    // The list is read back by the module's mode and the client joins its
+    // menus by tag: a new item gets both where nothing gave them.
+    q_d->beforePost = [this](DataSet& ds) {
+        kelu::data::Field* mode = ds.fieldByName("mode");
+        if (mode->asString().trimmed().isEmpty() && Q_m->active() && !Q_m->isEmpty())
+            mode->setValue(Q_m->fieldByName("Mode")->asString().trimmed());
+        kelu::data::Field* tag = ds.fieldByName("menutag");
+        const QString name = ds.fieldByName("menuname")->asString().trimmed();
+        if (tag->isNull() && !name.isEmpty()) {
+            const QVariant found = ManageConnec().scalar(
+                QStringLiteral("select tag from Sysmenu where name=:name"), {{"name", name}});
+            if (!found.isNull()) tag->setValue(found);
+        }
+    };
+
+    Wkdbgridm->setObjectName("Wkdbgridm");
+    Wkdbgridm->setDataSource(Ds_m);
+    Wkdbgridm->SetReadOnlyColor(clMoneyGreen);
+    Wkdbgridd->setObjectName("Wkdbgridd");
+    Wkdbgridd->setDataSource(Ds_d);
+    Wkdbgridd->SetReadOnlyColor(clMoneyGreen);
+    Wkdbgridd->SetCustDeleteRecord(true);
+    Wkdbgridd->SetEllipsis("menuname");
+    Wkdbgridd->installEventFilter(this);
+    for (TWkdbgrid* grid : {Wkdbgridm, Wkdbgridd})
+        PaintInfoBk(grid);
+    connect(Wkdbgridd, &TWkdbgrid::editButtonClicked, this,
+            guardedSlot([this] { WkdbgriddEditButtonClick(); }));
+
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    AddNavigationActions(ToolBar1);
+    ToolBar1->addSeparator();
+    auto button = [this](const char* name, const QString& caption, const char* icon,
+                         void (Tf_menuGroup::*slot)()) {
+        QAction* action = ToolBar1->addAction(ScreenIcon(QLatin1String(icon)), caption);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, guardedSlot([this, slot] { (this->*slot)(); }));
+        return action;
+    };
+    ToolButton5 =
+        button("ToolButton5", QStringLiteral("新增"), "insert", &Tf_menuGroup::ToolButton5Click);
+    ToolButton9 =
+        button("ToolButton9", QStringLiteral("編輯"), "edit", &Tf_menuGroup::ToolButton9Click);
+    ToolButton10 =
+        button("ToolButton10", QStringLiteral("保存"), "save", &Tf_menuGroup::ToolButton10Click);
+    ToolButton6 =
+        button("ToolButton6", QStringLiteral("刪除"), "delete", &Tf_menuGroup::ToolButton6Click);
+    ToolButton7 = ToolBar1->addAction(ScreenIcon("exit"), QStringLiteral("退出"));
+    ToolButton7->setObjectName("ToolButton7");
+    connect(ToolButton7, &QAction::triggered, this, &QWidget::close);
+
+    auto* grids = new QHBoxLayout;
+    grids->addWidget(Wkdbgridm, 2);
+    grids->addWidget(Wkdbgridd, 3);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ToolBar1);
+    layout->addLayout(grids, 1);
+
+    setEditable(false);
+    Q_m->open();
+    q_d->open();
+}
+
+bool Tf_menuGroup::editable() const {
+    return !Wkdbgridm->ReadOnly();
+}
+
+void Tf_menuGroup::setEditable(bool on) {
+    Wkdbgridm->setReadOnly(!on);
+    Wkdbgridd->setReadOnly(!on);
+}
+
+bool Tf_menuGroup::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Wkdbgridd && event->type() == QEvent::FocusIn)
+        guarded([this] { WkdbgriddEnter(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+void Tf_menuGroup::ToolButton5Click() {
+    setEditable(true);
+    Q_m->insert();
+    Wkdbgridm->setFocus();
+}
+
+void Tf_menuGroup::ToolButton9Click() {
+    setEditable(true);
+}
+
+void Tf_menuGroup::ToolButton10Click() {
+    kelu::data::Connection& db = ManageConnec();
+    const bool own = db.beginTransIfNone();
+    try {
+        q_d->updateBatch();
+        Q_m->updateBatch();
+        if (own) db.commitTrans();
+    } catch (...) {
+        if (own) db.rollbackTrans();
+        throw;
+    }
+    setEditable(false);
+}
+
+void Tf_menuGroup::ToolButton6Click() {
+    if (!Q_m->active() || Q_m->isEmpty()) return;
+    if (Editing(*Q_m)) Q_m->cancel();
+    // Items and module go in one transaction: a failure keeps both.
+    kelu::data::Connection& db = ManageConnec();
+    const bool own = db.beginTransIfNone();
+    try {
+        if (Editing(*q_d)) q_d->cancel();
+        q_d->last();
+        while (!q_d->isEmpty()) {
+            q_d->deleteRecord();
+            q_d->last();
+        }
+        q_d->updateBatch();
+        Q_m->deleteRecord();
+        Q_m->updateBatch();
+        if (own) db.commitTrans();
+    } catch (...) {
+        if (own) db.rollbackTrans();
+        q_d->cancelBatch();
+        Q_m->cancelBatch();
+        throw;
+    }
+    setEditable(false);
+}
+
+void Tf_menuGroup::WkdbgriddEnter() {
+    if (Editing(*Q_m)) Q_m->post();
+}
+
+void Tf_menuGroup::WkdbgriddEditButtonClick() {
+    if (Wkdbgridd->ReadOnly()) return;
+    TF_menuBrow picker(this);
+    if (MessageService::instance().runDialog(picker) != QDialog::Accepted) return;
+    CopyPickedMenus(picker.Wkdbgrid, "name", "tag");
+}
+
+void Tf_menuGroup::CopyPickedMenus(TWkdbgrid* grid, const QString& sourceName,
+                                   const QString& sourceTag) {
+    DataSet* source = grid->dataSet();
+    if (!source || !source->active()) return;
+    QList<int> rows;
+    for (const QModelIndex& index : grid->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    for (int i = 0; i < rows.size(); ++i) {
+        source->setRecNo(rows[i] + 1);
+        if (!Editing(*q_d)) q_d->edit();
+        q_d->fieldByName("menuname")->setValue(source->fieldByName(sourceName)->value());
+        q_d->fieldByName("menutag")->setValue(source->fieldByName(sourceTag)->value());
+        if (i + 1 < rows.size()) q_d->append();
+    }
+}
+
+} // namespace kelu::manage
