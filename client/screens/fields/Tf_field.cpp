@@ -277,7 +277,7 @@ void Tf_field::TabSet1Change(int index) {
 void Tf_field::Button2Click() {
     if (!q_field->active()) return;
     postPending();
-    // One transaction: a failure writes none of the rows.
+    // The batch is one transaction: a failure writes none of the rows.
     q_field->updateBatch();
 }
 
