@@ -110,7 +110,7 @@ void Tf_Excel::SetDataSet(TWkADOQuery* dataSet) {
 
 void Tf_Excel::FormShow() {
     if (dataSet_ && dataSet_->connection() && dataSet_->connection()->isOpen())
-        ApplyCaptions(objectName(), *dataSet_->connection());
+        guarded([this] { ApplyCaptions(objectName(), *dataSet_->connection()); });
 }
 
 void Tf_Excel::BitBtn3Click() {

@@ -168,9 +168,12 @@ void Tf_CustDefineFields::FormShow() {
             "intput.....");
         return;
     }
-    FillSourceFields();
-    LoadDefinedFields();
-    ApplyCaptions(objectName(), *query_->connection());
+    // Called from the show event: a missing table must not unwind through Qt.
+    guarded([this] {
+        FillSourceFields();
+        LoadDefinedFields();
+        ApplyCaptions(objectName(), *query_->connection());
+    });
 }
 
 void Tf_CustDefineFields::FillSourceFields() {
@@ -250,13 +253,21 @@ bool Tf_CustDefineFields::addDefinition() {
         edegname->setFocus();
         return false;
     }
-    for (int i = 0; i < columnNames_.size(); ++i) {
-        if (columnNames_[i].trimmed().compare(name, Qt::CaseInsensitive) == 0 ||
-            lbdf->item(i)->text().compare(caption, Qt::CaseInsensitive) == 0) {
-            messages.showMessage("Repeat EnglistName or ChinaName,Pls Input Again...... ");
-            edegname->setFocus();
-            return false;
-        }
+    // A name the statement gives already would overwrite that field's caption row.
+    bool repeated = false;
+    if (const kelu::data::Field* f = query_ ? query_->findField(name) : nullptr) {
+        repeated = true;
+        for (const QString& d : query_->CustomFieldList())
+            if (d.left(d.indexOf('=')).trimmed().compare(f->fieldName(), Qt::CaseInsensitive) == 0)
+                repeated = false;
+    }
+    for (int i = 0; i < columnNames_.size(); ++i)
+        repeated = repeated || columnNames_[i].trimmed().compare(name, Qt::CaseInsensitive) == 0 ||
+                   lbdf->item(i)->text().compare(caption, Qt::CaseInsensitive) == 0;
+    if (repeated) {
+        messages.showMessage("Repeat EnglistName or ChinaName,Pls Input Again...... ");
+        edegname->setFocus();
+        return false;
     }
     // The name becomes a column name in the statement.
     if (!isPlainIdentifier(name)) {

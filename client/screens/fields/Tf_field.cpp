@@ -219,7 +219,8 @@ void Tf_field::SeedFieldRows() {
 }
 
 void Tf_field::FormShow() {
-    if (dataSet_ && dataSet_->connection()) ApplyCaptions(objectName(), *dataSet_->connection());
+    if (dataSet_ && dataSet_->connection())
+        guarded([this] { ApplyCaptions(objectName(), *dataSet_->connection()); });
 }
 
 void Tf_field::FormKeyDown(QKeyEvent* event) {

@@ -112,6 +112,7 @@ TEST_P(ComputedFieldsTest, EditingTheListRefusesRepeatsEmptiesAndHostileNames) {
         const char* message;
     } refused[] = {{"AMOUNT", "x", "Repeat EnglistName or ChinaName,Pls Input Again...... "},
                    {"new", "A1", "Repeat EnglistName or ChinaName,Pls Input Again...... "},
+                   {"QTY", "x", "Repeat EnglistName or ChinaName,Pls Input Again...... "},
                    {"new", "", "EnglishName or ChinaName Can not Empty,pls input...."},
                    {"a b", "x", nullptr},
                    {"x;drop table podetail", "x", nullptr},
