@@ -1,9 +1,14 @@
 #include "client/screens/DataScreens.h"
 
 #include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/mainwindow/ClientHooks.h"
 #include "client/foundation/mainwindow/ScreenRegistry.h"
 #include "client/screens/browse/TF_insert.h"
 #include "client/screens/entry/TF_singinsert.h"
+#include "client/screens/export/Tf_Excel.h"
+#include "client/screens/fields/Tf_CustDefineFields.h"
+#include "client/screens/fields/Tf_field.h"
+#include "platform/gui/MessageService.h"
 
 namespace kelu::client {
 
@@ -22,6 +27,33 @@ void RegisterDataScreens() {
         screen->SetupForm(b.objectName(), b.windowTitle());
         return screen;
     });
+
+    ClientHooks& hooks = clientHooks();
+    hooks.editFieldCaptions = [](TWkADOQuery& query, bool fullEdit) {
+        Tf_field editor;
+        if (fullEdit) editor.EnableFullEdit();
+        editor.OpenDefinition(query);
+        MessageService::instance().runDialog(editor);
+    };
+    hooks.editComputedFields = [](TWkADOQuery& query) -> std::optional<QString> {
+        Tf_CustDefineFields editor;
+        editor.SetQuery(&query);
+        editor.SetFormName(query.FontName());
+        editor.SetCurUser(query.CurUser());
+        editor.SetTableName(query.objectName().isEmpty() ? query.TableName() : query.objectName());
+        // A statement id that is not a whole number leaves the id unset: the
+        // editor then says what is missing instead of failing.
+        bool numeric = false;
+        const int id = query.SqlId().trimmed().toInt(&numeric);
+        editor.SetSqlId(numeric ? id : -1);
+        if (MessageService::instance().runDialog(editor) != QDialog::Accepted) return std::nullopt;
+        return editor.GetDefinedFieldsText();
+    };
+    hooks.exportToExcel = [](TWkADOQuery& query) {
+        Tf_Excel dialog;
+        dialog.SetDataSet(&query);
+        MessageService::instance().runDialog(dialog);
+    };
 }
 
 } // namespace kelu::client

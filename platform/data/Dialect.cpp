@@ -39,6 +39,9 @@ public:
     QString computedField(const QString& name, const QString& expression) const override {
         return name + '=' + expression;
     }
+    QString ifNull(const QString& expression, const QString& fallback) const override {
+        return "isnull(" + expression + ',' + fallback + ')';
+    }
     QString selectInto(const QString& selectList, const QString& newTable,
                        const QString& fromRest) const override {
         return "select " + selectList + " into " + quoteIdentifier(newTable) + ' ' + fromRest;
@@ -119,6 +122,10 @@ QString Dialect::leftJoin(const QString& left, const QString& right,
 
 QString Dialect::computedField(const QString& name, const QString& expression) const {
     return expression + " as " + name;
+}
+
+QString Dialect::ifNull(const QString& expression, const QString& fallback) const {
+    return "coalesce(" + expression + ',' + fallback + ')';
 }
 
 QString Dialect::selectInto(const QString& selectList, const QString& newTable,

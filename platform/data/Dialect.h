@@ -29,6 +29,8 @@ public:
     QString leftJoin(const QString& left, const QString& right, const QString& condition) const;
     // One select-list item for a computed field.
     virtual QString computedField(const QString& name, const QString& expression) const;
+    // The value of expression, or fallback where it is null.
+    virtual QString ifNull(const QString& expression, const QString& fallback) const;
     // Creates table newTable from "SELECT selectList FROM rest".
     virtual QString selectInto(const QString& selectList, const QString& newTable,
                                const QString& fromRest) const;

@@ -148,6 +148,43 @@ TEST_P(WkQueryTest, UnsafeComputedFieldsAreLeftOutWithAMessage) {
     EXPECT_TRUE(db().hasTable("item"));
 }
 
+TEST_P(WkQueryTest, TheEditorsNullToZeroFormSplicesThroughTheDialectAndNothingElsePasses) {
+    makeCustomFields();
+    const char* accepted[] = {"a=isnull(qty,0)*isnull(qty,0)", "b=(isnull(qty,0)+1)/2",
+                              "c=-isnull(QTY,0)"};
+    const char* refused[] = {"d=isnull(qty,0)isnull(qty,0)",
+                             "e=abs(qty)",
+                             "f=qty%2",
+                             "g=isnull(qty,(select 1))",
+                             "h=isnull(item_name,0)+",
+                             "i=isnull(qty,0));delete from item",
+                             "j=isnull(nosuch,0)"};
+    int id = 0;
+    for (const char* d : accepted)
+        customField(++id, d);
+    for (const char* d : refused)
+        customField(++id, d);
+    TWkADOQuery q;
+    query(q, "select item_code, item_name, qty from item");
+    q.setBeWhere("select item_code, item_name, qty from item");
+    q.setUserName("clerk");
+    q.setSqlId("7");
+    q.open();
+    const auto& dialect = db().dialect();
+    EXPECT_TRUE(q.commandText().contains(
+        dialect.computedField("a", dialect.ifNull("qty", "0") + '*' + dialect.ifNull("qty", "0"))))
+        << q.commandText().toStdString();
+    EXPECT_EQ(q.CustomFieldList(), QStringList(std::begin(accepted), std::end(accepted)));
+    ASSERT_TRUE(q.locate("item_code", "A01"));
+    EXPECT_EQ(q.fieldByName("a")->asInteger(), 25);
+    EXPECT_EQ(q.fieldByName("b")->asInteger(), 3);
+    EXPECT_EQ(q.fieldByName("c")->asInteger(), -5);
+    ASSERT_EQ(messages_.messages().size(), 1);
+    for (const char* d : refused)
+        EXPECT_TRUE(messages_.texts().first().contains(d)) << d;
+    EXPECT_EQ(q.recordCount(), 3);
+}
+
 TEST_P(WkQueryTest, SavedSqlAndComputedFieldsTogetherOpenTheSavedStatementWithTheFields) {
     makeCustomFields();
     customField(1, "dbl=qty*2");
