@@ -34,11 +34,56 @@ QString rightTrimmed(const QString& s) {
     return s.left(n);
 }
 
+bool isAsciiLetter(QChar c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool isAsciiDigit(QChar c) {
+    return c >= '0' && c <= '9';
+}
+// Blanks every engine reads as blanks; other Unicode spaces are not.
+bool isAsciiSpace(QChar c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 bool isPlainIdentifier(const QString& s) {
-    if (s.isEmpty() || !(s[0].isLetter() || s[0] == '_')) return false;
+    if (s.isEmpty() || !isAsciiLetter(s[0])) return false;
     for (QChar c : s)
-        if (!(c.isLetterOrNumber() || c == '_')) return false;
+        if (!(isAsciiLetter(c) || isAsciiDigit(c))) return false;
     return true;
+}
+
+// Words that one of the engines reserves: as a column name they break the statement.
+bool isSqlKeyword(const QString& s) {
+    static const QStringList words = {"all",          "alter",        "and",
+                                      "any",          "as",           "asc",
+                                      "begin",        "between",      "by",
+                                      "case",         "cast",         "check",
+                                      "collate",      "column",       "commit",
+                                      "constraint",   "create",       "cross",
+                                      "current_date", "current_time", "current_timestamp",
+                                      "current_user", "default",      "delete",
+                                      "desc",         "distinct",     "do",
+                                      "drop",         "else",         "end",
+                                      "except",       "exec",         "execute",
+                                      "exists",       "false",        "fetch",
+                                      "for",          "foreign",      "from",
+                                      "full",         "grant",        "group",
+                                      "having",       "in",           "index",
+                                      "inner",        "insert",       "intersect",
+                                      "into",         "is",           "join",
+                                      "key",          "left",         "like",
+                                      "limit",        "not",          "null",
+                                      "offset",       "on",           "or",
+                                      "order",        "outer",        "primary",
+                                      "references",   "right",        "rollback",
+                                      "select",       "session_user", "set",
+                                      "some",         "table",        "then",
+                                      "to",           "top",          "transaction",
+                                      "trigger",      "true",         "union",
+                                      "unique",       "update",       "user",
+                                      "using",        "values",       "view",
+                                      "when",         "where",        "with"};
+    return words.contains(s, Qt::CaseInsensitive);
 }
 
 // An expression of the computed-field editor: field names of the dataset,
@@ -57,16 +102,16 @@ bool isSafeExpression(const QString& e, const QStringList& fields, QString* why)
     int depth = 0;
     for (int i = 0; i < e.size();) {
         const QChar c = e[i];
-        if (c.isSpace() || QStringLiteral("+-*/%").contains(c)) {
+        if (isAsciiSpace(c) || QStringLiteral("+-*/%").contains(c)) {
             ++i;
         } else if (c == '(' || c == ')') {
             depth += c == '(' ? 1 : -1;
             if (depth < 0) break;
             ++i;
-        } else if (c.isDigit() || c == '.') {
+        } else if (isAsciiDigit(c) || c == '.') {
             int j = i;
             int dots = 0;
-            while (j < e.size() && (e[j].isDigit() || e[j] == '.'))
+            while (j < e.size() && (isAsciiDigit(e[j]) || e[j] == '.'))
                 dots += e[j++] == '.';
             if (dots > 1 || (j < e.size() && (e[j].isLetter() || e[j] == '_'))) {
                 *why = QStringLiteral("'%1' is not a number").arg(e.mid(i, j - i + 1));
@@ -239,6 +284,8 @@ void TWkADOQuery::spliceCustomFields(bool savedStatementInPlace) {
         QString why;
         if (!isPlainIdentifier(name))
             why = QStringLiteral("the name is not a plain identifier");
+        else if (isSqlKeyword(name))
+            why = QStringLiteral("the name is an SQL keyword");
         else if (containsName(columns, name))
             continue; // the statement gives this column already
         else
@@ -469,7 +516,7 @@ QString TWkADOQuery::buildDelete(QStringList* keyNames) {
     return "delete from " + d.quoteIdentifier(table) + " where " + conditions.join(" and ");
 }
 
-TWkADOQuery::DeleteOutcome TWkADOQuery::DeleteByKeyFields() {
+TWkADOQuery::DeleteOutcome TWkADOQuery::DeleteByKeyFields(bool reportMissing) {
     if (!active()) return DeleteOutcome::Nothing;
     // A record not saved yet has no stored row; a stored row with the same
     // key belongs to someone else.
@@ -488,16 +535,16 @@ TWkADOQuery::DeleteOutcome TWkADOQuery::DeleteByKeyFields() {
     Params params;
     for (int i = 0; i < keys.size() && i < names.size(); ++i) {
         const Field* f = fieldByName(keys[i]);
-        // The row as stored: a key changed on screen but not saved yet
-        // must not pick another row.
-        QVariant v = f->oldValue();
-        if (!(v.isNull() || !v.isValid()) &&
-            (f->dataType() == FieldType::String || f->dataType() == FieldType::Memo))
-            v = v.toString().trimmed();
-        params.append(Param(names[i], v));
+        // The row as stored, exactly as read: a key changed on screen but not
+        // saved yet, or one that differs only in blanks, must not pick another row.
+        params.append(Param(names[i], f->oldValue()));
     }
-    connection()->execute(sql, params);
-    return DeleteOutcome::Deleted;
+    if (connection()->execute(sql, params) > 0) return DeleteOutcome::Deleted;
+    if (reportMissing)
+        kelu::MessageService::instance().showMessage(
+            QStringLiteral("沒有刪除任何記錄:這筆記錄已被其他使用者刪除或修改,請重新查詢後再試。"),
+            kelu::MessageService::Warning);
+    return DeleteOutcome::NotFound;
 }
 
 // ------------------------------------------------------------ filter
