@@ -50,7 +50,7 @@ qint64 Backend::executeRow(const QString& sql, const RecordStore& store, std::si
     QVariantList values;
     values.reserve(qsizetype(columns.size()));
     for (int c : columns)
-        values.append(store.value(row, c));
+        values.append(store.exactValue(row, c));
     return execute(sql, values);
 }
 
@@ -334,6 +334,9 @@ public:
             int rc = SQLITE_OK;
             if (store.isNull(row, c)) {
                 rc = sqlite3_bind_null(st, idx);
+            } else if (const std::string* exact = store.exactText(row, c)) {
+                rc = sqlite3_bind_text64(st, idx, exact->data(), exact->size(), SQLITE_STATIC,
+                                         SQLITE_UTF8);
             } else {
                 switch (store.columnKind(c)) {
                 case RecordStore::Kind::Int: {
@@ -360,7 +363,7 @@ public:
                 default: {
                     QVariantList values;
                     for (int col : columns)
-                        values.append(store.value(row, col));
+                        values.append(store.exactValue(row, col));
                     return execute(sql, values);
                 }
                 }
@@ -373,7 +376,12 @@ public:
     QVariant lastInsertId() override { return qlonglong(sqlite3_last_insert_rowid(db_)); }
     void begin() override { execute("begin", {}); }
     void commit() override { execute("commit", {}); }
-    void rollback() override { execute("rollback", {}); }
+    void rollback() override {
+        // Nothing is left to roll back when the engine ended the transaction.
+        if (!engineInTransaction()) return;
+        execute("rollback", {});
+    }
+    bool engineInTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
 
 private:
     static constexpr std::size_t kCacheSize = 64;
@@ -433,6 +441,12 @@ struct PgTableCache {
     QHash<quint64, QString> columns; // oid << 16 | attnum
 };
 
+// PostgreSQL types whose text the driver would round: numeric past a
+// double's digits, microseconds of timestamp and time. Read as text.
+bool pgExactType(int oid) {
+    return oid == 1700 || oid == 1114 || oid == 1083 || oid == 1082;
+}
+
 class QtSqlCursor : public Cursor {
 public:
     QtSqlCursor(QSqlQuery q, bool postgres, PgTableCache* cache, QSqlDatabase db)
@@ -443,6 +457,7 @@ public:
             c.name = rec.fieldName(i);
             c.type = fieldTypeFromMeta(rec.field(i), &c.size, postgres);
             cols_.push_back(c);
+            if (postgres && pgExactType(rec.field(i).typeID())) exactColumns_.push_back(i);
         }
         if (postgres) {
             const QVariant h = q_.result()->handle();
@@ -473,8 +488,19 @@ public:
                 return false;
             }
             const std::size_t row = store.appendRow();
-            for (int c = 0; c < n; ++c)
+            PGresult* res = exactColumns_.empty() ? nullptr : currentResult();
+            const int at = res && q_.at() < PQntuples(res) ? q_.at() : 0;
+            std::size_t next = 0;
+            for (int c = 0; c < n; ++c) {
+                if (res && next < exactColumns_.size() && exactColumns_[next] == c) {
+                    ++next;
+                    if (!PQgetisnull(res, at, c))
+                        store.setText(row, c, PQgetvalue(res, at, c),
+                                      std::size_t(PQgetlength(res, at, c)));
+                    continue;
+                }
                 store.setValue(row, c, q_.value(c));
+            }
             ++done;
         }
         return true;
@@ -505,12 +531,41 @@ public:
     }
 
 private:
+    // The driver's result for the current row (one a row when it reads row by row).
+    PGresult* currentResult() const {
+        const QVariant h = q_.result()->handle();
+        if (!h.isValid() ||
+            (qstrcmp(h.typeName(), "PGresult*") != 0 && qstrcmp(h.typeName(), "pg_result*") != 0))
+            return nullptr;
+        PGresult* res = *static_cast<PGresult* const*>(h.constData());
+        return res && PQntuples(res) > 0 && PQnfields(res) == int(cols_.size()) ? res : nullptr;
+    }
+
     QSqlQuery q_;
+    std::vector<int> exactColumns_;
     PgTableCache* cache_;
     QSqlDatabase db_;
     std::vector<ColumnInfo> cols_;
     std::vector<std::pair<quint32, int>> tableRefs_;
 };
+
+// Dates and times go to the server as zone-less text: the driver would
+// send a date-time as UTC, which a server in another zone shifts.
+QVariant wallClock(const QVariant& v) {
+    if (v.isNull()) return v;
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.date().toString(Qt::ISODate) + ' ' + dt.time().toString("HH:mm:ss.zzz");
+    }
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QTime:
+        return v.toTime().toString("HH:mm:ss.zzz");
+    default:
+        return v;
+    }
+}
 
 class QtSqlBackend : public Backend {
 public:
@@ -525,7 +580,7 @@ public:
         }
         if (!q.prepare(sql)) throwQuery(q, sql);
         for (const QVariant& v : values)
-            q.addBindValue(v);
+            q.addBindValue(postgres_ ? wallClock(v) : v);
         if (!q.exec()) throwQuery(q, sql);
         return q;
     }

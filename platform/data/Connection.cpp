@@ -145,6 +145,7 @@ void Connection::open(const ConnectionString& cs) {
     }
     dialect_ = Dialect::create(cs.provider);
     inTransaction_ = false;
+    engineEnded_ = false;
     // Server notices would go to the terminal; errors still arrive as errors.
     if (cs.provider == Provider::PostgreSQL)
         backend_->execute("set client_min_messages to warning", {});
@@ -171,6 +172,7 @@ void Connection::close() {
     QSqlDatabase::removeDatabase(connectionName_);
     connectionName_.clear();
     inTransaction_ = false;
+    engineEnded_ = false;
     columnCache_.clear();
     keyCache_.clear();
 }
@@ -213,7 +215,17 @@ QVariantList Connection::bindValues(const QStringList& names, const Params& para
 
 void Connection::writing() {
     requireOpen();
+    // Past an engine's own rollback, statements would run outside any
+    // transaction and stay written whatever the caller decides.
+    if (engineEnded_)
+        throw DataError("The database rolled the transaction back; nothing of it was saved. "
+                        "Roll it back and try again.");
     finishPendingFetches();
+}
+
+void Connection::failed(const DataError& e) {
+    if (inTransaction_ && !backend_->engineInTransaction()) engineEnded_ = true;
+    throw DataError(scrub(e.message()));
 }
 
 const sqltext::Positional& Connection::positional(const QString& sql) {
@@ -235,7 +247,7 @@ qint64 Connection::execute(const QString& sql, const Params& params) {
     try {
         return backend_->execute(pos.sql, bindValues(pos.names, params));
     } catch (const DataError& e) {
-        throw DataError(scrub(e.message()));
+        failed(e);
     }
 }
 
@@ -244,7 +256,7 @@ qint64 Connection::executePositional(const QString& sql, const QVariantList& val
     try {
         return backend_->execute(sql, values);
     } catch (const DataError& e) {
-        throw DataError(scrub(e.message()));
+        failed(e);
     }
 }
 
@@ -254,7 +266,7 @@ qint64 Connection::executeRow(const QString& sql, const RecordStore& store, std:
     try {
         return backend_->executeRow(sql, store, row, columns);
     } catch (const DataError& e) {
-        throw DataError(scrub(e.message()));
+        failed(e);
     }
 }
 
@@ -401,9 +413,33 @@ void Connection::commitTrans() {
     requireOpen();
     if (!inTransaction_) throw DataError("No transaction is active on this connection.");
     finishPendingFetches();
-    backend_->commit();
+    QString why;
+    if (engineEnded_) {
+        why = QStringLiteral("The database rolled the transaction back; nothing of it was saved.");
+    } else {
+        try {
+            backend_->commit();
+        } catch (const DataError& e) {
+            why = scrub(e.message());
+        }
+    }
+    if (why.isEmpty()) {
+        inTransaction_ = false;
+        emit committed();
+        return;
+    }
+    // A commit that failed (a deferred constraint, a locked database) must
+    // not leave the transaction open: it is rolled back, and everything
+    // saved in it is pending again.
+    try {
+        backend_->rollback();
+    } catch (const DataError&) {
+        // The commit's error is the one to report.
+    }
     inTransaction_ = false;
-    emit committed();
+    engineEnded_ = false;
+    emit rolledBack();
+    throw DataError(why);
 }
 
 void Connection::rollbackTrans() {
@@ -411,7 +447,15 @@ void Connection::rollbackTrans() {
     if (!inTransaction_) throw DataError("No transaction is active on this connection.");
     finishPendingFetches();
     inTransaction_ = false;
-    backend_->rollback();
+    engineEnded_ = false;
+    // Whatever the rollback call says, nothing of the transaction stays, so
+    // the rows saved in it are pending again.
+    try {
+        backend_->rollback();
+    } catch (const DataError& e) {
+        emit rolledBack();
+        throw DataError(scrub(e.message()));
+    }
     emit rolledBack();
 }
 

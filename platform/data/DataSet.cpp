@@ -126,6 +126,7 @@ void DataSet::resetRows() {
     store_.clear();
     flags_.clear();
     originals_.clear();
+    savedInTransaction_.clear();
     order_.clear();
     buffer_.clear();
     pos_ = -1;

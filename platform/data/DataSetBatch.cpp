@@ -10,8 +10,7 @@ namespace kelu::data {
 
 struct DataSet::ColumnTarget {
     int field;
-    QString column;  // as the database spells it
-    bool comparable; // usable in WHERE (not text or picture data)
+    QString column; // as the database spells it
     QString quoted;
 };
 
@@ -20,6 +19,9 @@ namespace {
 bool sameValue(const QVariant& a, const QVariant& b) {
     const bool na = a.isNull() || !a.isValid(), nb = b.isNull() || !b.isValid();
     if (na || nb) return na == nb;
+    if (a.typeId() != b.typeId() &&
+        (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString))
+        return false; // an exact text against a stored word: write it
     return a == b;
 }
 
@@ -45,8 +47,7 @@ void DataSet::updateBatch() {
 
     std::vector<std::size_t> deletes, updates, inserts;
     for (std::size_t r = 0; r < flags_.size(); ++r) {
-        if (flags_[r] & WrittenInTransaction) continue;
-        switch (flags_[r] & StatusMask) {
+        switch (flags_[r]) {
         case Deleted:
             deletes.push_back(r);
             break;
@@ -94,8 +95,7 @@ void DataSet::updateBatch() {
         bool duplicate = false;
         for (const ColumnTarget& t : targets)
             duplicate = duplicate || t.column.compare(col, Qt::CaseInsensitive) == 0;
-        if (!duplicate)
-            targets.push_back({f->index(), col, !f->isBlob(), dialect.quoteIdentifier(col)});
+        if (!duplicate) targets.push_back({f->index(), col, dialect.quoteIdentifier(col)});
     }
     if (targets.empty())
         throw DataError(
@@ -119,16 +119,18 @@ void DataSet::updateBatch() {
     const QString qtable = dialect.quoteIdentifier(table);
     auto where = [&](std::size_t row, const std::vector<const ColumnTarget*>& extra,
                      QVariantList& values) {
+        // Every column written is compared, long texts and pictures too: a
+        // change another user made to it since it was read is a conflict.
         std::vector<const ColumnTarget*> cols = keyTargets;
         if (cols.empty()) {
             for (const ColumnTarget& t : targets)
-                if (t.comparable) cols.push_back(&t);
+                cols.push_back(&t);
         } else {
             for (const ColumnTarget* t : extra) {
                 bool isKey = false;
                 for (const ColumnTarget* k : keyTargets)
                     isKey = isKey || k == t;
-                if (!isKey && t->comparable) cols.push_back(t);
+                if (!isKey) cols.push_back(t);
             }
         }
         QString terms;
@@ -138,7 +140,14 @@ void DataSet::updateBatch() {
             if (old.isNull() || !old.isValid()) {
                 terms += t->quoted + QLatin1String(" is null");
             } else {
-                terms += t->quoted + QLatin1String(" = ?");
+                // Dates and times parsed from the stored text compare as
+                // instants, whatever text form the engine holds them in.
+                FieldType type = fields_[std::size_t(t->field)]->dataType();
+                if ((type == FieldType::Date || type == FieldType::DateTime ||
+                     type == FieldType::Time) &&
+                    store_.columnKind(t->field) != RecordStore::Kind::Int)
+                    type = FieldType::Unknown;
+                terms += dialect.equalsParameter(t->quoted, type);
                 values.append(old);
             }
         }
@@ -179,7 +188,7 @@ void DataSet::updateBatch() {
         for (std::size_t row : updates) {
             std::vector<const ColumnTarget*> changed;
             for (const ColumnTarget& t : targets)
-                if (!sameValue(originalValue(row, t.field), store_.value(row, t.field)))
+                if (!sameValue(originalValue(row, t.field), store_.exactValue(row, t.field)))
                     changed.push_back(&t);
             if (changed.empty()) continue;
             QVariantList values;
@@ -187,7 +196,7 @@ void DataSet::updateBatch() {
             for (const ColumnTarget* t : changed) {
                 if (!sets.isEmpty()) sets += QLatin1String(", ");
                 sets += t->quoted + QLatin1String(" = ?");
-                values.append(store_.value(row, t->field));
+                values.append(store_.exactValue(row, t->field));
             }
             const QString w = where(row, changed, values);
             requireOne(
@@ -247,6 +256,7 @@ void DataSet::updateBatch() {
     }
 
     if (own) {
+        // A failed commit has rolled back and left every row pending.
         db.commitTrans();
     } else {
         const QString release = dialect.releaseSavepoint("kelu_batch");
@@ -255,55 +265,79 @@ void DataSet::updateBatch() {
 
     for (auto& [row, id] : generated)
         store_.setValue(row, autoKey->field, id);
-    auto mark = [&](const std::vector<std::size_t>& rows) {
-        for (std::size_t r : rows)
-            flags_[r] |= WrittenInTransaction;
+    // Saved rows carry their new values as originals and their new status at
+    // once, so a second save inside the same transaction compares and writes
+    // from there. Until the caller's transaction ends, how each row stood
+    // before is kept: a rollback makes all of it pending again.
+    auto settle = [&](const std::vector<std::size_t>& rows) {
+        for (std::size_t r : rows) {
+            if (!own && !savedInTransaction_.count(r)) {
+                SavedState before{flags_[r], false, {}};
+                if (const auto it = originals_.find(r); it != originals_.end()) {
+                    before.hasOriginals = true;
+                    before.originals = it->second;
+                }
+                savedInTransaction_.emplace(r, std::move(before));
+            }
+            flags_[r] = flags_[r] == Deleted ? Discarded : Unmodified;
+            originals_.erase(r);
+        }
     };
-    mark(deletes);
-    mark(updates);
-    mark(inserts);
-    if (own) {
-        finalizeWritten();
-    } else if (!awaitingCommit_) {
-        // Saved for good only when the caller's transaction commits; a
-        // rollback leaves every change pending, ready to be saved again.
+    settle(deletes);
+    settle(updates);
+    settle(inserts);
+    if (!own && !awaitingCommit_) {
         awaitingCommit_ = true;
         commitLink_ =
-            connect(connection_, &Connection::committed, this, [this] { finalizeWritten(); });
+            connect(connection_, &Connection::committed, this, [this] { forgetSavedState(); });
         rollbackLink_ =
-            connect(connection_, &Connection::rolledBack, this, [this] { dropWrittenMarks(); });
+            connect(connection_, &Connection::rolledBack, this, [this] { restoreSavedState(); });
     }
     if (!generated.empty()) notifyLayout();
 }
 
-void DataSet::finalizeWritten() {
-    for (std::size_t r = 0; r < flags_.size(); ++r) {
-        auto& f = flags_[r];
-        if (!(f & WrittenInTransaction)) continue;
-        switch (f & StatusMask) {
-        case Deleted:
-            f = Discarded;
-            break;
-        case Modified:
-        case Inserted:
-            f = Unmodified;
-            break;
-        default:
-            f &= StatusMask;
-        }
-        originals_.erase(r);
-    }
+void DataSet::forgetSavedState() {
+    savedInTransaction_.clear();
     awaitingCommit_ = false;
     disconnect(commitLink_);
     disconnect(rollbackLink_);
 }
 
-void DataSet::dropWrittenMarks() {
-    for (auto& f : flags_)
-        f &= StatusMask;
-    awaitingCommit_ = false;
-    disconnect(commitLink_);
-    disconnect(rollbackLink_);
+void DataSet::restoreSavedState() {
+    // The database holds none of what was saved in the transaction: each
+    // row is pending again, measured from how it stood before the first save.
+    for (auto& [r, before] : savedInTransaction_) {
+        if (r >= flags_.size()) continue;
+        const bool goneNow = flags_[r] == Deleted || flags_[r] == Discarded;
+        switch (before.flag) {
+        case Inserted:
+            flags_[r] = goneNow ? Discarded : Inserted;
+            originals_.erase(r);
+            break;
+        case Deleted:
+        case Modified:
+        case Unmodified:
+            if (before.flag == Deleted || goneNow) {
+                flags_[r] = Deleted;
+            } else {
+                flags_[r] = Modified;
+            }
+            if (before.hasOriginals) {
+                originals_[r] = std::move(before.originals);
+            } else if (!originals_.count(r)) {
+                // Saved without an edit of its own (a delete): what the row
+                // holds is what the database holds again.
+                std::vector<QVariant> old(fields_.size());
+                for (std::size_t c = 0; c < fields_.size(); ++c)
+                    old[c] = store_.exactValue(r, int(c));
+                originals_[r] = std::move(old);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    forgetSavedState();
 }
 
 void DataSet::cancelBatch() {
@@ -311,7 +345,7 @@ void DataSet::cancelBatch() {
     cancel();
     for (std::size_t r = 0; r < flags_.size(); ++r) {
         auto& f = flags_[r];
-        switch (f & StatusMask) {
+        switch (f) {
         case Modified: {
             const auto it = originals_.find(r);
             if (it != originals_.end())
@@ -327,13 +361,10 @@ void DataSet::cancelBatch() {
             f = Discarded;
             break;
         default:
-            f &= StatusMask;
+            break;
         }
     }
     originals_.clear();
-    awaitingCommit_ = false;
-    disconnect(commitLink_);
-    disconnect(rollbackLink_);
     rebuildOrder();
 }
 

@@ -79,17 +79,17 @@ void DataSet::post() {
     } else {
         const std::size_t row = currentRow();
         auto& flag = flags_[row];
-        // A change after a save in a still open transaction is pending again.
-        flag &= StatusMask;
-        if ((flag & StatusMask) == Unmodified) {
+        if (flag == Unmodified) {
             std::vector<QVariant> old(fields_.size());
             for (std::size_t c = 0; c < fields_.size(); ++c)
-                old[c] = store_.value(row, int(c));
+                old[c] = store_.exactValue(row, int(c));
             originals_[row] = std::move(old);
             flag = Modified;
         }
+        // Values left as they were keep their stored form (exact digits,
+        // microseconds) instead of going through the buffer's QVariant.
         for (std::size_t c = 0; c < fields_.size(); ++c)
-            store_.setValue(row, int(c), buffer_[c]);
+            if (buffer_[c] != store_.value(row, int(c))) store_.setValue(row, int(c), buffer_[c]);
         buffer_.clear();
         modified_ = false;
         setState(DataSetState::Browse);
@@ -153,7 +153,7 @@ int DataSet::pendingCount() const {
     int n = 0;
     for (std::uint8_t f : flags_) {
         const auto s = f & StatusMask;
-        if ((s == Modified || s == Inserted || s == Deleted) && !(f & WrittenInTransaction)) ++n;
+        if (s == Modified || s == Inserted || s == Deleted) ++n;
     }
     return n;
 }

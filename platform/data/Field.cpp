@@ -100,9 +100,19 @@ bool Field::convert(const QVariant& in, QVariant* out) const {
         return ok;
     }
     case FieldType::Float: {
-        const double d = in.typeId() == QMetaType::QString ? in.toString().trimmed().toDouble(&ok)
-                                                           : in.toDouble(&ok);
-        *out = d;
+        if (in.typeId() == QMetaType::QString) {
+            // More digits than a double holds stay text, so they are written exactly.
+            const QString s = in.toString().trimmed();
+            const double d = s.toDouble(&ok);
+            int digits = 0;
+            for (QChar c : s) {
+                if (c == 'e' || c == 'E') break;
+                if (c.isDigit() && (digits > 0 || c != '0')) ++digits;
+            }
+            *out = digits > 15 ? QVariant(s) : QVariant(d);
+            return ok;
+        }
+        *out = in.toDouble(&ok);
         return ok;
     }
     case FieldType::Boolean: {

@@ -79,6 +79,9 @@ void DataSet::loadFromFile(const QString& path) {
     char magic[8];
     if (in.readRawData(magic, 8) != 8 || memcmp(magic, kMagic, 8) != 0)
         throw DataError(QStringLiteral("%1 is not a saved recordset file.").arg(path));
+    const auto damaged = [&path] {
+        return DataError(QStringLiteral("%1 is damaged and cannot be read.").arg(path));
+    };
     quint32 version = 0;
     QByteArray payload, hash;
     in >> version;
@@ -88,12 +91,16 @@ void DataSet::loadFromFile(const QString& path) {
     in >> payload >> hash;
     if (in.status() != QDataStream::Ok ||
         hash != QCryptographicHash::hash(payload, QCryptographicHash::Sha256))
-        throw DataError(QStringLiteral("%1 is damaged and cannot be read.").arg(path));
+        throw damaged();
 
     QDataStream rd(payload);
     rd.setVersion(kStreamVersion);
     quint32 fieldCount = 0;
     rd >> fieldCount;
+    // Counts are checked against the bytes there are before anything is made
+    // for them: a field takes at least kMinFieldBytes, a row a byte a field.
+    constexpr quint64 kMinFieldBytes = 35;
+    if (quint64(fieldCount) * kMinFieldBytes > quint64(payload.size())) throw damaged();
     struct Saved {
         ColumnInfo info;
         QString label, mask;
@@ -111,8 +118,9 @@ void DataSet::loadFromFile(const QString& path) {
     }
     quint64 rows = 0;
     rd >> rows;
-    if (rd.status() != QDataStream::Ok)
-        throw DataError(QStringLiteral("%1 is damaged and cannot be read.").arg(path));
+    if (rd.status() != QDataStream::Ok) throw damaged();
+    const quint64 left = quint64(payload.size() - rd.device()->pos());
+    if (rows > 0 && (fieldCount == 0 || rows > left / fieldCount)) throw damaged();
 
     close();
     resetRows();
@@ -173,7 +181,7 @@ void DataSet::loadFromFile(const QString& path) {
     }
     if (rd.status() != QDataStream::Ok) {
         resetRows();
-        throw DataError(QStringLiteral("%1 is damaged and cannot be read.").arg(path));
+        throw damaged();
     }
     flags_.assign(store_.rowCount(), Unmodified);
     store_.compact();

@@ -170,6 +170,7 @@ struct FilterExpression::Node {
     mutable FieldType fieldType = FieldType::Unknown;
     mutable QVariantList converted; // literals as values of the field's type
     mutable QString pattern;        // LIKE pattern, lower case
+    QChar escape;                   // LIKE's ESCAPE character; null for none
 };
 
 namespace {
@@ -270,6 +271,13 @@ private:
             advance();
             n->op = negated ? Op::NotLike : Op::Like;
             n->literals << literal();
+            if (isWord("escape")) {
+                advance();
+                const QString e = literal().toString();
+                if (e.size() > 1)
+                    lex_.fail(QStringLiteral("one ESCAPE character expected"), tok_.pos);
+                if (!e.isEmpty()) n->escape = e[0];
+            }
             return n;
         }
         if (isWord("in")) {
@@ -407,7 +415,7 @@ bool evalCompare(const Node& n, const DataSet& ds) {
     case Op::Like:
     case Op::NotLike: {
         const QString s = isText(t) ? rightTrimmed(v.toString()) : Field::formatValue(t, v);
-        const bool m = likeMatches(s, n.pattern);
+        const bool m = likeMatches(s, n.pattern, n.escape);
         return n.op == Op::Like ? m : !m;
     }
     case Op::In:
@@ -456,16 +464,18 @@ bool evalNode(const Node& n, const DataSet& ds) {
     return false;
 }
 
-bool likeFrom(const QString& s, int si, const QString& p, int pi) {
+bool likeFrom(const QString& s, int si, const QString& p, int pi, QChar escape) {
     // Iterative match with one backtrack point per '%'.
     int starP = -1, starS = -1;
     while (si < s.size()) {
-        if (pi < p.size() && p[pi] == '%') {
+        const bool escaped = !escape.isNull() && pi + 1 < p.size() && p[pi] == escape;
+        const int at = escaped ? pi + 1 : pi;
+        if (!escaped && pi < p.size() && p[pi] == '%') {
             starP = pi++;
             starS = si;
-        } else if (pi < p.size() &&
-                   (p[pi] == '_' || p[pi].toCaseFolded() == s[si].toCaseFolded())) {
-            ++pi;
+        } else if (at < p.size() &&
+                   ((!escaped && p[at] == '_') || p[at].toCaseFolded() == s[si].toCaseFolded())) {
+            pi = at + 1;
             ++si;
         } else if (starP >= 0) {
             pi = starP + 1;
@@ -481,8 +491,8 @@ bool likeFrom(const QString& s, int si, const QString& p, int pi) {
 
 } // namespace
 
-bool likeMatches(const QString& text, const QString& pattern) {
-    return likeFrom(text, 0, pattern, 0);
+bool likeMatches(const QString& text, const QString& pattern, QChar escape) {
+    return likeFrom(text, 0, pattern, 0, escape);
 }
 
 FilterExpression FilterExpression::parse(const QString& text) {

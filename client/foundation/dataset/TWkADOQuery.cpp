@@ -34,11 +34,56 @@ QString rightTrimmed(const QString& s) {
     return s.left(n);
 }
 
+bool isAsciiLetter(QChar c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool isAsciiDigit(QChar c) {
+    return c >= '0' && c <= '9';
+}
+// Blanks every engine reads as blanks; other Unicode spaces are not.
+bool isAsciiSpace(QChar c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 bool isPlainIdentifier(const QString& s) {
-    if (s.isEmpty() || !(s[0].isLetter() || s[0] == '_')) return false;
+    if (s.isEmpty() || !isAsciiLetter(s[0])) return false;
     for (QChar c : s)
-        if (!(c.isLetterOrNumber() || c == '_')) return false;
+        if (!(isAsciiLetter(c) || isAsciiDigit(c))) return false;
     return true;
+}
+
+// Words that one of the engines reserves: as a column name they break the statement.
+bool isSqlKeyword(const QString& s) {
+    static const QStringList words = {"all",          "alter",        "and",
+                                      "any",          "as",           "asc",
+                                      "begin",        "between",      "by",
+                                      "case",         "cast",         "check",
+                                      "collate",      "column",       "commit",
+                                      "constraint",   "create",       "cross",
+                                      "current_date", "current_time", "current_timestamp",
+                                      "current_user", "default",      "delete",
+                                      "desc",         "distinct",     "do",
+                                      "drop",         "else",         "end",
+                                      "except",       "exec",         "execute",
+                                      "exists",       "false",        "fetch",
+                                      "for",          "foreign",      "from",
+                                      "full",         "grant",        "group",
+                                      "having",       "in",           "index",
+                                      "inner",        "insert",       "intersect",
+                                      "into",         "is",           "join",
+                                      "key",          "left",         "like",
+                                      "limit",        "not",          "null",
+                                      "offset",       "on",           "or",
+                                      "order",        "outer",        "primary",
+                                      "references",   "right",        "rollback",
+                                      "select",       "session_user", "set",
+                                      "some",         "table",        "then",
+                                      "to",           "top",          "transaction",
+                                      "trigger",      "true",         "union",
+                                      "unique",       "update",       "user",
+                                      "using",        "values",       "view",
+                                      "when",         "where",        "with"};
+    return words.contains(s, Qt::CaseInsensitive);
 }
 
 // An expression as the computed-field editor builds it: operands
@@ -76,7 +121,7 @@ public:
 
 private:
     void skipBlanks() {
-        while (i_ < e_.size() && e_[i_].isSpace())
+        while (i_ < e_.size() && isAsciiSpace(e_[i_]))
             out_ += e_[i_++];
     }
     bool at(QChar c) {
@@ -102,7 +147,7 @@ private:
             return true;
         }
         skipBlanks();
-        if (i_ < e_.size() && (e_[i_].isDigit() || e_[i_] == '.')) {
+        if (i_ < e_.size() && (isAsciiDigit(e_[i_]) || e_[i_] == '.')) {
             QString n;
             if (!number(&n)) return false;
             out_ += n;
@@ -133,7 +178,7 @@ private:
         return true;
     }
     void skipBlanksQuietly() {
-        while (i_ < e_.size() && e_[i_].isSpace())
+        while (i_ < e_.size() && isAsciiSpace(e_[i_]))
             ++i_;
     }
     bool word(QString* w) {
@@ -148,7 +193,7 @@ private:
     bool number(QString* n) {
         const int start = i_;
         int dots = 0;
-        while (i_ < e_.size() && (e_[i_].isDigit() || e_[i_] == '.'))
+        while (i_ < e_.size() && (isAsciiDigit(e_[i_]) || e_[i_] == '.'))
             dots += e_[i_++] == '.';
         const bool glued = i_ < e_.size() && (e_[i_].isLetter() || e_[i_] == '_');
         if (i_ == start || dots > 1 || glued)
@@ -316,6 +361,8 @@ void TWkADOQuery::spliceCustomFields(bool savedStatementInPlace) {
         QString why;
         if (!isPlainIdentifier(name))
             why = QStringLiteral("the name is not a plain identifier");
+        else if (isSqlKeyword(name))
+            why = QStringLiteral("the name is an SQL keyword");
         else if (containsName(columns, name))
             continue; // the statement gives this column already
         QString spliced;
@@ -546,7 +593,7 @@ QString TWkADOQuery::buildDelete(QStringList* keyNames) {
     return "delete from " + d.quoteIdentifier(table) + " where " + conditions.join(" and ");
 }
 
-TWkADOQuery::DeleteOutcome TWkADOQuery::DeleteByKeyFields() {
+TWkADOQuery::DeleteOutcome TWkADOQuery::DeleteByKeyFields(bool reportMissing) {
     if (!active()) return DeleteOutcome::Nothing;
     // A record not saved yet has no stored row; a stored row with the same
     // key belongs to someone else.
@@ -565,16 +612,16 @@ TWkADOQuery::DeleteOutcome TWkADOQuery::DeleteByKeyFields() {
     Params params;
     for (int i = 0; i < keys.size() && i < names.size(); ++i) {
         const Field* f = fieldByName(keys[i]);
-        // The row as stored: a key changed on screen but not saved yet
-        // must not pick another row.
-        QVariant v = f->oldValue();
-        if (!(v.isNull() || !v.isValid()) &&
-            (f->dataType() == FieldType::String || f->dataType() == FieldType::Memo))
-            v = v.toString().trimmed();
-        params.append(Param(names[i], v));
+        // The row as stored, exactly as read: a key changed on screen but not
+        // saved yet, or one that differs only in blanks, must not pick another row.
+        params.append(Param(names[i], f->oldValue()));
     }
-    connection()->execute(sql, params);
-    return DeleteOutcome::Deleted;
+    if (connection()->execute(sql, params) > 0) return DeleteOutcome::Deleted;
+    if (reportMissing)
+        kelu::MessageService::instance().showMessage(
+            QStringLiteral("沒有刪除任何記錄:這筆記錄已被其他使用者刪除或修改,請重新查詢後再試。"),
+            kelu::MessageService::Warning);
+    return DeleteOutcome::NotFound;
 }
 
 // ------------------------------------------------------------ filter

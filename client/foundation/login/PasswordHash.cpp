@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QLoggingCategory>
+#include <future>
+#include <mutex>
 #include <sodium.h>
 #include <stdexcept>
 
@@ -32,10 +34,18 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
            sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
-// Verified against when a code is unknown, so that both failures cost the same.
-const QString& decoyHash() {
-    static const QString decoy = PasswordHash::hash(QStringLiteral("decoy"));
+// Verified against when a code is unknown, so that both failures cost the
+// same. Made once, in the background from start-up on: made at the first
+// failure, it would make that one failure cost twice as much.
+std::shared_future<QString>& decoyFuture() {
+    static std::shared_future<QString> decoy;
     return decoy;
+}
+std::once_flag decoyStarted;
+
+const QString& decoyHash() {
+    PasswordHash::prepare();
+    return decoyFuture().get();
 }
 
 } // namespace
@@ -51,6 +61,19 @@ QString PasswordHash::hash(const QString& password) {
     return QString::fromLatin1(out);
 }
 
+void PasswordHash::prepare() {
+    std::call_once(decoyStarted, [] {
+        decoyFuture() = std::async(std::launch::async, [] {
+                            return PasswordHash::hash(QStringLiteral("decoy"));
+                        }).share();
+    });
+}
+
+bool PasswordHash::decoyReady() {
+    auto& f = decoyFuture();
+    return f.valid() && f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 bool PasswordHash::isHash(const QString& stored) {
     return stored.trimmed().startsWith(QLatin1String("$argon2"));
 }
@@ -63,7 +86,10 @@ bool PasswordHash::verify(const QString& password, const QString& stored) {
         return crypto_pwhash_str_verify(encoded.constData(), plain.constData(),
                                         static_cast<unsigned long long>(plain.size())) == 0;
     }
-    return sameBytes(stored.toUtf8(), plain) || sameBytes(withoutPadding(stored).toUtf8(), plain);
+    // The login trims what is typed, so a legacy value with blanks around it
+    // was meant to be typed without them.
+    return sameBytes(stored.toUtf8(), plain) || sameBytes(withoutPadding(stored).toUtf8(), plain) ||
+           sameBytes(stored.trimmed().toUtf8(), password.trimmed().toUtf8());
 }
 
 std::optional<KlUserRow> FindKlUser(kelu::data::Connection& connection, const QString& code) {

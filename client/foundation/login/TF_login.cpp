@@ -50,6 +50,7 @@ TF_login::TF_login(QWidget* parent) : TF_login(SysConnect(), sharedUserLib(), pa
 TF_login::TF_login(kelu::data::Connection& connection, kelu::data::DataSet& userLib,
                    QWidget* parent)
     : Tf_ShowModalBasic(parent), connection_(connection), userLib_(userLib) {
+    PasswordHash::prepare();
     setObjectName(QStringLiteral("F_login"));
     setWindowTitle(QStringLiteral("系統登陸"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -68,7 +68,8 @@ QString ReadLoginName() {
 }
 
 void WriteLoginName(const QString& name) {
-    IniFile::WriteIniString(LoginIniPath(), "kelu", "loginname", name);
+    // Who logs in here is the workstation user's business alone.
+    IniDocument::update(LoginIniPath(), "kelu", "loginname", name, true);
 }
 
 bool StartProgram(const QString& program, const QStringList& args) {

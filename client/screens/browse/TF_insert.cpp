@@ -470,7 +470,7 @@ void TF_insert::DeleteMasterDetail() {
     try {
         if (Q_d->active())
             for (Q_d->first(); !Q_d->eof(); Q_d->next())
-                Q_d->DeleteByKeyFields();
+                Q_d->DeleteByKeyFields(false); // one key may cover several detail rows
         // Detail rows go only together with their master.
         if (q_brow->DeleteByKeyFields() != TWkADOQuery::DeleteOutcome::Deleted)
             throw DataError(QStringLiteral("The master row was not deleted."));

@@ -185,6 +185,36 @@ TEST_P(WkQueryTest, TheEditorsNullToZeroFormSplicesThroughTheDialectAndNothingEl
     EXPECT_EQ(q.recordCount(), 3);
 }
 
+TEST_P(WkQueryTest, ComputedFieldNamesAreAsciiIdentifiersThatAreNoKeywords) {
+    struct Case {
+        QString definition;
+        bool kept;
+    } cases[] = {
+        {"select=qty+1", false},
+        {"From=qty", false},
+        {"order=qty", false},
+        {"名稱=qty", false},
+        {QString::fromUtf8("n1=qty+\u0661"), false},  // an Arabic-Indic digit one
+        {QString::fromUtf8("n2=qty\u3000+1"), false}, // an ideographic space
+        {"selected=qty+1", true},
+        {"n_3 = qty * 2", true},
+    };
+    makeCustomFields();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.definition.toStdString());
+        db().execute("delete from SysCustDefineField");
+        customField(1, c.definition);
+        TWkADOQuery q;
+        query(q, "select item_code, qty from item");
+        q.setBeWhere("select item_code, qty from item");
+        q.setUserName("clerk");
+        q.setSqlId("7");
+        EXPECT_NO_THROW(q.open());
+        EXPECT_EQ(q.active(), true);
+        EXPECT_EQ(q.fieldCount(), c.kept ? 3 : 2);
+    }
+}
+
 TEST_P(WkQueryTest, SavedSqlAndComputedFieldsTogetherOpenTheSavedStatementWithTheFields) {
     makeCustomFields();
     customField(1, "dbl=qty*2");
@@ -334,6 +364,44 @@ TEST_P(WkQueryTest, DeleteByKeyFieldsBindsTheStoredKey) {
     q.post();
     EXPECT_EQ(q.DeleteByKeyFields(), TWkADOQuery::DeleteOutcome::Deleted);
     EXPECT_EQ(db().scalar("select item_code from item").toString(), "A02");
+}
+
+TEST_P(WkQueryTest, DeleteByKeyFieldsMatchesTheKeyExactlyAndSaysWhenNothingWent) {
+    db().execute("insert into item (item_code, item_name) values ('K1', 'plain')");
+    db().execute("insert into item (item_code, item_name) values ('K1 ', 'blank')");
+    db().execute("insert into item (item_code, item_name) values (' K1', 'leading')");
+    struct Case {
+        const char* key;
+        const char* gone;
+    } cases[] = {{"K1 ", "blank"}, {" K1", "leading"}, {"K1", "plain"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gone);
+        TWkADOQuery q;
+        query(q, "select item_code, item_name from item where item_name = :n");
+        q.setParamValue("n", c.gone);
+        q.setKeyFields("item_code");
+        q.setDeleteTableName("item");
+        q.open();
+        const int before = db().scalar("select count(*) from item").toInt();
+        EXPECT_EQ(q.DeleteByKeyFields(), TWkADOQuery::DeleteOutcome::Deleted);
+        EXPECT_EQ(db().scalar("select count(*) from item").toInt(), before - 1);
+        EXPECT_EQ(
+            db().scalar("select count(*) from item where item_name = :n", {Param("n", c.gone)})
+                .toInt(),
+            0);
+    }
+    // Another user deleted the row first: nothing is deleted, and it is said.
+    TWkADOQuery q;
+    query(q, "select item_code, item_name from item where item_code = 'A01'");
+    q.setKeyFields("item_code");
+    q.setDeleteTableName("item");
+    q.open();
+    database().openSecond()->execute("delete from item where item_code = 'A01'");
+    const int before = int(messages_.messages().size());
+    EXPECT_EQ(q.DeleteByKeyFields(), TWkADOQuery::DeleteOutcome::NotFound);
+    EXPECT_EQ(int(messages_.messages().size()), before + 1);
+    EXPECT_EQ(q.DeleteByKeyFields(false), TWkADOQuery::DeleteOutcome::NotFound);
+    EXPECT_EQ(int(messages_.messages().size()), before + 1);
 }
 
 TEST_P(WkQueryTest, DeleteOfAPendingRecordNeverTouchesAStoredRow) {
