@@ -150,7 +150,10 @@ QString ReportEngine::valueText(const ReportItem& item, int mainRow, QImage* ima
         ref = fieldRefs_.insert(&item, {p, p ? p->fieldIndex(item.field) : -1});
     }
     const auto [p, field] = *ref;
-    if (!p || field < 0 || !p->active()) return item.text;
+    // The dataset may have been closed, freed or opened on another statement
+    // since the layout began.
+    const kelu::data::DataSet* ds = p ? p->dataSet() : nullptr;
+    if (!ds || field < 0 || field >= ds->fieldCount() || !p->active()) return item.text;
     // The detail band reads its own row of the main pipeline; everything
     // else reads the record the screen stands on.
     const int row = (mainRow >= 0 && p == main_) ? mainRow : p->currentRow();
@@ -159,7 +162,7 @@ QString ReportEngine::valueText(const ReportItem& item, int mainRow, QImage* ima
         *image = QImage::fromData(v.toByteArray());
         return {};
     }
-    return item.text + formatted(v, p->dataSet()->field(field)->dataType(), item.format);
+    return item.text + formatted(v, ds->field(field)->dataType(), item.format);
 }
 
 QString ReportEngine::systemText(const ReportItem& item, int page) const {

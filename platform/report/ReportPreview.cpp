@@ -16,6 +16,7 @@
 #include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -190,6 +191,11 @@ bool ReportPreview::findNext(const QString& text) {
 }
 
 void ReportPreview::setZoomPercent(int percent) {
+    const QString shown = QStringLiteral("%1%").arg(percent);
+    if (zoom_->currentText() != shown) {
+        const QSignalBlocker quiet(zoom_);
+        zoom_->setCurrentText(shown);
+    }
     view_->setZoomMode(QPrintPreviewWidget::CustomZoom);
     view_->setZoomFactor(percent / 100.0);
 }

@@ -26,6 +26,8 @@ TF_BomRpt::TF_BomRpt(QWidget* parent) : Tf_calcbasic(parent) {
     DfpItem->setLabCap(QStringLiteral("父件編號："));
     DfpItem->SetSqlText("select * from bom");
     DfpItem->setDataType(kelu::data::FieldType::Unknown);
+    // The panel places its parts itself; the row gives it room for them.
+    DfpItem->setFixedSize(230, 30);
     auto* row = new QHBoxLayout(Panel1);
     row->setContentsMargins(8, 4, 8, 4);
     for (QPushButton* b : {BitExcu, BitBtn3, BitPrint, BitBtn1})

@@ -27,6 +27,8 @@ Tf_initstock::Tf_initstock(QWidget* parent) : QDialog(parent) {
     Dsfloca->setLabCap(QStringLiteral("倉區編號："));
     Dsfloca->SetSqlText("select * from loca");
     Dsfloca->setDataType(kelu::data::FieldType::Unknown);
+    // The panel places its parts itself; the layout gives it room for them.
+    Dsfloca->setFixedSize(230, 30);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setReadOnly(true);
