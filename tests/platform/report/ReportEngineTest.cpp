@@ -2,10 +2,13 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/report/ReportPreview.h"
 #include "tests/platform/report/PdfText.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QListWidget>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -141,6 +144,22 @@ TEST_P(ReportEngineTest, LaysOutAPageAtATimeAndPagesDoNotOverflow) {
         for (const auto& placed : whole.page(p).items)
             EXPECT_LE(placed.rect.bottom(), t.pageHeight - t.marginBottom + 1e-6);
     }
+}
+
+TEST_P(ReportEngineTest, PreviewShowsTheFirstPageBeforeTheRest) {
+    ReportPreview preview(std::make_unique<ReportEngine>(listTemplate(), pipelines()));
+    EXPECT_FALSE(preview.engine().finished());
+    const int shownFirst = preview.pageList()->count();
+    EXPECT_FALSE(preview.progress()->isHidden());
+    preview.finishLayout();
+    const int pages = preview.engine().pageCount();
+    EXPECT_LT(shownFirst, pages) << "the first page showed before the rest was laid out";
+    EXPECT_EQ(preview.pageList()->count(), pages);
+    EXPECT_TRUE(preview.progress()->isHidden());
+    EXPECT_TRUE(preview.findNext("R0150"));
+    EXPECT_EQ(preview.currentPage(), pages);
+    EXPECT_TRUE(preview.findNext("r0001")) << "search ignores case and wraps";
+    EXPECT_EQ(preview.currentPage(), 1);
 }
 
 TEST_P(ReportEngineTest, FreedDatasetLeavesItsPipelineEmpty) {

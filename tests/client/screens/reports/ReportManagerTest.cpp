@@ -5,6 +5,7 @@
 #include "client/screens/reports/TF_DesReport.h"
 #include "client/screens/reports/TF_Report.h"
 #include "platform/data/DataSource.h"
+#include "platform/gui/Application.h"
 #include "platform/report/ReportDesigner.h"
 #include "platform/report/ReportPreview.h"
 #include "tests/client/screens/ScreenFixture.h"
@@ -95,6 +96,21 @@ TEST_P(ReportManagerTest, PreviewNeedsAChosenTemplate) {
         dialog.BitBtn2->click();
         EXPECT_EQ(messages_->texts().last(), QStringLiteral("請先選擇報表......"));
         EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+        // An unreadable template is reported and the dialog stays open.
+        const QString bad = programDir() + "/bad.rtm";
+        QFile f(bad);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kelu-report-template 9\n");
+        f.close();
+        chooseFile(bad);
+        dialog.BitBtn->click();
+        QString shown; // what reaches the program's error handler
+        auto previous = kelu::Application::setExceptionHook(
+            [&](const QString& message, const std::exception*) { shown = message; });
+        dialog.BitBtn2->click();
+        kelu::Application::setExceptionHook(previous);
+        EXPECT_TRUE(shown.contains("bad.rtm")) << shown.toStdString();
+        EXPECT_TRUE(dialog.isVisible());
         chooseFile(path);
         dialog.BitBtn->click();
         EXPECT_EQ(dialog.Edit->text(), path);
@@ -107,8 +123,11 @@ TEST_P(ReportManagerTest, PreviewNeedsAChosenTemplate) {
     ReportPreview* preview = openPreview();
     ASSERT_TRUE(preview);
     preview->finishLayout();
-    const QString text = preview->engine().pageText(0);
-    EXPECT_TRUE(text.contains(orders->fieldValue("po_no").toString())) << text.toStdString();
+    QString text;
+    for (int p = 0; p < preview->engine().pageCount(); ++p)
+        text += preview->engine().pageText(p);
+    for (orders->first(); !orders->eof(); orders->next())
+        EXPECT_TRUE(text.contains(orders->fieldValue("po_no").toString())) << text.toStdString();
     EXPECT_TRUE(text.contains(scalar("select Fac_Name from SysFactory")));
     EXPECT_TRUE(text.contains(scalar("select username from kluser where usercode = 'admin'")))
         << "the logged-in user's row";
