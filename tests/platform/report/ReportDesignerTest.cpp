@@ -1,6 +1,7 @@
 #include "platform/report/ReportDesigner.h"
 
 #include "platform/gui/ScriptedMessageService.h"
+#include "tests/platform/report/ReportTestSupport.h"
 #include "tests/support/TestApplication.h"
 
 #include <QApplication>
@@ -18,16 +19,6 @@ namespace {
 class ReportDesignerTest : public testing::Test {
 protected:
     ReportDesignerTest() { kelu::test::application(); }
-
-    // Drags with the left button held, from one view point to another.
-    static void drag(QGraphicsView* view, QPoint from, QPoint to) {
-        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, to, view->viewport()->mapToGlobal(to), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &move);
-        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
-        QCoreApplication::processEvents();
-    }
 
     kelu::ScriptedMessageService messages;
     ReportPipeline detail{"PdpDetail"};
@@ -76,7 +67,7 @@ TEST_F(ReportDesignerTest, MouseMovesAndResizesItems) {
     const double px = ReportDesigner::PixelsPerMm;
     // Inside the item: moves it by 5 mm right and 2 mm down.
     QPoint from = view->mapFromScene(designer.itemScenePos(0, 0) + QPointF(20, 10));
-    drag(view, from, from + QPoint(int(5 * px), int(2 * px)));
+    kelu::test::dragInView(view, from, from + QPoint(int(5 * px), int(2 * px)));
     const ReportItem& moved = designer.layout().bands[0].items[0];
     EXPECT_NEAR(moved.x, 15, 0.3);
     EXPECT_NEAR(moved.y, 4, 0.3);
@@ -84,7 +75,7 @@ TEST_F(ReportDesignerTest, MouseMovesAndResizesItems) {
     // The lower right corner: resizes it by 10 mm by 4 mm.
     designer.selectItem(0, 0);
     from = view->mapFromScene(designer.itemScenePos(0, 0) + QPointF(40 * px - 2, 8 * px - 2));
-    drag(view, from, from + QPoint(int(10 * px), int(4 * px)));
+    kelu::test::dragInView(view, from, from + QPoint(int(10 * px), int(4 * px)));
     const ReportItem& resized = designer.layout().bands[0].items[0];
     EXPECT_NEAR(resized.x, 15, 0.3);
     EXPECT_NEAR(resized.width, 50, 0.3);

@@ -3,7 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/report/ReportPreview.h"
-#include "tests/platform/report/PdfText.h"
+#include "tests/platform/report/ReportTestSupport.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestDatabase.h"
 

@@ -9,7 +9,7 @@
 #include "platform/report/ReportDesigner.h"
 #include "platform/report/ReportPreview.h"
 #include "tests/client/screens/ScreenFixture.h"
-#include "tests/platform/report/PdfText.h"
+#include "tests/platform/report/ReportTestSupport.h"
 
 #include <QApplication>
 #include <QFile>
@@ -246,12 +246,7 @@ TEST_P(ReportManagerTest, BrowsePrintPreviewPdfAndDesign) {
             view->resize(1200, 900);
             const QPoint from = view->mapFromScene(designer.itemScenePos(0, 0) + QPointF(40, 10));
             const QPoint to = from + QPoint(int(10 * ReportDesigner::PixelsPerMm), 0);
-            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
-            QMouseEvent move(QEvent::MouseMove, to, view->viewport()->mapToGlobal(to), Qt::NoButton,
-                             Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(view->viewport(), &move);
-            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
-            QCoreApplication::processEvents();
+            kelu::test::dragInView(view, from, to);
             EXPECT_NEAR(designer.layout().bands[0].items[0].x, 10, 0.3);
             EXPECT_TRUE(designer.saveTemplate());
             return int(QDialog::Accepted);

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QApplication>
+#include <QGraphicsView>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QString>
+#include <QTest>
 
 namespace kelu::test {
 
@@ -17,6 +21,16 @@ inline QString pdfText(const QString& path, QString* error = nullptr) {
         return {};
     }
     return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+// Drags with the left button held, from one point of a view to another.
+inline void dragInView(QGraphicsView* view, QPoint from, QPoint to) {
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, view->viewport()->mapToGlobal(to), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+    QCoreApplication::processEvents();
 }
 
 } // namespace kelu::test
