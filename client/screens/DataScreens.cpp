@@ -15,6 +15,7 @@
 #include "platform/gui/MessageService.h"
 
 #include <QMdiSubWindow>
+#include <memory>
 
 namespace kelu::client {
 
@@ -30,10 +31,11 @@ void showMaximisedScreen(QWidget* screen) {
 
 void registerProcedureScreens() {
     ScreenRegistry::registerType("mondend", [](const ScreenRequest& r) {
-        auto* screen = new Tf_mondend;
+        // A screen whose line cannot be read is not left behind unseen.
+        auto screen = std::make_unique<Tf_mondend>();
         screen->setWindowTitle(r.caption);
         screen->FormCreate();
-        showMaximisedScreen(screen);
+        showMaximisedScreen(screen.release());
     });
     ScreenRegistry::registerType("initstock", [](const ScreenRequest&) {
         Tf_initstock dialog;

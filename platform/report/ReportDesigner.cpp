@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontComboBox>
@@ -16,6 +17,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -94,7 +96,9 @@ public:
 
     void paint(QPainter* p, const QStyleOptionGraphicsItem* o, QWidget* w) override {
         QGraphicsRectItem::paint(p, o, w);
-        if (item_.kind == ItemKind::Line) {
+        if (item_.kind == ItemKind::Picture && !item_.picture.isEmpty()) {
+            p->drawImage(rect(), QImage::fromData(item_.picture));
+        } else if (item_.kind == ItemKind::Line) {
             p->setPen(QPen(Qt::black, std::max(1.0, item_.lineWidth * Px)));
             p->drawLine(rect().topLeft(), rect().bottomRight());
         } else {
@@ -270,6 +274,18 @@ void ReportDesigner::buildUi() {
     form->addRow(bold_, italic_);
     form->addRow(QStringLiteral("對齊："), align_);
     form->addRow(QStringLiteral("區段高度："), bandHeight_);
+    picture_ = new QPushButton(QStringLiteral("選擇圖片…"), panel);
+    picture_->setObjectName("btnPicture");
+    form->addRow(QStringLiteral("圖片："), picture_);
+    connect(picture_, &QPushButton::clicked, this, guardedSlot([this] {
+                QFileDialog dialog(this, QStringLiteral("選擇圖片"));
+                dialog.setObjectName("PictureDialog");
+                dialog.setNameFilter(QStringLiteral("圖片 (*.png *.jpg *.jpeg *.bmp)"));
+                dialog.setFileMode(QFileDialog::ExistingFile);
+                if (kelu::MessageService::instance().runDialog(dialog) == QDialog::Accepted &&
+                    !dialog.selectedFiles().isEmpty())
+                    setItemPicture(dialog.selectedFiles().first());
+            }));
 
     auto edited = [this](auto f) {
         return guardedSlot([this, f] {
@@ -376,6 +392,7 @@ void ReportDesigner::showProperties() {
          std::initializer_list<QWidget*>{text_, pipeline_, field_, system_, format_, font_,
                                          fontSize_, bold_, italic_, align_, bandHeight_})
         w->setEnabled(it != nullptr);
+    picture_->setEnabled(false);
     if (it) {
         itemKind_->setText(itemKindName(it->kind));
         text_->setText(it->text);
@@ -390,6 +407,7 @@ void ReportDesigner::showProperties() {
         italic_->setChecked(it->italic);
         align_->setCurrentIndex(align_->findData(int(it->align)));
         bandHeight_->setValue(layout_.bands[std::size_t(selected_.first)].height);
+        picture_->setEnabled(it->kind == ItemKind::Picture);
     } else {
         itemKind_->setText(QStringLiteral("(未選擇)"));
     }
@@ -543,6 +561,22 @@ template <class F> bool shownOnError(F f) {
 }
 
 } // namespace
+
+bool ReportDesigner::setItemPicture(const QString& imageFile) {
+    ReportItem* it = selectedItem();
+    if (!it || it->kind != ItemKind::Picture) return false;
+    QFile f(imageFile);
+    QByteArray bytes;
+    if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+    if (bytes.isEmpty() || QImage::fromData(bytes).isNull()) {
+        kelu::MessageService::instance().showMessage(
+            QStringLiteral("無法讀取圖片 %1").arg(imageFile), kelu::MessageService::Warning);
+        return false;
+    }
+    it->picture = bytes;
+    rebuildScene();
+    return true;
+}
 
 bool ReportDesigner::openTemplate() {
     const QString path = ChooseTemplateFile(this, TemplateFileMode::Open);

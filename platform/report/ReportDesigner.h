@@ -14,6 +14,7 @@ class QGraphicsScene;
 class QGraphicsView;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace kelu::report {
 
@@ -62,6 +63,8 @@ public:
     void setItemFont(const QString& family, double size, bool bold, bool italic);
     void setItemAlign(Align align);
     void setBandHeight(int band, double height);
+    // A picture item shows the image file's contents, kept in the template.
+    bool setItemPicture(const QString& imageFile);
 
     // File commands; errors are shown through the message service.
     bool openTemplate();
@@ -101,6 +104,7 @@ private:
     QCheckBox* italic_;
     QComboBox* align_;
     QDoubleSpinBox* bandHeight_;
+    QPushButton* picture_;
 };
 
 } // namespace kelu::report

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGraphicsView>
+#include <QImage>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +46,17 @@ TEST_F(ReportDesignerTest, BandsKeepPrintOrderAndItemsGoWhereTheUserWorks) {
     designer.setItemAlign(Align::Right);
     EXPECT_TRUE(designer.layout().bands[1].items[0].bold);
     EXPECT_EQ(designer.layout().bands[1].items[0].align, Align::Right);
+    designer.addItem(ItemKind::Picture);
+    QTemporaryDir dir;
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(dir.filePath("p.png")));
+    EXPECT_TRUE(designer.setItemPicture(dir.filePath("p.png")));
+    EXPECT_FALSE(designer.layout().bands[1].items[1].picture.isEmpty());
+    EXPECT_FALSE(designer.setItemPicture(dir.filePath("none.png")));
+    EXPECT_TRUE(messages.texts().last().contains("none.png"));
+    designer.deleteSelected();
+    designer.selectItem(1, 0);
     designer.addItem(ItemKind::Line); // into the selected item's band
     EXPECT_EQ(designer.layout().bands[1].items.size(), 2u);
     designer.deleteSelected();
