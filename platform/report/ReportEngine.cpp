@@ -49,12 +49,19 @@ QString formatted(const QVariant& v, kelu::data::FieldType type, const QString& 
 
 ReportEngine::ReportEngine(ReportTemplate layout, std::vector<const ReportPipeline*> pipelines,
                            QString caption)
-    : layout_(std::move(layout)), pipelines_(std::move(pipelines)), caption_(std::move(caption)),
-      started_(QDateTime::currentDateTime()) {}
+    : layout_(std::move(layout)), caption_(std::move(caption)),
+      started_(QDateTime::currentDateTime()) {
+    for (const auto* p : pipelines) {
+        if (!p) continue;
+        ReportPipeline own(p->name());
+        own.setDataSet(p->dataSet());
+        pipelines_.push_back(std::move(own));
+    }
+}
 
 const ReportPipeline* ReportEngine::pipeline(const QString& name) const {
-    for (const auto* p : pipelines_)
-        if (p && p->name().compare(name, Qt::CaseInsensitive) == 0) return p;
+    for (const auto& p : pipelines_)
+        if (p.name().compare(name, Qt::CaseInsensitive) == 0) return &p;
     return nullptr;
 }
 

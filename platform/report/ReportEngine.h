@@ -30,8 +30,10 @@ struct ReportPage {
 // Lays a template out over its pipelines, page by page, and draws pages on
 // any painter. Layout can go a few pages at a time, so a preview shows the
 // first page while the rest is still being laid out. The engine keeps a
-// copy of the template; the pipelines must outlive it (they are guarded
-// against the datasets going away, not against being freed themselves).
+// copy of the template and takes the pipelines' datasets as they are when
+// it is made: a later change of the pipelines (the next print) does not
+// reach a report still being laid out, and a dataset freed meanwhile only
+// leaves its values empty.
 class ReportEngine {
 public:
     ReportEngine(ReportTemplate layout, std::vector<const ReportPipeline*> pipelines,
@@ -73,7 +75,7 @@ private:
     QString systemText(const ReportItem& item, int page) const;
 
     ReportTemplate layout_;
-    std::vector<const ReportPipeline*> pipelines_;
+    std::vector<ReportPipeline> pipelines_;
     QString caption_;
     QDateTime started_;
     std::vector<ReportPage> pages_;

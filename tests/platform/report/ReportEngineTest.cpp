@@ -162,6 +162,14 @@ TEST_P(ReportEngineTest, PreviewShowsTheFirstPageBeforeTheRest) {
     EXPECT_EQ(preview.currentPage(), 1);
 }
 
+TEST_P(ReportEngineTest, AReportKeepsTheDataItWasMadeOn) {
+    ReportEngine engine(listTemplate(), pipelines());
+    EXPECT_FALSE(engine.layoutMore(1));
+    pDetail_.setDataSet(master_.get()); // the next print hands other data
+    engine.layoutAll();
+    EXPECT_TRUE(engine.pageText(engine.pageCount() - 1).contains("R0150"));
+}
+
 TEST_P(ReportEngineTest, FreedDatasetLeavesItsPipelineEmpty) {
     DataSource source(detail_.get());
     ReportPipeline viaSource("PdpDetail");
