@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
@@ -214,11 +215,11 @@ void ReportDesigner::buildUi() {
     act(QStringLiteral("移除區段"),
         [this] { removeBand(BandKind(bandKind_->currentData().toInt())); });
     bar->addSeparator();
-    act(QStringLiteral("文字"), [this] { addItem(ItemKind::Text); });
-    act(QStringLiteral("欄位"), [this] { addItem(ItemKind::Field); });
-    act(QStringLiteral("系統值"), [this] { addItem(ItemKind::System); });
-    act(QStringLiteral("線條"), [this] { addItem(ItemKind::Line); });
-    act(QStringLiteral("圖片"), [this] { addItem(ItemKind::Picture); });
+    act(QStringLiteral("文字"), [this] { armPlacement(ItemKind::Text); });
+    act(QStringLiteral("欄位"), [this] { armPlacement(ItemKind::Field); });
+    act(QStringLiteral("系統值"), [this] { armPlacement(ItemKind::System); });
+    act(QStringLiteral("線條"), [this] { armPlacement(ItemKind::Line); });
+    act(QStringLiteral("圖片"), [this] { armPlacement(ItemKind::Picture); });
     act(QStringLiteral("刪除項目"), [this] { deleteSelected(); });
     bar->addSeparator();
     act(QStringLiteral("關閉"), [this] { accept(); });
@@ -228,6 +229,7 @@ void ReportDesigner::buildUi() {
     view_->setObjectName("DesignView");
     view_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     view_->setBackgroundBrush(QColor(0xC0, 0xC0, 0xC0));
+    view_->viewport()->installEventFilter(this);
     connect(scene_, &QGraphicsScene::selectionChanged, this, [this] {
         if (updating_) return;
         const auto items = scene_->selectedItems();
@@ -463,8 +465,23 @@ void ReportDesigner::addItem(ItemKind kind) {
         for (int b = 0; b < int(layout_.bands.size()); ++b)
             if (layout_.bands[std::size_t(b)].kind == BandKind::Detail) band = b;
     }
+    placeItem(kind, band, {});
+}
+
+void ReportDesigner::armPlacement(ItemKind kind) {
+    if (layout_.bands.empty()) {
+        addItem(kind);
+        return;
+    }
+    pending_ = kind;
+    view_->viewport()->setCursor(Qt::CrossCursor);
+}
+
+void ReportDesigner::placeItem(ItemKind kind, int band, QPointF mm) {
     ReportItem it;
     it.kind = kind;
+    it.x = std::round(mm.x() * 10) / 10;
+    it.y = std::round(mm.y() * 10) / 10;
     if (kind == ItemKind::Text) it.text = QStringLiteral("文字");
     if (kind == ItemKind::Field) it.pipeline = layout_.mainPipeline;
     if (kind == ItemKind::Line) it.height = 0;
@@ -473,6 +490,23 @@ void ReportDesigner::addItem(ItemKind kind) {
     selected_ = {band, int(items.size()) - 1};
     rebuildScene();
     showProperties();
+}
+
+bool ReportDesigner::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != view_->viewport() || event->type() != QEvent::MouseButtonPress || !pending_)
+        return QDialog::eventFilter(watched, event);
+    const auto* press = static_cast<QMouseEvent*>(event);
+    const QPointF at = view_->mapToScene(press->position().toPoint());
+    for (QGraphicsItem* g : scene_->items(at)) {
+        if (!g->data(0).isValid()) continue;
+        const ItemKind kind = *pending_;
+        pending_.reset();
+        view_->viewport()->unsetCursor();
+        const QPointF local = g->mapFromScene(at) / Px;
+        guarded([&] { placeItem(kind, g->data(0).toInt(), local); });
+        return true;
+    }
+    return true; // outside the bands: still waiting for a band
 }
 
 void ReportDesigner::deleteSelected() {

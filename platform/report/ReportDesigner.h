@@ -4,6 +4,7 @@
 #include "platform/report/ReportTemplate.h"
 
 #include <QDialog>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -52,6 +53,11 @@ public:
     // Adds an item to the selected item's band, else to the detail band, else
     // to the first band; it becomes the selected item.
     void addItem(ItemKind kind);
+    // The tool bar's way: the next click on a band places an item of this
+    // kind where the mouse is (at once, in the detail band, when there are
+    // no bands yet).
+    void armPlacement(ItemKind kind);
+    bool placementArmed() const { return pending_.has_value(); }
     void deleteSelected();
     void selectItem(int band, int item);
     // The selected item's place in the layout, or {-1, -1}.
@@ -76,7 +82,9 @@ public:
 private:
     friend class DesignItem;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void buildUi();
+    void placeItem(ItemKind kind, int band, QPointF mm);
     void rebuildScene();
     void showProperties();
     void itemGeometryChanged(int band, int item, const QRectF& mm);
@@ -88,6 +96,7 @@ private:
     QString fileName_;
     std::pair<int, int> selected_{-1, -1};
     bool updating_ = false;
+    std::optional<ItemKind> pending_;
 
     QGraphicsScene* scene_;
     QGraphicsView* view_;

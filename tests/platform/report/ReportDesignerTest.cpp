@@ -94,6 +94,28 @@ TEST_F(ReportDesignerTest, MouseMovesAndResizesItems) {
     EXPECT_NEAR(resized.height, 12, 0.3);
 }
 
+TEST_F(ReportDesignerTest, ToolBarItemsArePlacedWhereTheUserClicks) {
+    ReportTemplate t;
+    t.bands = {ReportBand{BandKind::Title, 20, {}}, ReportBand{BandKind::Detail, 10, {}}};
+    ReportDesigner designer(t, {&detail});
+    designer.show();
+    QGraphicsView* view = designer.view();
+    const double px = ReportDesigner::PixelsPerMm;
+    designer.addItem(ItemKind::Text); // a reference point: the detail band's corner
+    const QPointF corner = designer.itemScenePos(1, 0);
+    designer.armPlacement(ItemKind::Field);
+    EXPECT_TRUE(designer.placementArmed());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->mapFromScene(corner + QPointF(30 * px, 3 * px)));
+    EXPECT_FALSE(designer.placementArmed());
+    ASSERT_EQ(designer.layout().bands[1].items.size(), 2u);
+    const ReportItem& placed = designer.layout().bands[1].items[1];
+    EXPECT_EQ(placed.kind, ItemKind::Field);
+    EXPECT_NEAR(placed.x, 30, 0.5);
+    EXPECT_NEAR(placed.y, 3, 0.5);
+    EXPECT_EQ(designer.selected(), (std::pair{1, 1}));
+}
+
 TEST_F(ReportDesignerTest, FileCommandsSaveOpenAndReportErrors) {
     QTemporaryDir dir;
     ReportDesigner designer(ReportTemplate{}, {&detail});
