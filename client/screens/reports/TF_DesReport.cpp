@@ -25,13 +25,10 @@ TF_DesReport::TF_DesReport(QObject* parent)
     layout_.bands.clear();
 }
 
-std::vector<const ReportPipeline*> TF_DesReport::Pipelines() const {
-    // The company and user rows follow the data module of the time, which
-    // may be created (and replaced) after the host.
-    auto* self = const_cast<TF_DesReport*>(this);
+std::vector<const ReportPipeline*> TF_DesReport::Pipelines() {
     TSysDataModule* dm = SysDataModule();
-    self->PdpFactory.setDataSource(dm ? dm->Ds_SysFactory : nullptr);
-    self->PdpUser.setDataSource(dm ? dm->Ds_UserLib : nullptr);
+    PdpFactory.setDataSource(dm ? dm->Ds_SysFactory : nullptr);
+    PdpUser.setDataSource(dm ? dm->Ds_UserLib : nullptr);
     return {&PdpMaster, &PdpDetail, &PdpFactory, &PdpUser};
 }
 
@@ -40,7 +37,7 @@ void TF_DesReport::LoadTemplate(const QString& fileName) {
     layout_ = ReportTemplate::load(fileName);
 }
 
-ReportEngine* TF_DesReport::NewEngine() const {
+ReportEngine* TF_DesReport::NewEngine() {
     return new ReportEngine(layout_, Pipelines(), caption_);
 }
 

@@ -33,7 +33,9 @@ public:
     kelu::report::ReportPipeline PdpFactory{QStringLiteral("PdpFactory")};
     kelu::report::ReportPipeline PdpUser{QStringLiteral("PdpUser")};
 
-    std::vector<const kelu::report::ReportPipeline*> Pipelines() const;
+    // The four pipelines, the company and user rows following the data
+    // module of the time (it may be created, and replaced, after the host).
+    std::vector<const kelu::report::ReportPipeline*> Pipelines();
 
     // The caption of the host and of the designer.
     void SetCaption(const QString& caption) { caption_ = caption; }
@@ -46,7 +48,7 @@ public:
     void LoadTemplate(const QString& fileName);
 
     // Lays the current layout over the pipelines.
-    kelu::report::ReportEngine* NewEngine() const;
+    kelu::report::ReportEngine* NewEngine();
     // The maximised preview window (not modal: it frees itself on close).
     QWidget* Preview();
     // The print dialog on the default printer, then the pages.
