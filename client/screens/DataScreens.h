@@ -7,6 +7,11 @@ namespace kelu::client {
 // program calls it once at start-up; calling it again changes nothing.
 //   singinsert: browse screen TF_insert with entry screen TF_singinsert
 //   singedit:   browse screen TF_insert (no entry screen)
+//   mondend:    month-end closing Tf_mondend
+//   initstock:  stock initialisation dialog Tf_initstock
+//   bomrpt:     bill-of-materials report TF_BomRpt
+// It also creates the report host and wires every print button to the
+// report manager TF_Report.
 void RegisterDataScreens();
 
 } // namespace kelu::client
