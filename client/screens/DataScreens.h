@@ -7,6 +7,9 @@ namespace kelu::client {
 // program calls it once at start-up; calling it again changes nothing.
 //   singinsert: browse screen TF_insert with entry screen TF_singinsert
 //   singedit:   browse screen TF_insert (no entry screen)
+//   singbrowser: browse-only screen Tf_singbrowser
+//   opna:       approval screen TF_OpNa with its detail view TF_opdet
+// It also adds the dataset actions to the control panel's action list.
 void RegisterDataScreens();
 
 } // namespace kelu::client
