@@ -94,6 +94,8 @@ void AddDataSetFinder(DataSetFinder finder) {
 
 DataSet* FocusedDataSet() {
     QWidget* focused = QApplication::focusWidget();
+    // A window whose controls are all disabled still has a screen to ask.
+    if (!focused) focused = QApplication::activeWindow();
     if (!focused) return nullptr;
     QWidget* window = focused->window();
     for (QWidget* w = focused; w; w = w->parentWidget()) {

@@ -16,8 +16,8 @@ class DataSet;
 namespace kelu::client {
 
 // The dataset behind the focused data-aware control of the active window,
-// or nullptr. A grid or list over a DataSetModel answers by itself; other
-// data-aware controls answer through the finders added below.
+// or nullptr. Without a focused control the active window itself is asked. A grid or list over a
+// DataSetModel answers by itself; other data-aware controls answer through the finders added below.
 kelu::data::DataSet* FocusedDataSet();
 // Teaches FocusedDataSet another kind of data-aware control: the finder
 // returns the dataset of a widget it knows, else nullptr.

@@ -13,6 +13,7 @@
 #include "client/screens/actions/Tf_linkform.h"
 #include "client/screens/approval/DocumentStatus.h"
 #include "client/screens/entry/TWkscrollbox.h"
+#include "client/screens/entry/Tf_singbasic.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
@@ -387,6 +388,12 @@ void RegisterDataSetActions() {
     AddDataSetFinder([](QWidget* w) -> DataSet* {
         auto* box = qobject_cast<TWkscrollbox*>(w);
         return box && box->datasource() ? box->datasource()->dataSet() : nullptr;
+    });
+    // An entry screen browsing its record keeps the box disabled: its tool
+    // bar's actions act on the screen's record all the same.
+    AddDataSetFinder([](QWidget* w) -> DataSet* {
+        auto* screen = qobject_cast<Tf_singbasic*>(w);
+        return screen ? screen->q_m : nullptr;
     });
     InstallScreenKeys();
 }

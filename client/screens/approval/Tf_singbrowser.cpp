@@ -29,8 +29,12 @@ Tf_singbrowser::Tf_singbrowser(QWidget* parent) : TF_browbasic(parent) {
 
     // The popup's print item prints the screen, not through the shared action.
     N3->disconnect();
+    if (QAction* shared = SharedAction("print")) shared->disconnect(N3);
     N3->setText(QStringLiteral("列           印"));
     N3->setEnabled(true);
+    N3->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    N3->setShortcutContext(Qt::WidgetShortcut);
+    Dbgm->addAction(N3);
     connect(N3, &QAction::triggered, this, kelu::guardedSlot([this] { tbprintClick(); }));
 
     conditions_ = std::make_unique<ConditionPanel>(this);

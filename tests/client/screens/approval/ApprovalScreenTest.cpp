@@ -6,6 +6,8 @@
 #include "client/screens/approval/TF_OpNa.h"
 #include "client/screens/approval/TF_opdet.h"
 #include "client/screens/approval/Tf_singbrowser.h"
+#include "client/screens/browse/TF_insert.h"
+#include "client/screens/entry/TF_singinsert.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Field.h"
 #include "platform/gui/Colors.h"
@@ -242,6 +244,38 @@ TEST_P(ApprovalScreenTest, BrowseOnlyScreenIsNamedAfterTheFormShowsDetailsAndClo
     QTest::keyClick(s->Dbgm, Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_TRUE(!alive || !alive->isVisible());
+}
+
+TEST_P(ApprovalScreenTest, EntryScreenButtonsApproveTheDocumentShownAndMoveTheListOn) {
+    db().execute("insert into sql (id,sql) values (910,'select po_no,status,opdate,fpdate from "
+                 "pomaster order by po_no prim po_no'), (911,'select * from pomaster where "
+                 "po_no=:po_no prim po_no')");
+    db().execute("insert into form (name,type,control,conid,sqlid) values "
+                 "('ftpo','singinsert','q_brow',NULL,910), ('ftpo','singinsert','q_m',NULL,911),"
+                 "('ftpo','singinsert','tablename','pomaster',NULL)");
+    db().execute("insert into kluserline (usercode,formname,opop,naop,fpop) values "
+                 "('admin','ftpo','y','y','y')");
+    OpenFormDefinition("ftpo", "singinsert");
+    OpenBrowseScreen("ftpo", "singinsert", "po");
+    auto* browse = qobject_cast<TF_insert*>(
+        main->mdiArea->subWindowList(QMdiArea::CreationOrder).last()->widget());
+    ASSERT_TRUE(browse);
+    ASSERT_TRUE(browse->q_brow->locate("po_no", QString("24000001")));
+    browse->tbcancelClick(); // view the document
+    auto* entry = qobject_cast<TF_singinsert*>(CurrentEntryScreen());
+    ASSERT_TRUE(entry);
+    entry->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(entry));
+    QApplication::processEvents();
+    ASSERT_TRUE(entry->Tbnext->isEnabled()); // 批準, through the shared action
+    entry->Tbnext->click();
+    EXPECT_EQ(document("24000001").section('|', 0, 0), "OP");
+    EXPECT_EQ(browse->q_brow->fieldByName("po_no")->asString(), "24000002");
+    EXPECT_EQ(entry->q_m->fieldByName("po_no")->asString(), "24000002");
+    entry->tblast->click(); // 取消 on the document now shown
+    EXPECT_EQ(document("24000002"), "NA||");
+    EXPECT_TRUE(messages_->texts().isEmpty());
+    delete entry;
 }
 
 TEST_P(ApprovalScreenTest, ApprovedDocumentsAreRecognisedWithCase) {
