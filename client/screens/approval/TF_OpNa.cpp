@@ -134,7 +134,7 @@ TF_OpNa::~TF_OpNa() {
 }
 
 void TF_OpNa::buildToolBar() {
-    ToolRow row(this, QSize(47, 34));
+    ToolRow row(this, QSize(58, 42));
     ToolBar1 = row.frame();
     Tbfirst = row.add("Tbfirst", QStringLiteral("首筆"), QStringLiteral("第一筆記錄"), "first");
     Tbprior = row.add("Tbprior", QStringLiteral("上筆"), QStringLiteral("上一筆記錄"), "prior");
@@ -142,14 +142,12 @@ void TF_OpNa::buildToolBar() {
     tblast = row.add("tblast", QStringLiteral("末筆"), QStringLiteral("最後一筆記錄"), "last");
     Tbrefresh = row.add("Tbrefresh", QStringLiteral("刷新"), QString(), "refresh");
     row.separator();
-    TbOp = row.add("TbOp", QStringLiteral(" 批 準"), QStringLiteral("批準當前行內容"), "approve");
-    TbNa = row.add("TbNa", QStringLiteral("  取 消   "), QStringLiteral("取消當前行內容"),
-                   "unapprove");
+    TbOp = row.add("TbOp", QStringLiteral("批 準"), QStringLiteral("批準當前行內容"), "approve");
+    TbNa = row.add("TbNa", QStringLiteral("取 消"), QStringLiteral("取消當前行內容"), "unapprove");
     TbFp = row.add("TbFp", QStringLiteral("審核"), QString(), "audit");
     tbcancel = row.add("tbcancel", QStringLiteral("明  細"), QString(), "detail");
     tbprint = row.add("tbprint", QStringLiteral("列印"), QString(), "print");
-    tbexit =
-        row.add("tbexit", QStringLiteral("  退  出  "), QStringLiteral("退出當前窗體"), "exit");
+    tbexit = row.add("tbexit", QStringLiteral("退 出"), QStringLiteral("退出當前窗體"), "exit");
     row.layout()->addStretch(1);
 
     ConnectNavigation(Tbfirst, Tbprior, Tbnext, tblast, q_brow);
