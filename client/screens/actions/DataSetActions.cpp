@@ -272,14 +272,6 @@ void TcustDeffield::UpdateTarget(DataSet* ds) {
     setEnabled(activeQuery(ds) && bool(clientHooks().editComputedFields));
 }
 
-QString TcustDeffield::SplicedStatement(const QString& base, const QString& fields) {
-    const QString list = TWkADOQuery::GetSelectList(base);
-    const QString from = TWkADOQuery::GetFromClause(base);
-    if (fields.isEmpty()) return QStringLiteral("Select ") + list + from;
-    return QStringLiteral("Select ") + list + QLatin1Char(',') + fields + QStringLiteral("  ") +
-           from;
-}
-
 void TcustDeffield::ExecuteTarget(DataSet* ds) {
     TWkADOQuery* query = asQuery(ds);
     if (!query || !query->active() || !clientHooks().editComputedFields) return;
@@ -300,7 +292,10 @@ void TcustDeffield::ExecuteTarget(DataSet* ds) {
         ~Enable() { d->enableControls(); }
     } enable{query};
     query->close();
-    query->setCommandText(SplicedStatement(query->BeWhere(), *fields));
+    // The dataset splices the fields the editor stored into its base
+    // statement as it opens: each definition checked, in the database's own
+    // form, so the returned text itself never runs.
+    query->setCommandText(query->BeWhere());
     query->open();
 }
 

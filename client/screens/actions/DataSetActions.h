@@ -125,16 +125,14 @@ public:
     void ExecuteTarget(kelu::data::DataSet* dataSet) override;
 };
 
-// Ctrl+N: the computed-field editor; on OK the statement takes the fields.
+// Ctrl+N: the computed-field editor; on OK the dataset reopens from its base
+// statement with the fields the editor stored.
 class TcustDeffield : public TDataSetAction {
     Q_OBJECT
 public:
     explicit TcustDeffield(QObject* parent);
     void UpdateTarget(kelu::data::DataSet* dataSet) override;
     void ExecuteTarget(kelu::data::DataSet* dataSet) override;
-    // "Select " + select list of the base statement + "," + fields + "  " +
-    // its from clause (no comma and blanks without fields).
-    static QString SplicedStatement(const QString& baseStatement, const QString& fields);
 };
 
 // Ctrl+P: enabled on an active dataset; printing belongs to each screen's

@@ -208,20 +208,33 @@ TEST_P(DataSetActionsTest, PictureViewerZoomsAndExportsAReadableBitmap) {
     EXPECT_EQ(messages_->pending(), 0);
 }
 
-TEST_P(DataSetActionsTest, ComputedFieldSpliceKeepsTheBlanksAndNeedsTheKeyword) {
-    struct Case {
-        const char* base;
-        const char* fields;
-        const char* expected;
+TEST_P(DataSetActionsTest, ComputedFieldsReopenTheDatasetWithWhatTheEditorStored) {
+    auto q = query("select po_no,line,qty from podetail order by po_no,line");
+    q->setBeWhere("select po_no,line,qty from podetail order by po_no,line");
+    q->setCurUser("admin");
+    q->setUserName("admin");
+    q->setSqlId("x1");
+    TcustDeffield action(nullptr);
+    action.UpdateTarget(q.get());
+    EXPECT_FALSE(action.isEnabled()); // no editor plugged in
+    int asked = 0;
+    clientHooks().editComputedFields = [&](TWkADOQuery&) -> std::optional<QString> {
+        ++asked;
+        db().execute("insert into SysCustDefineField (id,usercode,sqlid,CustorStr,CustorEhStr) "
+                     "values (1,'admin',180,'twice','twice=qty*2')");
+        return QStringLiteral("twice=qty*2");
     };
-    const Case cases[] = {
-        {"select a,b from t", "c=a+b", "Select  a,b ,c=a+b  from t"},
-        {"select a,b from t", "", "Select  a,b from t"},
-        {"select fromdate,b from t where b=1", "c=b*2",
-         "Select  fromdate,b ,c=b*2  from t where b=1"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(TcustDeffield::SplicedStatement(c.base, c.fields), c.expected) << c.base;
+    action.UpdateTarget(q.get());
+    ASSERT_TRUE(action.isEnabled());
+    action.ExecuteTarget(q.get()); // a statement number that is not a number
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(messages_->texts().size(), 1);
+    q->setSqlId("180");
+    action.ExecuteTarget(q.get());
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(q->active());
+    ASSERT_TRUE(q->findField("twice"));
+    EXPECT_EQ(q->fieldByName("twice")->asInteger(), 800);
 }
 
 TEST_P(DataSetActionsTest, MainToolBarActionsFollowTheFocusedGridAndTheHooks) {
