@@ -2,9 +2,7 @@
 
 #include "client/foundation/captions/FormatConvert.h"
 #include "client/foundation/controlpanel/Tpic.h"
-#include "client/foundation/dataset/TF_fielter.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
-#include "client/foundation/grid/TF_loca.h"
 #include "client/foundation/mainwindow/ClientHooks.h"
 #include "client/foundation/mainwindow/Tmain.h"
 #include "client/foundation/startup/TF_sysMask.h"
@@ -48,37 +46,6 @@ QWidget* dialogParent() {
 }
 
 } // namespace
-
-// ------------------------------------------------------------ locate, filter
-
-TFielteraction::TFielteraction(QObject* parent) : TDataSetAction(parent) {}
-
-// The builder works on the screens' dataset: its conditions are kept by it.
-void TFielteraction::UpdateTarget(DataSet* ds) {
-    setEnabled(activeQuery(ds));
-}
-
-void TFielteraction::ExecuteTarget(DataSet* ds) {
-    TWkADOQuery* query = asQuery(ds);
-    if (!query || !query->active()) return;
-    TF_fielter dialog(dialogParent());
-    dialog.SetFontName(query->FontName());
-    dialog.SetDataSet(query);
-    MessageService::instance().runDialog(dialog);
-}
-
-TFindaction::TFindaction(QObject* parent) : TDataSetAction(parent) {}
-
-void TFindaction::UpdateTarget(DataSet* ds) {
-    setEnabled(isActive(ds));
-}
-
-void TFindaction::ExecuteTarget(DataSet* ds) {
-    if (!isActive(ds)) return;
-    TF_loca dialog(dialogParent());
-    dialog.SetDataSet(ds);
-    MessageService::instance().runDialog(dialog);
-}
 
 // ------------------------------------------------------------ captions
 
