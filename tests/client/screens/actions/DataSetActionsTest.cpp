@@ -2,6 +2,7 @@
 
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/grid/TWkdbgrid.h"
+#include "client/foundation/startup/SettingsRoutines.h"
 #include "client/screens/actions/TF_Image.h"
 #include "client/screens/actions/Tf_linkform.h"
 #include "platform/data/DataError.h"
@@ -235,6 +236,35 @@ TEST_P(DataSetActionsTest, ComputedFieldsReopenTheDatasetWithWhatTheEditorStored
     ASSERT_TRUE(q->active());
     ASSERT_TRUE(q->findField("twice"));
     EXPECT_EQ(q->fieldByName("twice")->asInteger(), 800);
+}
+
+TEST_P(DataSetActionsTest, CaptionEditorOpensRestrictedOrInFullAfterThePassword) {
+    auto q = query("select po_no,status from pomaster order by po_no");
+    QList<bool> opened;
+    clientHooks().editFieldCaptions = [&](TWkADOQuery&, bool full) { opened << full; };
+    struct Case {
+        const char* cbuser;
+        int password; // -1: not asked; else the dialog's result
+        QList<bool> expected;
+    };
+    const Case cases[] = {
+        {"N", -1, {false}},
+        {"Y", QDialog::Accepted, {true}},
+        {"", QDialog::Rejected, {}},
+        {"n", QDialog::Rejected, {}},
+    };
+    Tklaction action(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cbuser);
+        opened.clear();
+        WriteRegString(kelu::HKEY_CURRENT_CONFIG, kelu::kLanguageKey, "cbuser", c.cbuser);
+        if (c.password >= 0) messages_->expectDialogResult(c.password);
+        action.UpdateTarget(q.get());
+        ASSERT_TRUE(action.isEnabled());
+        action.ExecuteTarget(q.get());
+        EXPECT_EQ(opened, c.expected);
+        EXPECT_EQ(messages_->pending(), 0);
+    }
 }
 
 TEST_P(DataSetActionsTest, MainToolBarActionsFollowTheFocusedGridAndTheHooks) {
