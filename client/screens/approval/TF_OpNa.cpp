@@ -62,7 +62,6 @@ protected:
         if (!colors) return;
         option->backgroundBrush = colors->brush;
         option->palette.setColor(QPalette::Text, colors->font);
-        option->palette.setColor(QPalette::HighlightedText, colors->font);
     }
 
 private:
