@@ -5,6 +5,9 @@
 #include "client/foundation/mainwindow/ScreenRegistry.h"
 #include "client/foundation/mainwindow/Tmain.h"
 #include "client/foundation/startup/SysDataModule.h"
+#include "client/screens/actions/DataSetActions.h"
+#include "client/screens/approval/TF_OpNa.h"
+#include "client/screens/approval/Tf_singbrowser.h"
 #include "client/screens/browse/TF_insert.h"
 #include "client/screens/entry/TF_singinsert.h"
 #include "client/screens/export/Tf_Excel.h"
@@ -71,6 +74,11 @@ void RegisterDataScreens() {
     };
     ScreenRegistry::registerType("singinsert", browse);
     ScreenRegistry::registerType("singedit", browse);
+    ScreenRegistry::registerType(
+        "singbrowser", [](const ScreenRequest& r) { OpenSingBrowser(r.formName, r.caption); });
+    ScreenRegistry::registerType(
+        "opna", [](const ScreenRequest& r) { OpenApprovalScreen(r.formName, r.caption); });
+    RegisterDataSetActions();
 
     TF_insert::RegisterEntryForm("singinsert", [](TF_insert& b) -> Tf_singbasic* {
         auto* screen = new TF_singinsert;

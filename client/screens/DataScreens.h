@@ -12,6 +12,9 @@ namespace kelu::client {
 //   bomrpt:     bill-of-materials report TF_BomRpt
 // It also creates the report host and wires every print button to the
 // report manager TF_Report.
+//   singbrowser: browse-only screen Tf_singbrowser
+//   opna:       approval screen TF_OpNa with its detail view TF_opdet
+// It also adds the dataset actions to the control panel's action list.
 void RegisterDataScreens();
 
 } // namespace kelu::client

@@ -3,6 +3,7 @@
 #include "client/foundation/startup/SettingsRoutines.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/MessageService.h"
 #include "platform/settings/Registry.h"
 
@@ -71,12 +72,30 @@ QString resolved(const QString& program) {
 
 } // namespace
 
+namespace {
+QList<ActionListBuilder>& actionListBuilders() {
+    static QList<ActionListBuilder> list;
+    return list;
+}
+} // namespace
+
+void AddActionListBuilder(ActionListBuilder builder) {
+    actionListBuilders().append(std::move(builder));
+}
+
+void BuildActionList(QObject* actionList, TDataSetActionTarget& target) {
+    for (const ActionListBuilder& build : actionListBuilders())
+        build(actionList, target);
+}
+
 void AddDataSetFinder(DataSetFinder finder) {
     finders().append(std::move(finder));
 }
 
 DataSet* FocusedDataSet() {
     QWidget* focused = QApplication::focusWidget();
+    // A window whose controls are all disabled still has a screen to ask.
+    if (!focused) focused = QApplication::activeWindow();
     if (!focused) return nullptr;
     QWidget* window = focused->window();
     for (QWidget* w = focused; w; w = w->parentWidget()) {
@@ -112,6 +131,8 @@ bool TDataSetAction::allowed(Kind kind, DataSet* ds) {
         return editing(ds);
     case Edit:
         return ds->canModify() && !editing(ds);
+    case Custom:
+        break;
     }
     return false;
 }
@@ -153,6 +174,8 @@ void TDataSetAction::ExecuteTarget(DataSet* ds) {
     case Cancel:
         ds->cancel();
         break;
+    case Custom:
+        break;
     }
 }
 
@@ -162,11 +185,11 @@ TDataSetActionTarget::TDataSetActionTarget(QObject* parent) : QObject(parent) {
 
 void TDataSetActionTarget::addAction(TDataSetAction* action) {
     actions_.append(action);
-    connect(action, &QAction::triggered, this, [this, action] {
-        Update();
-        action->ExecuteTarget(target_.data());
-        Update();
-    });
+    connect(action, &QAction::triggered, this, kelu::guardedSlot([this, action] {
+                Update();
+                if (action->isEnabled()) action->ExecuteTarget(target_.data());
+                Update();
+            }));
     action->UpdateTarget(target_.data());
 }
 

@@ -118,6 +118,7 @@ void Tpic::buildActions() {
         action->setIcon(Image(row.image));
         action->setProperty("imageIndex", row.image);
     }
+    BuildActionList(AlMain, *actionTarget_);
     connect(Action("actCalc"), &QAction::triggered, this, &Tpic::actCalcExecute);
     connect(Action("actMemo"), &QAction::triggered, this, &Tpic::actMemoExecute);
     connect(Action("actInternat"), &QAction::triggered, this, &Tpic::actInternatExecute);

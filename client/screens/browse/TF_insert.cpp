@@ -10,9 +10,10 @@
 #include "client/foundation/startup/FormDefQuery.h"
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/foundation/startup/SysRoutines.h"
+#include "client/screens/approval/DocumentStatus.h"
 #include "client/screens/entry/Tf_singbasic.h"
-#include "client/screens/fieldpanel/TcolPop.h"
 #include "client/screens/fieldpanel/Tf_colvisible.h"
+#include "client/screens/toolbar/ConditionPanel.h"
 #include "client/screens/toolbar/ScreenSupport.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
@@ -31,7 +32,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -57,12 +57,6 @@ bool granted(const Field* f) {
     while (!v.isEmpty() && v.back().isSpace())
         v.chop(1);
     return v.toLower() == QLatin1String("y");
-}
-
-QLabel* panelLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
 }
 
 } // namespace
@@ -93,23 +87,11 @@ TF_insert::TF_insert(QWidget* parent) : Tf_basic(parent) {
 
     buildToolBar();
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName("Panel1");
-    Panel1->setAutoFillBackground(true);
-    QPalette sky = Panel1->palette();
-    sky.setColor(QPalette::Window, clSkyBlue);
-    Panel1->setPalette(sky);
-    Label3 = panelLabel(Panel1, "Label3", QStringLiteral("窗體默認條件："));
-    Label3->setAlignment(Qt::AlignCenter);
-    Label3->setStyleSheet("color:#ff0000;");
-    Label1 = panelLabel(Panel1, "Label1", QStringLiteral("過濾條件："));
-    Label4 = panelLabel(Panel1, "Label4", QStringLiteral("全部"));
-    auto* panel = new QHBoxLayout(Panel1);
-    panel->setContentsMargins(8, 3, 8, 3);
-    panel->addWidget(Label3, 1);
-    panel->addSpacing(24);
-    panel->addWidget(Label1);
-    panel->addWidget(Label4, 1);
+    conditions_ = std::make_unique<ConditionPanel>(this);
+    Panel1 = conditions_->Panel1;
+    Label3 = conditions_->Label3;
+    Label1 = conditions_->Label1;
+    Label4 = conditions_->Label4;
 
     Db = new TWkdbgrid(this);
     Db->setObjectName("Db");
@@ -424,23 +406,13 @@ void TF_insert::DbDblClick() {
 
 // ------------------------------------------------------------ deleting
 
-QString TF_insert::statusText() const {
-    const Field* status = q_brow->active() ? q_brow->findField("status") : nullptr;
-    return status ? status->asString().trimmed() : QString();
-}
-
 void TF_insert::ebdeleteClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
     auto& messages = kelu::MessageService::instance();
-    const QString status = statusText();
-    if (status == QLatin1String("OP") || status == QLatin1String("FP")) {
-        messages.showMessage(QStringLiteral("數據已經批準(審核),不能進行修改操作......"),
-                             kelu::MessageService::Warning);
-        return;
-    }
+    if (RefuseChangeOfApprovedDocument(*q_brow, DocumentChange::Delete)) return;
     if (!messages.askYesNo(QStringLiteral("確定要刪除當前記錄嗎....?"))) return;
     const QString type = formType_.toLower();
     if (type == QLatin1String("singinsert"))
@@ -515,25 +487,16 @@ void TF_insert::N3Click() {
 }
 
 void TF_insert::setcolClick() {
-    Tf_colvisible dialog;
-    dialog.colPop->SetDbGrid(Db);
-    dialog.colPop->SetDataSet(q_brow);
-    dialog.SetFormName(formName_);
-    kelu::MessageService::instance().runDialog(dialog);
+    ShowColumnSettings(Db, q_brow, formName_);
 }
 
 void TF_insert::q_browAfterOpen() {
-    const QString all = GetFieldCaption("finsert", "copySqlVar");
-    Label4->setText(all);
-    const QString condition = q_brow->NewFielterText();
-    Label3->setText(GetFieldCaption("finsert", "formDefCon") +
-                    (condition.trimmed().isEmpty() ? all : condition));
+    conditions_->ShowOpened(*q_brow);
     ShowRecordCountInStatus(q_brow->recordCount());
 }
 
 void TF_insert::q_browFilterRecord() {
-    const QString condition = q_brow->NewFielterText();
-    Label4->setText(condition.isEmpty() ? GetFieldCaption("finsert", "copysqlVar") : condition);
+    conditions_->ShowFiltered(*q_brow);
     ShowRecordCountInStatus(q_brow->recordCount());
 }
 
@@ -597,11 +560,7 @@ void OpenBrowseScreen(const QString& formName, const QString& formType, const QS
     if (type == QLatin1String("singedit") || type == QLatin1String("moduleedit"))
         screen->Tbinsert->hide();
     if (type == QLatin1String("manyinsert")) screen->ebdelete->hide();
-    ShowMdiScreen(screen);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget()))
-        sub->showMaximized();
-    else
-        screen->showMaximized();
+    ShowScreenMaximized(screen);
 }
 
 } // namespace kelu::client

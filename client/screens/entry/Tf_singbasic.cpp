@@ -8,6 +8,7 @@
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/foundation/startup/SysRoutines.h"
 #include "client/screens/entry/DefaultScripts.h"
+#include "client/screens/entry/LayoutCache.h"
 #include "client/screens/entry/TF_FormProperty.h"
 #include "client/screens/entry/TWkscrollbox.h"
 #include "client/screens/toolbar/ScreenSupport.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -325,6 +327,26 @@ void Tf_singbasic::tbprintClick() {
 
 void Tf_singbasic::tbexitClick() {
     close();
+}
+
+void Tf_singbasic::LoadEntryLayout() {
+    const QString file = LayoutCacheFilePath(dbgm->formname());
+    dbgm->setFileneme(file);
+    if (!file.isEmpty() && QFileInfo::exists(file)) {
+        dbgm->LoadLayoutFromFile(file);
+        return;
+    }
+    if (!dbgm->LoadLayout(TWkscrollbox::FromTable)) dbgm->setActive(true);
+}
+
+void Tf_singbasic::LoadScreenOptions() {
+    const TSysDataModule* dm = SysDataModule();
+    SetPropUserCode(dm ? dm->userCode() : QString());
+    reopenFormProperty();
+    if (Q_FormProperty->isEmpty()) return;
+    SetSaveAfterPrint(Q_FormProperty->fieldByName("SaveAfPrint")->asBoolean());
+    SetSaveAfterRefresh(Q_FormProperty->fieldByName("SaveAfRef")->asBoolean());
+    SetDeleteAfterRefresh(Q_FormProperty->fieldByName("DeleAfRef")->asBoolean());
 }
 
 void Tf_singbasic::reopenFormProperty() {

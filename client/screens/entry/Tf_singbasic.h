@@ -78,6 +78,12 @@ public:
     QString RunScalarSql(const QString& sql);
     void StampNewRecord(kelu::data::DataSet& dataSet);
 
+    // The entry box's layout: the workstation's cache file of dbgm's form
+    // name, else its SysCustForm rows, else the default layout.
+    void LoadEntryLayout();
+    // The user's options of the property form name (SysFormProperty).
+    void LoadScreenOptions();
+
     // True when the current record of q_m holds changes not yet written.
     bool HasUnsavedChanges() const;
     // The close question; false keeps the screen open.

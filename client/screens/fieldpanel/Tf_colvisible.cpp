@@ -9,6 +9,7 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/data/Field.h"
 #include "platform/gui/Colors.h"
+#include "platform/gui/MessageService.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -181,6 +182,14 @@ void Tf_colvisible::SaveDefaults() {
         if (began) c->rollbackTrans();
         throw;
     }
+}
+
+void ShowColumnSettings(QTableView* grid, TWkADOQuery* dataSet, const QString& formName) {
+    Tf_colvisible dialog;
+    dialog.colPop->SetDbGrid(grid);
+    dialog.colPop->SetDataSet(dataSet);
+    dialog.SetFormName(formName);
+    kelu::MessageService::instance().runDialog(dialog);
 }
 
 } // namespace kelu::client
