@@ -152,7 +152,7 @@ TEST_P(DataSetActionsTest, DetailViewerShowsTheCurrentRecordsRowsOrNone) {
         messages_->expectDialog([&](QDialog& d) {
             auto& viewer = dynamic_cast<Tf_linkform&>(d);
             shown = viewer.Q_d->active() ? viewer.Q_d->recordCount() : 0;
-            EXPECT_FALSE(viewer.BitBtn1->isEnabled()); // no caption editor plugged in
+            EXPECT_EQ(viewer.BitBtn1->isEnabled(), bool(clientHooks().editFieldCaptions));
             return QDialog::Rejected;
         });
         action.ExecuteTarget(items.get());
@@ -216,6 +216,7 @@ TEST_P(DataSetActionsTest, ComputedFieldsReopenTheDatasetWithWhatTheEditorStored
     q->setUserName("admin");
     q->setSqlId("x1");
     TcustDeffield action(nullptr);
+    clientHooks().editComputedFields = nullptr;
     action.UpdateTarget(q.get());
     EXPECT_FALSE(action.isEnabled()); // no editor plugged in
     int asked = 0;
@@ -279,6 +280,10 @@ TEST_P(DataSetActionsTest, MainToolBarActionsFollowTheFocusedGridAndTheHooks) {
     auto button = [&](const char* name) {
         return main->ToolBar1->findChild<QToolButton*>(QLatin1String(name))->isEnabled();
     };
+    // As before the screens library plugs its dialogs in.
+    clientHooks().editFieldCaptions = nullptr;
+    clientHooks().exportToExcel = nullptr;
+    clientHooks().editComputedFields = nullptr;
     auto update = [&] {
         for (QAction* a : panel->Actions())
             if (auto* action = qobject_cast<TDataSetAction*>(a)) action->UpdateTarget(q.get());
