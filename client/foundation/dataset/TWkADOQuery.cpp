@@ -496,7 +496,8 @@ TWkADOQuery::DeleteOutcome TWkADOQuery::DeleteByKeyFields() {
             v = v.toString().trimmed();
         params.append(Param(names[i], v));
     }
-    connection()->execute(sql, params);
+    // No row with that key any more: nothing was deleted, and callers must know.
+    if (connection()->execute(sql, params) == 0) return DeleteOutcome::Nothing;
     return DeleteOutcome::Deleted;
 }
 

@@ -78,8 +78,12 @@ public:
     QString RunScalarSql(const QString& sql);
     void StampNewRecord(kelu::data::DataSet& dataSet);
 
-    // True when the current record of q_m holds changes not yet written.
-    bool HasUnsavedChanges() const;
+    // True when the current record of q_m holds changes not yet written;
+    // screens with detail rows count those too.
+    virtual bool HasUnsavedChanges() const;
+    // The save the close question's Yes runs: the master's batch here, the
+    // screen's own save where it has one.
+    virtual void SaveOnCloseQuery();
     // The close question; false keeps the screen open.
     virtual bool FormCloseQuery();
 
