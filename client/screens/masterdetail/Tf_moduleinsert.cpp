@@ -17,6 +17,7 @@
 #include "client/screens/toolbar/ScreenSupport.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
+#include "platform/data/DataSetModel.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/gui/Application.h"
@@ -55,17 +56,39 @@ bool isEditing(const DataSet& ds) {
     return ds.state() == DataSetState::Edit || ds.state() == DataSetState::Insert;
 }
 
-// The detail grid: Enter that closes a cell editor also runs the lookup.
+// The detail grid: Enter in a cell editor runs the lookup once the editor
+// has handed its text to the record.
 class DetailGrid : public TWkdbgrid {
 public:
-    using TWkdbgrid::TWkdbgrid;
-    std::function<void()> submitted;
+    explicit DetailGrid(QWidget* parent) : TWkdbgrid(parent) { qApp->installEventFilter(this); }
+    // Called with the field of the cell whose text Enter handed over.
+    std::function<void(const QString&)> submitted;
+    bool editing() const { return state() == EditingState; }
 
 protected:
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
-        TWkdbgrid::closeEditor(editor, hint);
-        if (hint == QAbstractItemDelegate::SubmitModelCache && submitted) submitted();
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && editing()) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            auto* w = qobject_cast<QWidget*>(watched);
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && w && viewport()->isAncestorOf(w))
+                enterPending_ = true;
+        }
+        return TWkdbgrid::eventFilter(watched, event);
     }
+    void commitData(QWidget* editor) override {
+        TWkdbgrid::commitData(editor);
+        if (!enterPending_) return;
+        enterPending_ = false;
+        const Field* f = selectedField();
+        if (submitted && f) submitted(f->fieldName());
+    }
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+        enterPending_ = false;
+        TWkdbgrid::closeEditor(editor, hint);
+    }
+
+private:
+    bool enterPending_ = false;
 };
 
 TWkdbgrid* makeGrid(QWidget* page, const char* name, DataSource* source, bool detail) {
@@ -152,8 +175,9 @@ void Tf_moduleinsert::buildDetailPages() {
         *pages[i] = new QWidget;
         (*pages[i])->setObjectName(QStringLiteral("TabSheet%1").arg(i + 2));
         PageControl2->addTab(*pages[i], QString());
-        PageControl2->setTabVisible(i, false);
+        PageControl2->setTabVisible(i, i == 0);
     }
+    // One page, the detail grid, without its tab.
     PageControl2->tabBar()->hide();
     Dbgd = makeGrid(TabSheet2, "Dbgd", ds_d, true);
     dbgdOne = makeGrid(TabSheet3, "dbgdOne", Ds_done, false);
@@ -189,13 +213,13 @@ void Tf_moduleinsert::buildDetailPages() {
     Dbgd->setPopupMenu(Popmudle);
 
     Dbgd->installEventFilter(this);
-    static_cast<DetailGrid*>(Dbgd)->submitted = [this] {
+    static_cast<DetailGrid*>(Dbgd)->submitted = [this](const QString& field) {
         // After the editor has handed its text to the record.
         QPointer<Tf_moduleinsert> self(this);
         QMetaObject::invokeMethod(
             this,
-            [self] {
-                if (self) guarded([&] { self->dbgdKeyDown(Qt::Key_Return); });
+            [self, field] {
+                if (self) guarded([&] { self->LookupTypedValue(field); });
             },
             Qt::QueuedConnection);
     };
@@ -350,7 +374,7 @@ void Tf_moduleinsert::appendDetailRow() {
     if (Dbgd->ReadOnly() || !Q_d->active() || Q_d->commandText().isEmpty()) return;
     Q_d->append();
     const int column = std::max(0, Dbgd->currentIndex().column());
-    Dbgd->setCurrentIndex(Dbgd->model()->index(Q_d->recNo() - 1, column));
+    Dbgd->setCurrentIndex(Dbgd->model()->index(Dbgd->dataModel()->currentRow(), column));
 }
 
 bool Tf_moduleinsert::eventFilter(QObject* watched, QEvent* event) {
@@ -358,13 +382,15 @@ bool Tf_moduleinsert::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         bool entered = true;
         guarded([&] { entered = dbgdEnter(); });
-        if (entered && !Dbgd->ReadOnly() && Q_d->active() && Q_d->isEmpty())
+        if (entered && !Dbgd->ReadOnly() && Q_d->active() && Q_d->isEmpty() &&
+            Q_d->state() != DataSetState::Insert)
             guarded([&] { appendDetailRow(); });
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool last = Q_d->active() && Q_d->recNo() >= Q_d->recordCount();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            guarded([&] { dbgdKeyDown(key); });
+            // From an open cell editor the lookup waits for its text.
+            if (!static_cast<DetailGrid*>(Dbgd)->editing()) guarded([&] { dbgdKeyDown(key); });
         } else if (key == Qt::Key_Insert || (key == Qt::Key_Down && last && !Q_d->isEmpty())) {
             if (!Dbgd->ReadOnly()) {
                 guarded([&] { appendDetailRow(); });
@@ -596,26 +622,28 @@ void Tf_moduleinsert::LookupCopyRows(DataSet& found, DataSet& target) {
 }
 
 void Tf_moduleinsert::dbgdKeyDown(int key) {
-    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || Dbgd->ReadOnly()) return;
-    if (!Q_d->active()) return;
-    const Field* f = Dbgd->selectedField();
-    if (!f) return;
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+    if (const Field* f = Dbgd->selectedField()) LookupTypedValue(f->fieldName());
+}
+
+void Tf_moduleinsert::LookupTypedValue(const QString& fieldName) {
+    if (Dbgd->ReadOnly() || !Q_d->active() || fieldName.isEmpty()) return;
     std::unique_ptr<DataSet> defs = OpenFormSqlQuery(formName_);
     if (!defs || !defs->active()) return;
-    QString text;
-    bool found = false;
     const Field* control = defs->findField("control");
     const Field* conid = defs->findField("conid");
     const Field* sql = defs->findField("sql");
     if (!control || !conid || !sql) return;
+    QString text;
+    bool found = false;
     for (defs->first(); !defs->eof() && !found; defs->next()) {
         if (control->asString().trimmed().compare("dbgd", Qt::CaseInsensitive) != 0) continue;
-        if (conid->asString().trimmed().compare(f->fieldName(), Qt::CaseInsensitive) != 0) continue;
+        if (conid->asString().trimmed().compare(fieldName, Qt::CaseInsensitive) != 0) continue;
         text = sql->asString();
         found = true;
     }
     if (!found) return;
-    lookupField_ = f->fieldName();
+    lookupField_ = fieldName;
     WaitCursor wait;
     const QString statement = LookupParseSql(text);
     std::unique_ptr<DataSet> rows = LookupOpenQuery(statement);

@@ -56,8 +56,10 @@ public:
     bool dbgdEnter();
     void DbgdColEnter();
     void ColVisiClick();
-    // Enter in the detail grid: the typed-value lookup.
+    // Enter in the detail grid: the typed-value lookup of the selected column.
     void dbgdKeyDown(int key);
+    // The lookup of the column's definition for the value in the current row.
+    void LookupTypedValue(const QString& fieldName);
     void DbgdDblClick();
 
     // ---- lookup and explosion

@@ -10,7 +10,12 @@
 #include "platform/data/Field.h"
 #include "tests/client/screens/masterdetail/DocumentScreenFixture.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
 
 using namespace kelu::client;
 using kelu::data::DataSetState;
@@ -198,6 +203,65 @@ TEST_P(MasterDetailTest, EveryEntryFormTypeOpensItsScreens) {
             EXPECT_GT(m->Q_d->recordCount(), 0);
         }
     }
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(MasterDetailTest, KeysInTheGridAddLinesAndLookUpTheTypedCode) {
+    Tf_moduleinsert* s = newOrder();
+    ASSERT_TRUE(s);
+    s->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+    EXPECT_TRUE(s->Dbgd->isVisible());
+    // Typed into a cell, Enter hands the text over and then looks it up.
+    auto type = [&](const QString& field, const QString& text) {
+        s->Dbgd->setFocus();
+        s->Dbgd->setCurrentIndex(
+            s->Dbgd->model()->index(s->Dbgd->currentIndex().row(), s->Dbgd->FindColumn(field)));
+        QTest::keyClick(s->Dbgd, text.at(0).toLatin1());
+        for (QChar c : text.mid(1))
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // The editor's hand-over and then the lookup, each posted in turn.
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    s->Dbgd->setFocus(); // entering the empty grid starts a line
+    EXPECT_EQ(s->Q_d->state(), DataSetState::Insert);
+    type("qty", "4");
+    type("item_code", "R0003");
+    EXPECT_EQ(s->Q_d->fieldByName("item_name")->asString(), QStringLiteral("軸承"));
+    QTest::keyClick(s->Dbgd, Qt::Key_Down); // past the last line: a new one
+    type("qty", "6");
+    type("item_code", "R0004");
+    s->ebpostClick();
+    const QString po = s->q_m->fieldByName("po_no")->asString();
+    EXPECT_EQ(lines(po), 2);
+    EXPECT_EQ(scalar("select item_code from podetail where po_no=:p and line=2", {{"p", po}}),
+              "R0004");
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(MasterDetailTest, PictureScreenShowsExportsAndRefusesAPictureWithoutNumber) {
+    auto* s = open<Tf_imagemange>("fitemimg", "image", "", "item_code", "F1001");
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->Q_d->recordCount(), 1); // IMG001 of the item
+    QTemporaryDir dir;
+    messages_->expectDialog([&](QDialog& d) {
+        auto& files = dynamic_cast<QFileDialog&>(d);
+        files.selectFile(dir.filePath("fan.bmp"));
+        return int(QDialog::Accepted);
+    });
+    s->BitBtn2Click();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("fan.bmp.BMP")));
+    s->BitBtn5Click();
+    EXPECT_EQ(s->BitBtn5->text(), QStringLiteral("宿小"));
+    s->BitBtn5Click();
+    EXPECT_EQ(s->BitBtn5->text(), QStringLiteral("放大"));
+
+    s = open<Tf_imagemange>("fitemimg", "image", "", "item_code", "F2002"); // no picture number
+    ASSERT_TRUE(s);
+    s->BitBtn4Click();
+    EXPECT_EQ(messages_->texts().last(), QStringLiteral("圖片編號不能為空,圖片不能保存......"));
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
