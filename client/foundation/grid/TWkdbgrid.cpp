@@ -251,20 +251,6 @@ void TWkdbgrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
     }
 }
 
-QWidget* TWkdbgrid::cellEditorOf(QWidget* editor) const {
-    QWidget* parent = editor ? editor->parentWidget() : nullptr;
-    if (parent && parent != viewport() && parent->parentWidget() == viewport()) return parent;
-    return editor;
-}
-
-void TWkdbgrid::commitData(QWidget* editor) {
-    QTableView::commitData(cellEditorOf(editor));
-}
-
-void TWkdbgrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    QTableView::closeEditor(cellEditorOf(editor), hint);
-}
-
 // ------------------------------------------------------------ columns
 
 int TWkdbgrid::FindColumn(const QString& fieldName) const {

@@ -84,16 +84,11 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-    // A cell editor made of a line and its ellipsis button reports its line
-    // on Enter; the cell's editor is the widget holding them.
-    void commitData(QWidget* editor) override;
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     // The dataset opened (or closed): Boolean columns get the pick list
     // False/True, date columns the ellipsis button.
     virtual void LinkActive(bool active);
 
 private:
-    QWidget* cellEditorOf(QWidget* editor) const;
     void BuildPopupMenu();
     void followDataSet();
     void checkLink();
