@@ -202,6 +202,11 @@ TEST_P(MasterDetailTest, EveryEntryFormTypeOpensItsScreens) {
         if (auto* m = qobject_cast<Tf_moduleinsert*>(s)) {
             EXPECT_GT(m->Q_d->recordCount(), 0);
         }
+        // The third level follows the detail row it stands on.
+        if (auto* t = qobject_cast<TF_threequ*>(s)) {
+            EXPECT_TRUE(t->Q_third->active());
+            EXPECT_EQ(t->Q_third->dataSource(), t->ds_d);
+        }
     }
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
