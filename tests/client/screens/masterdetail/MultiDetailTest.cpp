@@ -93,6 +93,26 @@ TEST_P(MultiDetailTest, SaveAndDeleteTakeEveryDetailWithTheMaster) {
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
+TEST_P(MultiDetailTest, ApprovedOrdersRefuseSaveAndDropTheTypedRows) {
+    auto* s = open<Tf_manyInsert>("fsoall", "manyinsert", "edit", "so_no", "24500002"); // OP
+    ASSERT_TRUE(s);
+    const int before = rows("soship", "24500002");
+    s->q_dOne->append();
+    s->q_dOne->fieldByName("qty")->setValue(1);
+    s->q_dOne->post();
+    s->ebpostClick();
+    EXPECT_EQ(messages_->texts().last(),
+              QStringLiteral("單據已經批準(審核),不能進行修改操作......"));
+    EXPECT_EQ(s->q_dOne->pendingCount(), 0);
+    EXPECT_EQ(s->q_dOne->recordCount(), before);
+    EXPECT_EQ(rows("soship", "24500002"), before);
+    s->ebdeleteClick();
+    EXPECT_EQ(messages_->texts().last(),
+              QStringLiteral("數據已經批準(審核),不能進行修改操作......"));
+    EXPECT_EQ(rows("somaster", "24500002"), 1);
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
 KELU_INSTANTIATE_ENGINES(MultiDetailTest);
 
 } // namespace
