@@ -9,6 +9,7 @@
 #include "client/screens/controls/TWkdbimage.h"
 #include "client/screens/controls/TWkdbmemo.h"
 #include "client/screens/entry/TWkscrollbox.h"
+#include "client/screens/toolbar/ScreenSupport.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
@@ -31,12 +32,6 @@ using kelu::data::FieldType;
 namespace sqltext = kelu::data::sqltext;
 
 namespace {
-
-// The hourglass while a key's work runs.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 bool isEditing(const DataSet* ds) {
     return ds && (ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert);

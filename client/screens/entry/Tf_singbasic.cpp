@@ -409,13 +409,17 @@ bool Tf_singbasic::HasUnsavedChanges() const {
     return q_m->updateStatus() != kelu::data::UpdateStatus::Unmodified;
 }
 
+void Tf_singbasic::SaveOnCloseQuery() {
+    q_m->updateBatch();
+}
+
 bool Tf_singbasic::FormCloseQuery() {
     bool canClose = true;
     auto& messages = kelu::MessageService::instance();
     dbgm->UpdateRecord();
     if (HasUnsavedChanges()) {
         if (messages.askYesNo(QStringLiteral("數據已經修改,是否保存?"))) {
-            q_m->updateBatch();
+            SaveOnCloseQuery();
             canClose = false;
         } else {
             q_m->cancelBatch();

@@ -84,8 +84,12 @@ public:
     // The user's options of the property form name (SysFormProperty).
     void LoadScreenOptions();
 
-    // True when the current record of q_m holds changes not yet written.
-    bool HasUnsavedChanges() const;
+    // True when the current record of q_m holds changes not yet written;
+    // screens with detail rows count those too.
+    virtual bool HasUnsavedChanges() const;
+    // The save the close question's Yes runs: the master's batch here, the
+    // screen's own save where it has one.
+    virtual void SaveOnCloseQuery();
     // The close question; false keeps the screen open.
     virtual bool FormCloseQuery();
 

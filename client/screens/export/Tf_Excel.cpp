@@ -3,6 +3,7 @@
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/startup/SettingsRoutines.h"
 #include "client/screens/export/ExcelExport.h"
+#include "client/screens/toolbar/ScreenSupport.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/gui/Application.h"
@@ -30,11 +31,6 @@ void moneyGreen(QWidget* w) {
     p.setColor(QPalette::Base, clMoneyGreen);
     w->setPalette(p);
 }
-
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 constexpr int kPanelHeight = 88;
 
