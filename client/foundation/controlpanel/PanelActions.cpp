@@ -3,6 +3,7 @@
 #include "client/foundation/startup/SettingsRoutines.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/MessageService.h"
 #include "platform/settings/Registry.h"
 
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <functional>
 
 namespace kelu::client {
 
@@ -157,16 +159,17 @@ void TDataSetAction::ExecuteTarget(DataSet* ds) {
 }
 
 TDataSetActionTarget::TDataSetActionTarget(QObject* parent) : QObject(parent) {
-    connect(qApp, &QApplication::focusChanged, this, &TDataSetActionTarget::Update);
+    connect(qApp, &QApplication::focusChanged, this,
+            guardedSlot(std::bind_front(&TDataSetActionTarget::Update, this)));
 }
 
 void TDataSetActionTarget::addAction(TDataSetAction* action) {
     actions_.append(action);
-    connect(action, &QAction::triggered, this, [this, action] {
-        Update();
-        action->ExecuteTarget(target_.data());
-        Update();
-    });
+    connect(action, &QAction::triggered, this, guardedSlot([this, action] {
+                Update();
+                action->ExecuteTarget(target_.data());
+                Update();
+            }));
     action->UpdateTarget(target_.data());
 }
 
@@ -187,10 +190,10 @@ void TDataSetActionTarget::follow(DataSet* ds) {
         for (const QPointer<TDataSetAction>& action : actions_)
             if (action) action->UpdateTarget(target_.data());
     };
-    links_ << connect(ds, &DataSet::stateChanged, this, refresh)
-           << connect(ds, &DataSet::currentChanged, this, refresh)
-           << connect(ds, &DataSet::layoutReset, this, refresh)
-           << connect(ds, &QObject::destroyed, this, [this] { Update(); });
+    links_ << connect(ds, &DataSet::stateChanged, this, guardedSlot(refresh))
+           << connect(ds, &DataSet::currentChanged, this, guardedSlot(refresh))
+           << connect(ds, &DataSet::layoutReset, this, guardedSlot(refresh))
+           << connect(ds, &QObject::destroyed, this, guardedSlot([this] { Update(); }));
 }
 
 QString LauncherSetting(Launcher launcher) {

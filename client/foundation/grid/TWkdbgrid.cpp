@@ -10,6 +10,7 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/SqlText.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
 
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <functional>
 
 namespace kelu::client {
 
@@ -46,10 +48,10 @@ public:
         layout->addWidget(button);
         setFocusProxy(edit);
         // Queued: the action closes this editor.
-        QObject::connect(button, &QToolButton::clicked, grid, [grid] {
-            QMetaObject::invokeMethod(
-                grid, [grid] { grid->EditButtonClick(); }, Qt::QueuedConnection);
-        });
+        QObject::connect(button, &QToolButton::clicked, grid, guardedSlot([grid] {
+                             QMetaObject::invokeMethod(
+                                 grid, [grid] { grid->EditButtonClick(); }, Qt::QueuedConnection);
+                         }));
     }
     QLineEdit* edit;
 };
@@ -96,12 +98,15 @@ public:
 
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override {
-        if (auto* box = qobject_cast<QComboBox*>(editor))
-            model->setData(index, box->currentText());
-        else if (auto* e = dynamic_cast<EllipsisEditor*>(editor))
-            model->setData(index, e->edit->text());
-        else
-            ColumnColorDelegate::setModelData(editor, model, index);
+        // A value the field refuses is reported here, inside Qt's editing.
+        guarded([&] {
+            if (auto* box = qobject_cast<QComboBox*>(editor))
+                model->setData(index, box->currentText());
+            else if (auto* e = dynamic_cast<EllipsisEditor*>(editor))
+                model->setData(index, e->edit->text());
+            else
+                ColumnColorDelegate::setModelData(editor, model, index);
+        });
     }
 
     QWidget* openEditor() const { return editor_; }
@@ -145,14 +150,18 @@ TWkdbgrid::TWkdbgrid(QWidget* owner)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionsClickable(true);
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TWkdbgrid::TitleClickSort);
-    connect(model_, &kelu::data::DataSetModel::currentRowChanged, this, &TWkdbgrid::followDataSet);
-    connect(model_, &QAbstractItemModel::modelReset, this, &TWkdbgrid::followDataSet);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+            guardedSlot(std::bind_front(&TWkdbgrid::TitleClickSort, this)));
+    connect(model_, &kelu::data::DataSetModel::currentRowChanged, this,
+            guardedSlot(std::bind_front(&TWkdbgrid::followDataSet, this)));
+    connect(model_, &QAbstractItemModel::modelReset, this,
+            guardedSlot(std::bind_front(&TWkdbgrid::followDataSet, this)));
     BuildPopupMenu();
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (popup_) popup_->popup(viewport()->mapToGlobal(pos));
-    });
+    connect(this, &QWidget::customContextMenuRequested, this,
+            guardedSlot([this](const QPoint& pos) {
+                if (popup_) popup_->popup(viewport()->mapToGlobal(pos));
+            }));
 }
 
 TWkdbgrid::~TWkdbgrid() = default;
@@ -164,8 +173,10 @@ void TWkdbgrid::BuildPopupMenu() {
     locate->setObjectName("N1");
     QAction* filter = sys_->addAction(QStringLiteral("數據過瀘器"));
     filter->setObjectName("N2");
-    connect(locate, &QAction::triggered, this, &TWkdbgrid::ShowLocator);
-    connect(filter, &QAction::triggered, this, &TWkdbgrid::ShowFilter);
+    connect(locate, &QAction::triggered, this,
+            guardedSlot(std::bind_front(&TWkdbgrid::ShowLocator, this)));
+    connect(filter, &QAction::triggered, this,
+            guardedSlot(std::bind_front(&TWkdbgrid::ShowFilter, this)));
     popup_ = sys_;
 }
 
@@ -185,10 +196,11 @@ void TWkdbgrid::setDataSource(kelu::data::DataSource* source) {
     model_->setDataSource(source);
     if (source) {
         links_ << connect(source, &kelu::data::DataSource::stateChanged, this,
-                          &TWkdbgrid::checkLink)
-               << connect(source, &kelu::data::DataSource::layoutReset, this, &TWkdbgrid::checkLink)
+                          guardedSlot(std::bind_front(&TWkdbgrid::checkLink, this)))
+               << connect(source, &kelu::data::DataSource::layoutReset, this,
+                          guardedSlot(std::bind_front(&TWkdbgrid::checkLink, this)))
                << connect(source, &kelu::data::DataSource::dataSetChanged, this,
-                          &TWkdbgrid::checkLink);
+                          guardedSlot(std::bind_front(&TWkdbgrid::checkLink, this)));
     }
     checkLink();
 }
@@ -247,7 +259,7 @@ void TWkdbgrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
     } catch (...) {
         // The record could not be left (a failed post): stay on it.
         QMetaObject::invokeMethod(this, &TWkdbgrid::followDataSet, Qt::QueuedConnection);
-        throw;
+        Application::handleException(std::current_exception());
     }
 }
 
@@ -439,29 +451,31 @@ void TWkdbgrid::TitleClickSort(int column) {
 }
 
 void TWkdbgrid::keyPressEvent(QKeyEvent* event) {
-    const bool del = event->key() == Qt::Key_Delete;
-    // The plain grid's own Ctrl+Del delete never happens.
-    if (del && (event->modifiers() & Qt::ControlModifier)) {
-        event->accept();
-        return;
-    }
-    QTableView::keyPressEvent(event);
-    if (del && (event->modifiers() & Qt::ShiftModifier) && !ReadOnly() && CustDeleteRecord()) {
-        if (kelu::MessageService::instance().askYesNo(QStringLiteral("Delete record?"))) {
-            auto* q = qobject_cast<TWkADOQuery*>(dataSet());
-            if (q && !q->isEmpty() && q->canModify()) {
-                // A record not saved yet is only taken out of the pending
-                // changes; re-reading would throw away the others.
-                if (q->DeleteByKeyFields() != TWkADOQuery::DeleteOutcome::PendingRemoved)
-                    q->RequeryAndRenumber();
-                ApplyReadOnlyColumns();
-            }
+    kelu::guarded([&] {
+        const bool del = event->key() == Qt::Key_Delete;
+        // The plain grid's own Ctrl+Del delete never happens.
+        if (del && (event->modifiers() & Qt::ControlModifier)) {
+            event->accept();
+            return;
         }
-        event->accept();
-    } else if (event->key() == Qt::Key_F9) {
-        EditButtonClick();
-        event->accept();
-    }
+        QTableView::keyPressEvent(event);
+        if (del && (event->modifiers() & Qt::ShiftModifier) && !ReadOnly() && CustDeleteRecord()) {
+            if (kelu::MessageService::instance().askYesNo(QStringLiteral("Delete record?"))) {
+                auto* q = qobject_cast<TWkADOQuery*>(dataSet());
+                if (q && !q->isEmpty() && q->canModify()) {
+                    // A record not saved yet is only taken out of the pending
+                    // changes; re-reading would throw away the others.
+                    if (q->DeleteByKeyFields() != TWkADOQuery::DeleteOutcome::PendingRemoved)
+                        q->RequeryAndRenumber();
+                    ApplyReadOnlyColumns();
+                }
+            }
+            event->accept();
+        } else if (event->key() == Qt::Key_F9) {
+            EditButtonClick();
+            event->accept();
+        }
+    });
 }
 
 } // namespace kelu::client
