@@ -15,7 +15,7 @@ const QString kLost = QStringLiteral(
     "與資料庫伺服器的連線已中斷：請確認伺服器已啟動、網路已接通，再操作一次時系統會重新連接。");
 
 bool matches(const QString& message, const char* pattern) {
-    const QRegularExpression re(QString::fromLatin1(pattern),
+    const QRegularExpression re(QString::fromUtf8(pattern),
                                 QRegularExpression::CaseInsensitiveOption);
     return re.match(message).hasMatch();
 }

@@ -99,9 +99,10 @@ TEST_P(BrowseScreenTest, RightsRowLimitsButtonsPopupItemsAndKeys) {
 }
 
 TEST_P(BrowseScreenTest, AFailedSetUpTakesTheWaitWindowAndTheScreenAway) {
-    OpenFormDefinition("fcustomer", "singinsert");
-    db().close(); // the server went away while the screen was being set up
-    EXPECT_THROW(OpenBrowseScreen("fcustomer", "singinsert", "customers"), std::exception);
+    // The column settings cannot be read: the set-up fails after the wait
+    // window came up.
+    db().execute("drop table SysDbColVisible");
+    EXPECT_THROW(open("fcustomer", "singinsert"), std::exception);
     ASSERT_TRUE(f_repare());
     EXPECT_FALSE(f_repare()->isVisible());
     EXPECT_TRUE(main->mdiArea->subWindowList().isEmpty());

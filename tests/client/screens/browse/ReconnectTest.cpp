@@ -137,7 +137,7 @@ TEST(Reconnect, TheNextActionAfterALostServerReconnectsAndKeepsTheScreen) {
         EXPECT_TRUE(ConnectionLost());
         lostIsReported(); // still away: the reconnect fails and the action says so
         QTest::mouseClick(browse->Tbrefresh, Qt::LeftButton);
-        EXPECT_EQ(messages.pending(), 0);
+        EXPECT_EQ(messages.pending(), 0) << messages.texts().join(" | ").toStdString();
 
         ASSERT_TRUE(server.start());
         QTest::mouseClick(browse->Tbrefresh, Qt::LeftButton);
