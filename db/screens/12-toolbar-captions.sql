@@ -1,6 +1,7 @@
 -- Captions of the data screens' tool buttons in both languages, so that the
 -- Simplified mode shows no Traditional text on them.
 INSERT INTO Sysfont (formname, tablename, fieldname, fieldcaption, SimpCap, readonly, visible, VisibleWidth) VALUES
+    ('finsert', '', 'Label1', '過濾條件：', '过滤条件：', NULL, NULL, NULL),
     ('finsert', '', 'Tbrefresh', '刷新', '刷新', NULL, NULL, NULL),
     ('finsert', '', 'Tbinsert', '新增', '新增', NULL, NULL, NULL),
     ('finsert', '', 'Tbedit', '編輯', '编辑', NULL, NULL, NULL),

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -499,6 +500,12 @@ void Tf_singbasic::FormKeyDown(QKeyEvent* event) {
     default:
         Tf_basic::FormKeyDown(event);
     }
+}
+
+void Tf_singbasic::showEvent(QShowEvent* event) {
+    Tf_basic::showEvent(event);
+    if (event->spontaneous()) return;
+    kelu::guarded([this] { FormShow(); });
 }
 
 void Tf_singbasic::FormShow() {

@@ -1,6 +1,7 @@
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/mainwindow/Tmain.h"
 #include "client/foundation/startup/FormDefQuery.h"
+#include "client/foundation/startup/SettingsRoutines.h"
 #include "client/screens/browse/TF_insert.h"
 #include "client/screens/controls/TWkdbedit.h"
 #include "client/screens/entry/LayoutCache.h"
@@ -203,6 +204,29 @@ TEST_P(EntryScreenTest, AFailedSaveInTheCloseQuestionKeepsTheScreenAndItsRows) {
     EXPECT_EQ(scalar("select remark from item where item_code='F1001'"), "pending");
     EXPECT_EQ(messages_->pending(), 0);
     EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(EntryScreenTest, SysfontCaptionsWinOverTheScreensOwnInEachLanguage) {
+    struct Case {
+        const char* language;
+        QString approve, edit, filter;
+    } cases[] = {
+        {"lgsimp", QStringLiteral("批准"), QStringLiteral("编辑"), QStringLiteral("过滤条件：")},
+        {"lgmudle", QStringLiteral("批準"), QStringLiteral("編輯"), QStringLiteral("過濾條件：")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        WriteLanguage(c.language);
+        TF_singinsert* s = openEntry("fitem", "edit", "F1001");
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->Tbnext->text(), c.approve) << "set by the screen, then by its Sysfont row";
+        EXPECT_EQ(s->Tbedit->text(), c.edit);
+        EXPECT_EQ(browse->Tbedit->text(), c.edit);
+        EXPECT_EQ(browse->Label1->text(), c.filter);
+        s->tbcancelClick();
+        s->close();
+        browse->close();
+    }
 }
 
 TEST_P(EntryScreenTest, DeleteAsksThenRemovesTheStoredRowButKeepsItShown) {
