@@ -15,6 +15,8 @@
 #include "platform/gui/MessageService.h"
 
 #include <QComboBox>
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 
 namespace kelu::client {
@@ -154,8 +157,10 @@ TWkdbgrid::TWkdbgrid(QWidget* owner)
             guardedSlot(std::bind_front(&TWkdbgrid::TitleClickSort, this)));
     connect(model_, &kelu::data::DataSetModel::currentRowChanged, this,
             guardedSlot(std::bind_front(&TWkdbgrid::followDataSet, this)));
-    connect(model_, &QAbstractItemModel::modelReset, this,
-            guardedSlot(std::bind_front(&TWkdbgrid::followDataSet, this)));
+    connect(model_, &QAbstractItemModel::modelReset, this, guardedSlot([this] {
+                sizeColumns();
+                followDataSet();
+            }));
     BuildPopupMenu();
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
@@ -229,6 +234,33 @@ void TWkdbgrid::LinkActive(bool active) {
         } else if (isDateType(f->dataType())) {
             ellipsis_[key] = true;
         }
+    }
+}
+
+void TWkdbgrid::sizeColumns() {
+    // Each column as wide as its field's display width in this font, its
+    // caption, and for dates the longest value they show.
+    // Only for a new set of columns: a re-read keeps the widths the user set.
+    QString columns;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (const Field* f = model_->fieldAt(c)) columns += f->fieldName() + QLatin1Char(';');
+    if (columns == sizedColumns_) return;
+    sizedColumns_ = columns;
+    const QFontMetrics cells(font());
+    const QFontMetrics titles(horizontalHeader()->font());
+    const QVariant longestDate = QDate(2000, 12, 28);
+    const QVariant longestDateTime = QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59));
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const Field* f = model_->fieldAt(c);
+        if (!f) continue;
+        int w = cells.horizontalAdvance(QLatin1Char('0')) * std::min(f->displayWidth(), 40) + 10;
+        if (isDateType(f->dataType()))
+            w = std::max(w, cells.horizontalAdvance(Field::formatValue(
+                                f->dataType(),
+                                f->dataType() == FieldType::Date ? longestDate : longestDateTime)) +
+                                12);
+        w = std::max(w, titles.horizontalAdvance(f->displayLabel()) + 16);
+        setColumnWidth(c, w);
     }
 }
 
