@@ -158,7 +158,7 @@ TWkdbgrid::TWkdbgrid(QWidget* owner)
     connect(model_, &kelu::data::DataSetModel::currentRowChanged, this,
             guardedSlot(std::bind_front(&TWkdbgrid::followDataSet, this)));
     connect(model_, &QAbstractItemModel::modelReset, this, guardedSlot([this] {
-                sizeColumns();
+                sizeColumnsNowAndLater();
                 followDataSet();
             }));
     BuildPopupMenu();
@@ -223,6 +223,7 @@ void TWkdbgrid::checkLink() {
 
 void TWkdbgrid::LinkActive(bool active) {
     if (!active) return;
+    sizeColumnsNowAndLater();
     DataSet* ds = dataSet();
     for (int i = 0; i < ds->fieldCount(); ++i) {
         const Field* f = ds->field(i);
@@ -237,13 +238,24 @@ void TWkdbgrid::LinkActive(bool active) {
     }
 }
 
+void TWkdbgrid::sizeColumnsNowAndLater() {
+    sizeColumns();
+    // Again once the open is over: its after-open handlers may still give
+    // the fields their display widths and captions.
+    QMetaObject::invokeMethod(
+        this, [this] { guarded([this] { sizeColumns(); }); }, Qt::QueuedConnection);
+}
+
 void TWkdbgrid::sizeColumns() {
     // Each column as wide as its field's display width in this font, its
     // caption, and for dates the longest value they show.
-    // Only for a new set of columns: a re-read keeps the widths the user set.
+    // Only for new columns or new definitions of them: a re-read keeps the
+    // widths the user set.
     QString columns;
     for (int c = 0; c < model_->columnCount(); ++c)
-        if (const Field* f = model_->fieldAt(c)) columns += f->fieldName() + QLatin1Char(';');
+        if (const Field* f = model_->fieldAt(c))
+            columns += f->fieldName() + QLatin1Char(':') + QString::number(f->displayWidth()) +
+                       QLatin1Char(':') + f->displayLabel() + QLatin1Char(';');
     if (columns == sizedColumns_) return;
     sizedColumns_ = columns;
     const QFontMetrics cells(font());

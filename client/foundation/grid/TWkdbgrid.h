@@ -93,6 +93,7 @@ private:
     void followDataSet();
     void checkLink();
     void sizeColumns();
+    void sizeColumnsNowAndLater();
     void closeOpenEditor();
 
     QPointer<kelu::data::DataSource> source_;
