@@ -65,10 +65,11 @@ namespace {
 void bindSqlite(sqlite3* db, sqlite3_stmt* st, const QString& sql, const QVariantList& values) {
     const int want = sqlite3_bind_parameter_count(st);
     if (want != values.size())
-        throw DataError(QStringLiteral("The statement takes %1 values, %2 were given.\n%3")
-                            .arg(want)
-                            .arg(values.size())
-                            .arg(sql));
+        throw DataError(
+            QStringLiteral("語句需要 %1 個參數值，卻給了 %2 個：請檢查畫面定義中的 SQL。\n%3")
+                .arg(want)
+                .arg(values.size())
+                .arg(sql));
     for (int i = 0; i < values.size(); ++i) {
         const QVariant& v = values[i];
         const int idx = i + 1;
@@ -128,13 +129,13 @@ sqlite3_stmt* prepareOnly(sqlite3* db, const QString& sql) {
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, &tail) != SQLITE_OK)
         throwSqlite(db, sql);
-    if (!st) throw DataError("The statement is empty.");
+    if (!st) throw DataError("語句是空的：請檢查畫面定義中的 SQL。");
     while (tail && *tail &&
            (*tail == ' ' || *tail == '\n' || *tail == '\r' || *tail == '\t' || *tail == ';'))
         ++tail;
     if (tail && *tail) {
         sqlite3_finalize(st);
-        throw DataError(QStringLiteral("Only one statement can run at a time.\n%1").arg(sql));
+        throw DataError(QStringLiteral("一次只能執行一條語句：請把 SQL 分成幾條。\n%1").arg(sql));
     }
     return st;
 }
@@ -262,7 +263,8 @@ public:
             sqlite3_finalize(st);
             if (rc != SQLITE_DONE && rc != SQLITE_ROW) throwSqlite(db_, sql);
             throw NoResultSetError(
-                QStringLiteral("The statement ran but returns no rows.\n%1").arg(sql));
+                QStringLiteral("語句已執行，但沒有傳回資料：請檢查畫面定義中的 SQL。\n%1")
+                    .arg(sql));
         }
         return std::make_unique<SqliteCursor>(db_, st, sql);
     }
@@ -323,10 +325,11 @@ public:
                       const std::vector<int>& columns) override {
         sqlite3_stmt* st = cached(sql);
         if (sqlite3_bind_parameter_count(st) != int(columns.size()))
-            throw DataError(QStringLiteral("The statement takes %1 values, %2 were given.\n%3")
-                                .arg(sqlite3_bind_parameter_count(st))
-                                .arg(columns.size())
-                                .arg(sql));
+            throw DataError(
+                QStringLiteral("語句需要 %1 個參數值，卻給了 %2 個：請檢查畫面定義中的 SQL。\n%3")
+                    .arg(sqlite3_bind_parameter_count(st))
+                    .arg(columns.size())
+                    .arg(sql));
         char stamp[32];
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const int c = columns[i];
@@ -589,7 +592,8 @@ public:
         QSqlQuery q = run(sql, values);
         if (!q.isSelect())
             throw NoResultSetError(
-                QStringLiteral("The statement ran but returns no rows.\n%1").arg(sql));
+                QStringLiteral("語句已執行，但沒有傳回資料：請檢查畫面定義中的 SQL。\n%1")
+                    .arg(sql));
         return std::make_unique<QtSqlCursor>(std::move(q), postgres_,
                                              postgres_ ? &pgCache_ : nullptr, db_);
     }
@@ -629,9 +633,9 @@ private:
 std::unique_ptr<Backend> Backend::createSqlite(QSqlDatabase& db) {
     const QVariant h = db.driver()->handle();
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        throw DataError("The SQLite driver gives no handle.");
+        throw DataError("SQLite 驅動程式沒有提供連線：請重新啟動程式。");
     sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
-    if (!handle) throw DataError("The SQLite database is not open.");
+    if (!handle) throw DataError("SQLite 資料庫沒有開啟：請重新啟動程式。");
     return std::make_unique<SqliteBackend>(handle);
 }
 

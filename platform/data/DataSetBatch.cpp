@@ -43,7 +43,7 @@ void DataSet::updateBatch() {
     post();
     fetchAll();
     if (!connection_ || !connection_->isOpen())
-        throw DataError("The dataset has no open database connection.");
+        throw DataError("資料庫連線沒有開啟：請重新連接資料庫。");
 
     std::vector<std::size_t> deletes, updates, inserts;
     for (std::size_t r = 0; r < flags_.size(); ++r) {
@@ -70,11 +70,9 @@ void DataSet::updateBatch() {
                                : (fields_.empty() ? QString() : fields_[0]->baseTable());
     const QString table = wanted.isEmpty() ? QString() : db.canonicalTable(wanted);
     if (table.isEmpty())
-        throw DataError(
-            wanted.isEmpty()
-                ? QStringLiteral("The changes cannot be saved: the dataset names no "
-                                 "table to save them to.")
-                : QStringLiteral("The changes cannot be saved: there is no table %1.").arg(wanted));
+        throw DataError(wanted.isEmpty()
+                            ? QStringLiteral("無法保存：畫面定義沒有指定要保存到哪個資料表。")
+                            : QStringLiteral("無法保存：資料庫中沒有資料表 %1。").arg(wanted));
 
     // Which fields are columns of the table. Without base-column information
     // (a driver that gives none, a loaded file) the field names are matched.
@@ -98,8 +96,7 @@ void DataSet::updateBatch() {
         if (!duplicate) targets.push_back({f->index(), col, dialect.quoteIdentifier(col)});
     }
     if (targets.empty())
-        throw DataError(
-            QStringLiteral("The changes cannot be saved: no field is a column of %1.").arg(table));
+        throw DataError(QStringLiteral("無法保存：沒有一個欄位屬於資料表 %1。").arg(table));
 
     std::vector<const ColumnTarget*> keyTargets;
     QStringList keyNames;
@@ -156,13 +153,15 @@ void DataSet::updateBatch() {
     auto requireOne = [&](qint64 n, std::size_t row, const char* what) {
         if (n == 1) return;
         throw ConflictError(
-            n == 0 ? QStringLiteral("The %1 of a record of %2 (%3) failed: another user changed "
-                                    "or deleted it since it was read. Nothing was saved.")
-                         .arg(what, table, describeRow(row, keyNames))
-                   : QStringLiteral("The %1 of a record of %2 (%3) would touch %4 records. "
-                                    "Nothing was saved.")
-                         .arg(what, table, describeRow(row, keyNames))
-                         .arg(n));
+            n == 0
+                ? QStringLiteral(
+                      "%2 的記錄 (%3) "
+                      "%1失敗：讀出後已被其他使用者修改或刪除，這次什麼都沒有保存。請刷新後再改。")
+                      .arg(what, table, describeRow(row, keyNames))
+                : QStringLiteral("%2 的記錄 (%3) %1會同時改到 %4 "
+                                 "筆記錄，這次什麼都沒有保存：請檢查資料表的主鍵。")
+                      .arg(what, table, describeRow(row, keyNames))
+                      .arg(n));
     };
 
     // Generated keys are taken over only once everything is saved.
@@ -183,7 +182,7 @@ void DataSet::updateBatch() {
             QVariantList values;
             const QString w = where(row, {}, values);
             requireOne(db.executePositional("delete from " + qtable + " where " + w, values), row,
-                       "delete");
+                       "刪除");
         }
         for (std::size_t row : updates) {
             std::vector<const ColumnTarget*> changed;
@@ -201,7 +200,7 @@ void DataSet::updateBatch() {
             const QString w = where(row, changed, values);
             requireOne(
                 db.executePositional("update " + qtable + " set " + sets + " where " + w, values),
-                row, "update");
+                row, "修改");
         }
         // Rows with the same columns filled share one statement text, so the
         // engine prepares it once for the whole batch.
@@ -231,7 +230,7 @@ void DataSet::updateBatch() {
                 lastFilled = filled;
                 lastSql = &sql;
             }
-            requireOne(db.executeRow(*lastSql, store_, row, filledFields), row, "insert");
+            requireOne(db.executeRow(*lastSql, store_, row, filledFields), row, "新增");
             if (autoKey && store_.isNull(row, autoKey->field)) {
                 try {
                     generated.emplace_back(row, db.lastInsertId());

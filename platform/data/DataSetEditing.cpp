@@ -9,7 +9,7 @@ namespace kelu::data {
 
 void DataSet::checkCanModify() const {
     requireActive();
-    if (readOnly_) throw DataError("The dataset cannot be modified.");
+    if (readOnly_) throw DataError("這些資料是唯讀的，不能修改。");
 }
 
 void DataSet::edit() {
@@ -116,7 +116,7 @@ void DataSet::deleteRecord() {
         return;
     }
     if (state_ == DataSetState::Edit) cancel();
-    if (isEmpty()) throw DataError("Cannot delete: the dataset is empty.");
+    if (isEmpty()) throw DataError("沒有記錄可以刪除。");
     doBeforeDelete();
     const std::size_t row = currentRow();
     auto& flag = flags_[row];

@@ -174,11 +174,12 @@ void Field::setValue(const QVariant& v) {
     DataSet& ds = *owner_;
     if (ds.state_ != DataSetState::Edit && ds.state_ != DataSetState::Insert)
         throw DataError(
-            QStringLiteral("The dataset is not in edit or insert mode (field '%1').").arg(name_));
-    if (readOnly_) throw DataError(QStringLiteral("Field '%1' cannot be modified.").arg(name_));
+            QStringLiteral("資料不在編輯或新增狀態，不能修改欄位「%1」：請先按編輯或新增。")
+                .arg(name_));
+    if (readOnly_) throw DataError(QStringLiteral("欄位「%1」是唯讀的，不能修改。").arg(name_));
     QVariant converted;
     if (!convert(v, &converted))
-        throw DataError(QStringLiteral("'%1' is not a valid %2 value for field '%3'.")
+        throw DataError(QStringLiteral("「%1」不是欄位「%3」可以存放的值 (%2)：請改正後再輸入。")
                             .arg(v.toString(), fieldTypeName(type_).toLower(), name_));
     ds.buffer_[std::size_t(index_)] = converted;
     ds.modified_ = true;

@@ -61,26 +61,30 @@ void DataSet::saveToFile(const QString& path) {
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw DataError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        throw DataError(QStringLiteral("無法寫入 %1：請檢查資料夾的權限和磁碟空間。\n%2")
+                            .arg(path, file.errorString()));
     QDataStream out(&file);
     out.setVersion(kStreamVersion);
     out.writeRawData(kMagic, 8);
     out << kVersion << payload << QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
     if (out.status() != QDataStream::Ok || !file.commit())
-        throw DataError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        throw DataError(QStringLiteral("無法寫入 %1：請檢查資料夾的權限和磁碟空間。\n%2")
+                            .arg(path, file.errorString()));
 }
 
 void DataSet::loadFromFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw DataError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        throw DataError(
+            QStringLiteral("無法讀取 %1：請檢查檔案的權限。\n%2").arg(path, file.errorString()));
     QDataStream in(&file);
     in.setVersion(kStreamVersion);
     char magic[8];
     if (in.readRawData(magic, 8) != 8 || memcmp(magic, kMagic, 8) != 0)
-        throw DataError(QStringLiteral("%1 is not a saved recordset file.").arg(path));
+        throw DataError(QStringLiteral("%1 不是本系統保存的資料檔案。").arg(path));
     const auto damaged = [&path] {
-        return DataError(QStringLiteral("%1 is damaged and cannot be read.").arg(path));
+        return DataError(
+            QStringLiteral("%1 已損壞，無法讀取：請刪除這個檔案，系統會重新建立。").arg(path));
     };
     quint32 version = 0;
     QByteArray payload, hash;

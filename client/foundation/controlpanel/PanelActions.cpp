@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <functional>
 
 namespace kelu::client {
 
@@ -180,7 +181,8 @@ void TDataSetAction::ExecuteTarget(DataSet* ds) {
 }
 
 TDataSetActionTarget::TDataSetActionTarget(QObject* parent) : QObject(parent) {
-    connect(qApp, &QApplication::focusChanged, this, &TDataSetActionTarget::Update);
+    connect(qApp, &QApplication::focusChanged, this,
+            guardedSlot(std::bind_front(&TDataSetActionTarget::Update, this)));
 }
 
 void TDataSetActionTarget::addAction(TDataSetAction* action) {
@@ -210,10 +212,10 @@ void TDataSetActionTarget::follow(DataSet* ds) {
         for (const QPointer<TDataSetAction>& action : actions_)
             if (action) action->UpdateTarget(target_.data());
     };
-    links_ << connect(ds, &DataSet::stateChanged, this, refresh)
-           << connect(ds, &DataSet::currentChanged, this, refresh)
-           << connect(ds, &DataSet::layoutReset, this, refresh)
-           << connect(ds, &QObject::destroyed, this, [this] { Update(); });
+    links_ << connect(ds, &DataSet::stateChanged, this, guardedSlot(refresh))
+           << connect(ds, &DataSet::currentChanged, this, guardedSlot(refresh))
+           << connect(ds, &DataSet::layoutReset, this, guardedSlot(refresh))
+           << connect(ds, &QObject::destroyed, this, guardedSlot([this] { Update(); }));
 }
 
 QString LauncherSetting(Launcher launcher) {

@@ -69,15 +69,14 @@ public:
             ++i_;
             return t;
         }
-        fail(QStringLiteral("unexpected '%1'").arg(c), i_);
+        fail(QStringLiteral("多了「%1」").arg(c), i_);
     }
 
     [[noreturn]] void fail(const QString& what, int pos) const {
-        throw DataError(
-            QStringLiteral("The filter condition cannot be read (%1 at position %2):\n%3")
-                .arg(what)
-                .arg(pos + 1)
-                .arg(s_));
+        throw DataError(QStringLiteral("過濾條件無法解讀 (%1，第 %2 個字元)：請改正條件。\n%3")
+                            .arg(what)
+                            .arg(pos + 1)
+                            .arg(s_));
     }
 
 private:
@@ -88,7 +87,7 @@ private:
         int j = i_ + 1;
         QString out;
         for (;;) {
-            if (j >= s_.size()) fail(QStringLiteral("unterminated quote"), start);
+            if (j >= s_.size()) fail(QStringLiteral("引號沒有結束"), start);
             if (s_[j] == close) {
                 if (j + 1 < s_.size() && s_[j + 1] == close) {
                     out += close;
@@ -133,7 +132,7 @@ private:
             t.number = t.text.toLongLong(&ok);
             if (!ok) t.number = t.text.toDouble(&ok);
         }
-        if (!ok) fail(QStringLiteral("bad number '%1'").arg(t.text), start);
+        if (!ok) fail(QStringLiteral("「%1」不是數字").arg(t.text), start);
         i_ = j;
         return t;
     }
@@ -184,7 +183,7 @@ public:
     std::shared_ptr<Node> parseAll() {
         auto n = orExpr();
         if (tok_.kind != Token::End)
-            lex_.fail(QStringLiteral("unexpected '%1'").arg(tok_.text), tok_.pos);
+            lex_.fail(QStringLiteral("多了「%1」").arg(tok_.text), tok_.pos);
         return n;
     }
 
@@ -198,8 +197,7 @@ private:
         return tok_.kind == Token::Symbol && tok_.text == QLatin1String(s);
     }
     void expectSymbol(const char* s) {
-        if (!isSymbol(s))
-            lex_.fail(QStringLiteral("'%1' expected").arg(QLatin1String(s)), tok_.pos);
+        if (!isSymbol(s)) lex_.fail(QStringLiteral("缺少「%1」").arg(QLatin1String(s)), tok_.pos);
         advance();
     }
 
@@ -250,7 +248,7 @@ private:
         } else if (isWord("true") || isWord("false")) {
             v = isWord("true");
         } else {
-            lex_.fail(QStringLiteral("a value expected"), tok_.pos);
+            lex_.fail(QStringLiteral("缺少值"), tok_.pos);
         }
         advance();
         return v;
@@ -259,7 +257,7 @@ private:
     std::shared_ptr<Node> comparison() {
         auto n = std::make_shared<Node>();
         if (tok_.kind != Token::Word && tok_.kind != Token::Ident)
-            lex_.fail(QStringLiteral("a field name expected"), tok_.pos);
+            lex_.fail(QStringLiteral("缺少欄位名稱"), tok_.pos);
         n->field = tok_.text;
         advance();
         bool negated = false;
@@ -292,7 +290,7 @@ private:
             expectSymbol(")");
             return n;
         }
-        if (negated) lex_.fail(QStringLiteral("LIKE or IN expected after NOT"), tok_.pos);
+        if (negated) lex_.fail(QStringLiteral("NOT 後面應是 LIKE 或 IN"), tok_.pos);
         static const std::pair<const char*, Op> ops[] = {
             {"=", Op::Eq},  {"<>", Op::Ne}, {"!=", Op::Ne}, {"<", Op::Lt},
             {"<=", Op::Le}, {">", Op::Gt},  {">=", Op::Ge}};
@@ -304,7 +302,7 @@ private:
                 return n;
             }
         }
-        lex_.fail(QStringLiteral("an operator expected"), tok_.pos);
+        lex_.fail(QStringLiteral("缺少運算符"), tok_.pos);
     }
 
     Lexer lex_;

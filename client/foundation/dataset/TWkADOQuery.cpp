@@ -376,9 +376,7 @@ void TWkADOQuery::spliceCustomFields(bool savedStatementInPlace) {
     }
     if (!rejected.isEmpty()) {
         const QString message =
-            QStringLiteral("These computed fields were left out because their definitions are "
-                           "not valid:\n%1\n......")
-                .arg(rejected.join('\n'));
+            QStringLiteral("以下計算欄位的定義無效，已略過：\n%1\n......").arg(rejected.join('\n'));
         emit customFieldRejected(message);
         kelu::MessageService::instance().showMessage(message, kelu::MessageService::Warning);
     }
@@ -631,7 +629,7 @@ void TWkADOQuery::setFilter(const QString& text) {
     if (active()) {
         for (const QString& name : e.fieldNames())
             if (!findField(name))
-                throw DataError(QStringLiteral("Field '%1' not found.").arg(name));
+                throw DataError(QStringLiteral("找不到欄位「%1」：請檢查畫面定義。").arg(name));
     }
     filter_ = e;
     if (e.isEmpty())

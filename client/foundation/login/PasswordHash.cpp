@@ -19,7 +19,7 @@ Q_LOGGING_CATEGORY(lcPassword, "kelu.password")
 
 void ensureSodium() {
     static const bool ready = sodium_init() >= 0;
-    if (!ready) throw std::runtime_error("the password library could not be started");
+    if (!ready) throw std::runtime_error("密碼程式庫無法啟動：請重新安裝程式。");
 }
 
 QString withoutPadding(const QString& value) {
@@ -57,7 +57,7 @@ QString PasswordHash::hash(const QString& password) {
     if (crypto_pwhash_str(out, plain.constData(), static_cast<unsigned long long>(plain.size()),
                           crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw std::runtime_error("out of memory while hashing a password");
+        throw std::runtime_error("記憶體不足，無法處理密碼：請關閉其他程式後再試。");
     return QString::fromLatin1(out);
 }
 

@@ -1,5 +1,6 @@
 #include "client/foundation/startup/SettingsRoutines.h"
 
+#include "client/foundation/captions/QtTranslations.h"
 #include "platform/settings/IniFile.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,7 @@ QString GetLanguage() {
 
 void WriteLanguage(const QString& value) {
     WriteRegString(HKEY_CURRENT_CONFIG, kLanguageKey, "Language", value);
+    if (QCoreApplication::instance()) ApplyQtTranslations();
 }
 
 bool IsSameVersion(const QString& dbVersion) {

@@ -7,6 +7,7 @@
 #include "client/foundation/grid/TWkdbgrid.h"
 #include "client/foundation/mainwindow/Tf_repare.h"
 #include "client/foundation/mainwindow/Tmain.h"
+#include "client/foundation/startup/EngineMessages.h"
 #include "client/foundation/startup/FormDefQuery.h"
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/foundation/startup/SysRoutines.h"
@@ -20,6 +21,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlText.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
 
@@ -35,6 +37,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace kelu::client {
 
@@ -44,6 +47,16 @@ using kelu::data::DataSource;
 using kelu::data::Field;
 
 namespace {
+
+// setDef reports a browse that did not open; a lost server is reported as
+// such, so that the next action reconnects.
+void openOrLeaveToSetDef(DataSet& query) {
+    try {
+        query.open();
+    } catch (const DataError& e) {
+        if (IsLostConnectionText(e.message())) throw;
+    }
+}
 
 QHash<QString, TF_insert::EntryOpener>& entryOpeners() {
     static QHash<QString, TF_insert::EntryOpener> map;
@@ -81,9 +94,9 @@ TF_insert::TF_insert(QWidget* parent) : Tf_basic(parent) {
         for (TWkADOQuery* q : {q_brow, Q_d, Q_dbcolvisio})
             q->setConnection(dm->SysConnect);
     q_brow->afterOpen = [this](DataSet&) { q_browAfterOpen(); };
-    connect(q_brow, &DataSet::layoutReset, this, [this] {
-        if (q_brow->active() && q_brow->filtered()) q_browFilterRecord();
-    });
+    connect(q_brow, &DataSet::layoutReset, this, guardedSlot([this] {
+                if (q_brow->active() && q_brow->filtered()) q_browFilterRecord();
+            }));
 
     buildToolBar();
 
@@ -102,7 +115,7 @@ TF_insert::TF_insert(QWidget* parent) : Tf_basic(parent) {
     info.setColor(QPalette::Base, clInfoBk);
     Db->setPalette(info);
     Db->horizontalHeader()->setStyleSheet("QHeaderView::section { color:#ff0000; }");
-    connect(Db, &QAbstractItemView::doubleClicked, this, [this] { DbDblClick(); });
+    connect(Db, &QAbstractItemView::doubleClicked, this, guardedSlot([this] { DbDblClick(); }));
 
     buildPopup();
     Db->setPopupMenu(Popup);
@@ -143,20 +156,22 @@ void TF_insert::buildToolBar() {
         row.add("tbexit", QStringLiteral("退出  "), QStringLiteral("退出當前窗體(ESC)"), "exit");
     bar->addStretch(1);
 
+    // The navigation buttons stand for the shared navigation actions.
+    TakeNavigationCaptions(Tbfirst, Tbprior, Tbnext, tblast);
     auto move = [this](void (DataSet::*step)()) {
         if (q_brow->active()) (q_brow->*step)();
     };
-    connect(Tbfirst, &QToolButton::clicked, this, [move] { move(&DataSet::first); });
-    connect(Tbprior, &QToolButton::clicked, this, [move] { move(&DataSet::prior); });
-    connect(Tbnext, &QToolButton::clicked, this, [move] { move(&DataSet::next); });
-    connect(tblast, &QToolButton::clicked, this, [move] { move(&DataSet::last); });
-    connect(Tbrefresh, &QToolButton::clicked, this, [this] { TbrefreshClick(); });
-    connect(Tbinsert, &QToolButton::clicked, this, [this] { TbinsertClick(); });
-    connect(Tbedit, &QToolButton::clicked, this, [this] { TbeditClick(); });
-    connect(ebdelete, &QToolButton::clicked, this, [this] { ebdeleteClick(); });
-    connect(tbcancel, &QToolButton::clicked, this, [this] { tbcancelClick(); });
-    connect(tbprint, &QToolButton::clicked, this, [this] { N3Click(); });
-    connect(tbexit, &QToolButton::clicked, this, [this] { tbexitClick(); });
+    connect(Tbfirst, &QToolButton::clicked, this, guardedSlot([move] { move(&DataSet::first); }));
+    connect(Tbprior, &QToolButton::clicked, this, guardedSlot([move] { move(&DataSet::prior); }));
+    connect(Tbnext, &QToolButton::clicked, this, guardedSlot([move] { move(&DataSet::next); }));
+    connect(tblast, &QToolButton::clicked, this, guardedSlot([move] { move(&DataSet::last); }));
+    connect(Tbrefresh, &QToolButton::clicked, this, guardedSlot([this] { TbrefreshClick(); }));
+    connect(Tbinsert, &QToolButton::clicked, this, guardedSlot([this] { TbinsertClick(); }));
+    connect(Tbedit, &QToolButton::clicked, this, guardedSlot([this] { TbeditClick(); }));
+    connect(ebdelete, &QToolButton::clicked, this, guardedSlot([this] { ebdeleteClick(); }));
+    connect(tbcancel, &QToolButton::clicked, this, guardedSlot([this] { tbcancelClick(); }));
+    connect(tbprint, &QToolButton::clicked, this, guardedSlot([this] { N3Click(); }));
+    connect(tbexit, &QToolButton::clicked, this, guardedSlot([this] { tbexitClick(); }));
 }
 
 void TF_insert::buildPopup() {
@@ -172,7 +187,7 @@ void TF_insert::buildPopup() {
             a->setShortcutContext(Qt::WidgetShortcut);
             Db->addAction(a);
         }
-        connect(a, &QAction::triggered, this, std::move(handler));
+        connect(a, &QAction::triggered, this, guardedSlot(std::move(handler)));
         Popup->addAction(a);
         return a;
     };
@@ -273,6 +288,10 @@ QString TF_insert::GetControlConId(const QString& control) {
 
 void TF_insert::SetupBrowse() {
     ShowPreparing();
+    // Also when the set-up fails: the wait window never outlives it.
+    struct HideWhenDone {
+        ~HideWhenDone() { HidePreparing(); }
+    } hideWhenDone;
     repaint();
     const TSysDataModule* dm = SysDataModule();
     const QString user = dm ? dm->userCode() : QString();
@@ -292,7 +311,6 @@ void TF_insert::SetupBrowse() {
     setDef();
     if (!GetControlSql("q_d").trimmed().isEmpty()) SetupDetailQuery();
     LoadDetailDefinition();
-    HidePreparing();
 }
 
 void TF_insert::OpenWithUserParams(TWkADOQuery& query, const QString& sql) {
@@ -301,11 +319,7 @@ void TF_insert::OpenWithUserParams(TWkADOQuery& query, const QString& sql) {
     // Parameters such as the user code or department come from the user's row.
     if (!kelu::data::sqltext::parameterNames(sql).isEmpty())
         if (TSysDataModule* dm = SysDataModule()) query.setDataSource(dm->Ds_UserLib);
-    try {
-        query.open();
-    } catch (const DataError&) {
-        // setDef reports a browse that did not open.
-    }
+    openOrLeaveToSetDef(query);
 }
 
 void TF_insert::ReopenQuery(TWkADOQuery& query, const QString& sql) {
@@ -357,6 +371,13 @@ void TF_insert::RegisterEntryForm(const QString& formType, EntryOpener opener) {
 
 void TF_insert::OpenEntryForm(const QString& formType) {
     if (Tf_singbasic* old = CurrentEntryScreen()) {
+        // An entry screen still holding changes (its close question failed)
+        // asks again; while it stays open it is the one in front.
+        if (old->isVisible() && old->HasUnsavedChanges() && !old->close()) {
+            old->raise();
+            old->activateWindow();
+            return;
+        }
         SetCurrentEntryScreen(nullptr);
         delete old; // unsaved edits in it are dropped
     }
@@ -445,7 +466,8 @@ void TF_insert::DeleteMasterDetail() {
                 Q_d->DeleteByKeyFields(false); // one key may cover several detail rows
         // Detail rows go only together with their master.
         if (q_brow->DeleteByKeyFields() != TWkADOQuery::DeleteOutcome::Deleted)
-            throw DataError(QStringLiteral("The master row was not deleted."));
+            throw DataError(
+                QStringLiteral("主檔記錄沒有刪除 (可能已被其他使用者刪除)：請刷新後再試。"));
         if (began) c->commitTrans();
     } catch (const std::exception&) {
         if (began) c->rollbackTrans();
@@ -469,10 +491,7 @@ void TF_insert::TbrefreshClick() {
             q_brow->setFilter(QString());
             q_brow->setFiltered(false);
         }
-        try {
-            q_brow->open();
-        } catch (const DataError&) {
-        }
+        openOrLeaveToSetDef(*q_brow);
     }
     if (q_brow->active() && q_brow->bookmarkValid(mark)) q_brow->gotoBookmark(mark);
     setDef();
@@ -503,16 +522,20 @@ void TF_insert::q_browFilterRecord() {
 // ------------------------------------------------------------ window
 
 void TF_insert::showEvent(QShowEvent* event) {
-    Tf_basic::showEvent(event);
-    if (shown_) return;
-    shown_ = true;
-    TranslateCaptions("finsert");
-    syncPopupRights();
+    kelu::guarded([&] {
+        Tf_basic::showEvent(event);
+        if (shown_) return;
+        shown_ = true;
+        TranslateCaptions("finsert");
+        syncPopupRights();
+    });
 }
 
 void TF_insert::resizeEvent(QResizeEvent* event) {
-    Tf_basic::resizeEvent(event);
-    if (isVisible()) CloseStayOnTopWindows();
+    kelu::guarded([&] {
+        Tf_basic::resizeEvent(event);
+        if (isVisible()) CloseStayOnTopWindows();
+    });
 }
 
 void TF_insert::FormKeyDown(QKeyEvent* event) {
@@ -535,8 +558,10 @@ void TF_insert::FormKeyDown(QKeyEvent* event) {
 }
 
 void TF_insert::closeEvent(QCloseEvent* event) {
-    ShowRecordCountInStatus(0);
-    Tf_basic::closeEvent(event);
+    kelu::guarded([&] {
+        ShowRecordCountInStatus(0);
+        Tf_basic::closeEvent(event);
+    });
 }
 
 void TF_insert::FormClose() {
@@ -548,7 +573,9 @@ void TF_insert::FormClose() {
 // ------------------------------------------------------------ dispatch
 
 void OpenBrowseScreen(const QString& formName, const QString& formType, const QString& caption) {
-    auto* screen = new TF_insert;
+    // A screen whose set-up fails is never shown; it goes at once.
+    auto owned = std::make_unique<TF_insert>();
+    TF_insert* screen = owned.get();
     screen->SetFormName(formName);
     screen->SetFormType(formType);
     screen->setWindowTitle(caption);
@@ -556,6 +583,7 @@ void OpenBrowseScreen(const QString& formName, const QString& formType, const QS
     screen->SetUserCode(dm ? dm->userCode() : QString());
     screen->LoadUserRights();
     screen->SetupBrowse();
+    owned.release();
     const QString type = formType.toLower();
     if (type == QLatin1String("singedit") || type == QLatin1String("moduleedit"))
         screen->Tbinsert->hide();

@@ -175,7 +175,17 @@ void TF_singinsert::tbexitClick() {
 }
 
 bool TF_singinsert::FormCloseQuery() {
-    const bool canClose = Tf_singbasic::FormCloseQuery();
+    bool canClose = false;
+    try {
+        canClose = Tf_singbasic::FormCloseQuery();
+    } catch (...) {
+        // The clean-up runs at every close attempt, also a failed one.
+        try {
+            runDefinitionSql(freeSql_);
+        } catch (...) {
+        }
+        throw;
+    }
     runDefinitionSql(freeSql_);
     return canClose;
 }

@@ -179,7 +179,7 @@ void TWkscrollbox::TypedValueLookup(TWkdbedit* edit) {
     openOrRun(probe);
     if (!probe.active() || probe.fieldCount() == 0)
         throw DataError(
-            QStringLiteral("The lookup statement returns no column: %1").arg(statement));
+            QStringLiteral("查詢語句沒有傳回任何欄位：請檢查畫面定義。\n%1").arg(statement));
     QString column = probe.field(0)->fieldName();
     static const QRegularExpression plain("^[A-Za-z_][A-Za-z0-9_]*$");
     if (!plain.match(column).hasMatch()) column = connection_->dialect().quoteIdentifier(column);
@@ -228,7 +228,8 @@ void TWkscrollbox::PictureExport() {
     const QString file = dialog.selectedFiles().value(0);
     if (!file.isEmpty() && !picture->SaveToFile(file + ".BMP"))
         kelu::MessageService::instance().showMessage(
-            QStringLiteral("Cannot write %1").arg(file + ".BMP"), kelu::MessageService::Warning);
+            QStringLiteral("無法寫入 %1：請檢查資料夾的權限和磁碟空間。").arg(file + ".BMP"),
+            kelu::MessageService::Warning);
 }
 
 void TWkscrollbox::PictureDelete() {

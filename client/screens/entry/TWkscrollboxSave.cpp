@@ -42,7 +42,7 @@ void setText(DataSet& rows, const char* column, const QString& value) {
 void TWkscrollbox::SaveToTable() {
     if (!designing_) return;
     SetDesigning(false);
-    if (!connection_) throw DataError(QStringLiteral("The entry box has no connection."));
+    if (!connection_) throw DataError(QStringLiteral("輸入框沒有資料庫連線。"));
     kelu::data::Connection& c = *connection_;
     // The old rows go only together with the new ones being stored.
     const bool began = c.beginTransIfNone();
@@ -108,9 +108,9 @@ void TWkscrollbox::SaveToTable() {
 
 void TWkscrollbox::ExportToFile() {
     if (!IsLayoutCachePath(fileName_))
-        throw DataError(QStringLiteral("%1 is not a file of the layout folder %2.")
+        throw DataError(QStringLiteral("%1 不在版面資料夾 %2 中，不能寫入。")
                             .arg(fileName_, LayoutCacheFolder()));
-    if (!connection_) throw DataError(QStringLiteral("The entry box has no connection."));
+    if (!connection_) throw DataError(QStringLiteral("輸入框沒有資料庫連線。"));
     DataSet rows;
     rows.setConnection(connection_);
     rows.setCommandText("Select * From SysCustForm where Formname=:FormName");

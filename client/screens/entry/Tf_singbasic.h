@@ -124,6 +124,9 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The show handler runs at every showing too (after the screen and its
+    // subclass set their own captions, so that Sysfont rows win).
+    void showEvent(QShowEvent* event) override;
 
     // Acts like a click when the button is enabled and not hidden by rights.
     static void pressButton(QToolButton* button);

@@ -23,7 +23,11 @@ QToolButton* MakeToolButton(QWidget* bar, const char* name, const QString& capti
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setIcon(ScreenIcon(icon));
     b->setIconSize(QSize(18, 18));
-    b->setFixedSize(size);
+    // At least the row's button size; wider when the caption (its own or a
+    // translated one) needs it, so that no text touches the edges.
+    b->setMinimumSize(size);
+    b->setMaximumHeight(size.height());
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
@@ -124,6 +128,22 @@ WaitCursor::WaitCursor() {
 
 WaitCursor::~WaitCursor() {
     QApplication::restoreOverrideCursor();
+}
+
+bool TakeSharedCaption(QToolButton* button, const QString& actionName) {
+    const QAction* action = SharedAction(actionName);
+    if (!action) return false;
+    button->setText(action->text());
+    button->setToolTip(action->toolTip());
+    return true;
+}
+
+void TakeNavigationCaptions(QToolButton* first, QToolButton* prior, QToolButton* next,
+                            QToolButton* last) {
+    TakeSharedCaption(first, "first");
+    TakeSharedCaption(prior, "prior");
+    TakeSharedCaption(next, "next");
+    TakeSharedCaption(last, "last");
 }
 
 void ShowRecordCountInStatus(int count) {

@@ -64,6 +64,14 @@ struct WaitCursor {
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// A button that stands for a shared action shows that action's caption and
+// hint (the control panel's, translated with it); without the action it
+// keeps its own. Returns whether it took them.
+bool TakeSharedCaption(QToolButton* button, const QString& actionName);
+// The four navigation buttons and the shared "first", "prior", "next", "last".
+void TakeNavigationCaptions(QToolButton* first, QToolButton* prior, QToolButton* next,
+                            QToolButton* last);
+
 // Writes "當前記錄數: n" into the main window's status bar, when there is one.
 void ShowRecordCountInStatus(int count);
 

@@ -184,6 +184,11 @@ TEST_P(FilterBuilderTest, UnbalancedConditionIsReportedAndLeavesTheDialogOpen) {
     dialog_.BitBtn1Click();
     EXPECT_EQ(int(messages_.messages().size()), before + 1);
     EXPECT_NE(dialog_.result(), QDialog::Accepted);
+
+    dialog_.BitBtn5Click(); // nor is it stored as the default
+    EXPECT_EQ(int(messages_.messages().size()), before + 2);
+    EXPECT_EQ(db().scalar("select count(*) from SysDefSql").toInt(), 0);
+    EXPECT_NE(dialog_.result(), QDialog::Accepted);
 }
 
 TEST_P(FilterBuilderTest, SaveAsDefaultNeedsUserAndSqlId) {
