@@ -158,7 +158,7 @@ void Connection::open(const ConnectionString& cs) {
 
 void Connection::open(const ConnectionString& cs, std::unique_ptr<Backend> backend) {
     close();
-    if (!backend) throw DataError("No database engine was given.");
+    if (!backend) throw DataError("沒有指定資料庫引擎。");
     settings_ = cs;
     connectionName_ = QStringLiteral("kelu_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     backend_ = std::move(backend);
@@ -224,8 +224,7 @@ void Connection::writing() {
     // Past an engine's own rollback, statements would run outside any
     // transaction and stay written whatever the caller decides.
     if (engineEnded_)
-        throw DataError("The database rolled the transaction back; nothing of it was saved. "
-                        "Roll it back and try again.");
+        throw DataError("資料庫已經復原了這筆交易，其中的資料都沒有保存。請復原交易後再試一次。");
     finishPendingFetches();
 }
 
@@ -421,7 +420,7 @@ void Connection::commitTrans() {
     finishPendingFetches();
     QString why;
     if (engineEnded_) {
-        why = QStringLiteral("The database rolled the transaction back; nothing of it was saved.");
+        why = QStringLiteral("資料庫已經復原了這筆交易，其中的資料都沒有保存。");
     } else {
         try {
             backend_->commit();

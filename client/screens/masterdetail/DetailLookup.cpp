@@ -61,7 +61,7 @@ std::unique_ptr<DataSet> OpenDetailLookup(kelu::data::Connection& connection,
     BindFromRecord(*probe, detail);
     probe->open();
     if (probe->fieldCount() == 0)
-        throw DataError(QStringLiteral("The lookup statement returns no column: %1").arg(text));
+        throw DataError(QStringLiteral("查詢語句沒有傳回任何欄位：%1").arg(text));
     QString column = probe->field(0)->fieldName();
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!plain.match(column).hasMatch()) column = connection.dialect().quoteIdentifier(column);

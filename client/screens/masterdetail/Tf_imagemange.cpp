@@ -133,7 +133,7 @@ void Tf_imagemange::BitBtn2Click() {
     const QString file = dialog.selectedFiles().value(0);
     if (!file.isEmpty() && !DBImage->SaveToFile(file + ".BMP"))
         kelu::MessageService::instance().showMessage(
-            QStringLiteral("Cannot write %1").arg(file + ".BMP"), kelu::MessageService::Warning);
+            QStringLiteral("無法寫入檔案 %1").arg(file + ".BMP"), kelu::MessageService::Warning);
 }
 
 void Tf_imagemange::BitBtn5Click() {

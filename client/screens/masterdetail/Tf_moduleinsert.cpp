@@ -434,7 +434,7 @@ void postOrDropBlankRow(DataSet& d) {
 // Runs the work in a transaction of its own unless the caller's is active;
 // a failure rolls back and goes on to the caller.
 template <class F> void inTransaction(kelu::data::Connection* c, F&& work) {
-    if (!c) throw DataError(QStringLiteral("The screen has no database connection."));
+    if (!c) throw DataError(QStringLiteral("這個畫面沒有資料庫連線。"));
     const bool began = c->beginTransIfNone();
     try {
         work();
@@ -600,7 +600,7 @@ std::unique_ptr<DataSet> Tf_moduleinsert::LookupOpenQuery(const QString& stateme
     // The posted text is the value; the grid may have lost its cell meanwhile.
     const Field* typed = Q_d->findField(lookupField_);
     kelu::data::Connection* c = Q_d->connection();
-    if (!c) throw DataError(QStringLiteral("The screen has no database connection."));
+    if (!c) throw DataError(QStringLiteral("這個畫面沒有資料庫連線。"));
     return OpenDetailLookup(*c, statement, *Q_d, typed ? typed->value() : QVariant());
 }
 

@@ -120,7 +120,7 @@ TEST(PersistedRecordset, RefusesAbsurdCountsBehindAValidChecksum) {
             ds.loadFromFile(path);
             FAIL() << "loaded";
         } catch (const DataError& e) {
-            EXPECT_TRUE(e.message().contains("damaged")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("已損壞")) << e.message().toStdString();
         }
         EXPECT_FALSE(ds.active());
     }
