@@ -4,6 +4,7 @@
 #include "client/foundation/mainwindow/ScreenRegistry.h"
 #include "client/screens/browse/TF_insert.h"
 #include "client/screens/entry/TF_singinsert.h"
+#include "client/screens/procedures/TF_sp.h"
 
 namespace kelu::client {
 
@@ -13,6 +14,8 @@ void RegisterDataScreens() {
     };
     ScreenRegistry::registerType("singinsert", browse);
     ScreenRegistry::registerType("singedit", browse);
+    ScreenRegistry::registerType(
+        "formsp", [](const ScreenRequest& r) { OpenProcedureScreen(r.formName, r.caption); });
 
     TF_insert::RegisterEntryForm("singinsert", [](TF_insert& b) -> Tf_singbasic* {
         auto* screen = new TF_singinsert;

@@ -41,6 +41,8 @@ void setText(DataSet& rows, const char* column, const QString& value) {
 
 void TWkscrollbox::SaveToTable() {
     if (!designing_) return;
+    // Floating controls are docked first so that nothing designed is lost.
+    LeaveDesignMode();
     SetDesigning(false);
     if (!connection_) throw DataError(QStringLiteral("The entry box has no connection."));
     kelu::data::Connection& c = *connection_;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "client/foundation/captions/Tf_CompBasic.h"
+
+#include <QPointer>
+
+class QLabel;
+class QPushButton;
+
+namespace kelu::data {
+class Connection;
+class DataSet;
+class DataSource;
+} // namespace kelu::data
+
+namespace kelu::client {
+
+class TWkdbgrid;
+
+// The stored layout rows of one designed surface, editable in a grid; each
+// change is written at once.
+class Tf_ShowResult : public Tf_CompBasic {
+    Q_OBJECT
+public:
+    explicit Tf_ShowResult(QWidget* parent = nullptr);
+    ~Tf_ShowResult() override;
+
+    void SetConnection(kelu::data::Connection* connection) { connection_ = connection; }
+    void SetFormName(const QString& name) { formName_ = name; }
+    void SetParentName(const QString& name) { parentName_ = name; }
+
+    kelu::data::DataSet* Q_showresult;
+    kelu::data::DataSource* ds_showresult;
+    TWkdbgrid* dbgd_showresult;
+    QPushButton* BitBtn1;
+
+protected:
+    void FormShow() override;
+
+private:
+    QPointer<kelu::data::Connection> connection_;
+    QString formName_, parentName_;
+};
+
+} // namespace kelu::client
