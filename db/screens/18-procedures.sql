@@ -14,3 +14,10 @@ INSERT INTO Sysfont (formname, tablename, fieldname, fieldcaption, SimpCap, read
     ('fspstock', 'sp', '@loca_code', '倉庫', '仓库', 'N', 'Y', NULL),
     ('fspstock', 'sp', '@asof', '截止日期', '截止日期', 'N', 'Y', NULL),
     ('fspstock', 'sp', '@withzero', '含零庫存', '含零库存', 'N', 'Y', NULL);
+
+INSERT INTO Sysmenu (tag, prname, name, caption, simpcap, height, formname, HasChild, ShortCut) VALUES
+    (47, 'mnuStock', 'spstock', '倉庫庫存清單', '仓库库存清单', 7, 'fspstock', '0', NULL);
+
+INSERT INTO kluserline (usercode, formname, forcaption, insertop, editop, updateop, deleteop, detailop, printop, opop, naop, fpop, tsone, tstwo, tsthree, tsfour, tsfive) VALUES
+    ('admin', 'fspstock', '倉庫庫存清單', 'y', 'y', 'y', 'y', 'y', 'y', 'y', 'y', 'y', 'y', 'y', 'y', 'y', 'y'),
+    ('clerk', 'fspstock', '倉庫庫存清單', 'y', 'y', 'y', 'y', 'y', 'y', 'n', 'n', 'n', 'y', 'y', 'y', 'y', 'y');

@@ -31,6 +31,8 @@ Params ProcedureParameterList(Connection& connection, const QString& procedure) 
     }
     for (Param p : connection.procedureParameters(bare)) {
         if (inOut.contains(p.name, Qt::CaseInsensitive)) p.direction = ParamDirection::InputOutput;
+        // Unbounded text parameters are plain strings to the screens.
+        if (p.type == FieldType::Memo) p.type = FieldType::String;
         p.name.prepend('@');
         out.append(p);
     }

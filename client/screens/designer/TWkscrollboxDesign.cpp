@@ -7,6 +7,7 @@
 #include "client/screens/designer/ControlDragger.h"
 #include "client/screens/designer/DesignColors.h"
 #include "client/screens/designer/DesignNames.h"
+#include "client/screens/designer/DesignSurface.h"
 #include "client/screens/designer/Tf_Align.h"
 #include "client/screens/designer/Tf_ShowResult.h"
 #include "client/screens/designer/Tf_fielddefine.h"
@@ -55,20 +56,12 @@ void TWkscrollbox::DesignClick() {
     if (!connection_ || !CheckAdminPassword(*connection_)) return;
     savedColor_ = color_;
     designing_ = true;
-    for (QWidget* w : controls()) {
-        if (auto* l = qobject_cast<TWkLabel*>(w)) l->setColor(kColorTeal);
-        dragger_->attach(w);
-    }
+    BeginDesign(controls(), *dragger_);
     setBoxColor(kColorSilver);
 }
 
 void TWkscrollbox::LeaveDesignMode() {
-    dragger_->redockAll();
-    for (QWidget* w : controls()) {
-        dragger_->detach(w);
-        if (auto* l = qobject_cast<TWkLabel*>(w); l && l->color() == kColorTeal)
-            l->setColor(kColorBtnFace);
-    }
+    EndDesign([this] { return controls(); }, *dragger_);
 }
 
 void TWkscrollbox::insertedDragEnded(QWidget* control) {
@@ -159,11 +152,7 @@ void TWkscrollbox::SaveClick() {
 void TWkscrollbox::ShowResultClick() {
     if (!designing_) return;
     SaveToTable();
-    Tf_ShowResult dialog(this);
-    dialog.SetParentName(objectName());
-    dialog.SetFormName(formName_);
-    dialog.SetConnection(connection_);
-    MessageService::instance().runDialog(dialog);
+    ShowLayoutRows(this, formName_, objectName(), connection_);
 }
 
 void TWkscrollbox::AlignClick() {
@@ -181,11 +170,9 @@ void TWkscrollbox::DeleteClick() {
         companions << "lb" + e->dataField() << "btn" + e->dataField();
     else if (auto* l = qobject_cast<TWkLabel*>(selected_.data()))
         companions << "de" + l->fieldName() << "btn" + l->fieldName();
-    for (const QString& name : companions)
-        if (QWidget* w = findControl(name); w && w != selected_) delete w;
-    delete selected_.data();
+    DeleteWithCompanions(
+        selected_, companions, [this](const QString& n) { return findControl(n); }, *dragger_);
     selected_ = nullptr;
-    dragger_->dropEmptyWindows();
 }
 
 } // namespace kelu::client

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/foundation/captions/Tf_CompBasic.h"
+#include "platform/data/Connection.h"
 
 #include <QPointer>
 
@@ -8,7 +9,6 @@ class QLabel;
 class QPushButton;
 
 namespace kelu::data {
-class Connection;
 class DataSet;
 class DataSource;
 } // namespace kelu::data

@@ -5,6 +5,7 @@
 #include "client/screens/designer/ControlDragger.h"
 #include "client/screens/designer/DesignColors.h"
 #include "client/screens/designer/DesignNames.h"
+#include "client/screens/designer/DesignSurface.h"
 #include "client/screens/designer/Tf_Align.h"
 #include "client/screens/designer/Tf_ShowResult.h"
 #include "client/screens/designer/Tf_fielddefine.h"
@@ -133,62 +134,48 @@ void TpanelStore::SaveToTable() {
     LeaveDesignMode();
     designing_ = false;
     if (!ready()) return;
-    kelu::data::Connection& c = *connect_;
-    // The old rows go only together with the new ones being stored.
-    const bool began = c.beginTransIfNone();
     try {
-        DataSet rows;
-        rows.setConnection(&c);
-        rows.setCommandText("Select * From SysCustForm where Formname=:FormName and "
-                            "parentname=:parentname");
-        rows.setParamValue("FormName", proc_->FontName());
-        rows.setParamValue("parentname", objectName());
-        rows.open();
-        rows.first();
-        while (!rows.isEmpty())
-            rows.deleteRecord();
-        int line = 0;
-        for (QWidget* w : controls()) {
-            rows.append();
-            auto set = [&rows](const char* column, const QVariant& v) {
-                rows.fieldByName(QLatin1String(column))->setValue(v);
-            };
-            set("formname", proc_->FontName());
-            set("parentname", objectName());
-            set("controlname", w->objectName());
-            set("classname", className(w));
-            set("ctleft", w->x());
-            set("cttop", w->y());
-            set("ctwidth", w->width());
-            set("ctheight", w->height());
-            set("fontsize", w->font().pointSize());
-            set("line", ++line);
-            QString field;
-            if (auto* l = qobject_cast<TWkLabel*>(w)) {
-                set("color", QString::number(l->color()));
-                set("fontcolor", QString::number(l->fontColor()));
-                field = l->fieldName();
-            } else if (auto* e = qobject_cast<TWkParmEdit*>(w)) {
-                set("color", QString::number(e->color()));
-                set("fontcolor", QString::number(e->fontColor()));
-                set("password",
-                    e->passwordChar().isNull() ? QString() : QString(e->passwordChar()));
-                field = '@' + e->parameterName();
-            } else if (auto* x = qobject_cast<TWkSpParcheckbox*>(w)) {
-                set("color", QString::number(x->color()));
-                set("fontcolor", QString::number(x->fontColor()));
-                field = '@' + x->parameterName();
-            } else if (auto* b = qobject_cast<TWkbitBtn*>(w)) {
-                set("fontcolor", QString::number(b->fontColor()));
-                field = b->fieldName();
+        ReplaceLayoutRows(*connect_, proc_->FontName(), objectName(), [this](DataSet& rows) {
+            int line = 0;
+            for (QWidget* w : controls()) {
+                rows.append();
+                auto set = [&rows](const char* column, const QVariant& v) {
+                    rows.fieldByName(QLatin1String(column))->setValue(v);
+                };
+                set("formname", proc_->FontName());
+                set("parentname", objectName());
+                set("controlname", w->objectName());
+                set("classname", className(w));
+                set("ctleft", w->x());
+                set("cttop", w->y());
+                set("ctwidth", w->width());
+                set("ctheight", w->height());
+                set("fontsize", w->font().pointSize());
+                set("line", ++line);
+                QString field;
+                if (auto* l = qobject_cast<TWkLabel*>(w)) {
+                    set("color", QString::number(l->color()));
+                    set("fontcolor", QString::number(l->fontColor()));
+                    field = l->fieldName();
+                } else if (auto* e = qobject_cast<TWkParmEdit*>(w)) {
+                    set("color", QString::number(e->color()));
+                    set("fontcolor", QString::number(e->fontColor()));
+                    set("password",
+                        e->passwordChar().isNull() ? QString() : QString(e->passwordChar()));
+                    field = '@' + e->parameterName();
+                } else if (auto* x = qobject_cast<TWkSpParcheckbox*>(w)) {
+                    set("color", QString::number(x->color()));
+                    set("fontcolor", QString::number(x->fontColor()));
+                    field = '@' + x->parameterName();
+                } else if (auto* b = qobject_cast<TWkbitBtn*>(w)) {
+                    set("fontcolor", QString::number(b->fontColor()));
+                    field = b->fieldName();
+                }
+                set("fieldname", field);
+                rows.post();
             }
-            set("fieldname", field);
-            rows.post();
-        }
-        rows.updateBatch();
-        if (began) c.commitTrans();
+        });
     } catch (...) {
-        if (began) c.rollbackTrans();
         setPanelColor(savedColor_);
         throw;
     }
@@ -197,15 +184,7 @@ void TpanelStore::SaveToTable() {
 
 void TpanelStore::SaveLayoutToFile() {
     if (filename_.isEmpty() || !proc_ || !connect_) return;
-    if (!IsLayoutCachePath(filename_))
-        throw DataError(QStringLiteral("%1 is not a file of the layout folder %2.")
-                            .arg(filename_, LayoutCacheFolder()));
-    DataSet rows;
-    rows.setConnection(connect_);
-    rows.setCommandText("Select * From SysCustForm where Formname=:FormName");
-    rows.setParamValue("FormName", proc_->FontName());
-    rows.open();
-    rows.saveToFile(filename_); // through a temporary file renamed into place
+    WriteLayoutCacheFile(*connect_, proc_->FontName(), filename_);
 }
 
 void TpanelStore::SaveLayout() {
@@ -216,26 +195,19 @@ void TpanelStore::SaveLayout() {
 // ------------------------------------------------------------ design mode
 
 void TpanelStore::makeDesignable(QWidget* control) {
-    if (auto* l = qobject_cast<TWkLabel*>(control)) l->setColor(kColorTeal);
-    dragger_->attach(control);
+    BeginDesign({control}, *dragger_);
 }
 
 void TpanelStore::DesignClick() {
     if (!connect_ || !CheckAdminPassword(*connect_)) return;
     savedColor_ = color_;
     designing_ = true;
-    for (QWidget* w : controls())
-        makeDesignable(w);
+    BeginDesign(controls(), *dragger_);
     setPanelColor(kColorSilver);
 }
 
 void TpanelStore::LeaveDesignMode() {
-    dragger_->redockAll();
-    for (QWidget* w : controls()) {
-        dragger_->detach(w);
-        if (auto* l = qobject_cast<TWkLabel*>(w); l && l->color() == kColorTeal)
-            l->setColor(kColorBtnFace);
-    }
+    EndDesign([this] { return controls(); }, *dragger_);
 }
 
 void TpanelStore::ResetClick() {
@@ -310,11 +282,7 @@ void TpanelStore::SaveClick() {
 void TpanelStore::ShowResultClick() {
     if (!designing_ || !proc_) return;
     SaveToTable();
-    Tf_ShowResult dialog(this);
-    dialog.SetParentName(objectName());
-    dialog.SetFormName(proc_->FontName());
-    dialog.SetConnection(connect_);
-    MessageService::instance().runDialog(dialog);
+    ShowLayoutRows(this, proc_->FontName(), objectName(), connect_);
 }
 
 void TpanelStore::ParametersDefineClick() {
@@ -343,11 +311,9 @@ void TpanelStore::DeleteClick() {
         companions << "lb" + name.mid(2) << "btn" + name.mid(2);
     else if (qobject_cast<TWkLabel*>(selected_.data()))
         companions << "me" + name.mid(2) << "btn" + name.mid(2);
-    for (const QString& c : companions)
-        if (QWidget* w = findControl(c); w && w != selected_) delete w;
-    delete selected_.data();
+    DeleteWithCompanions(
+        selected_, companions, [this](const QString& n) { return findControl(n); }, *dragger_);
     selected_ = nullptr;
-    dragger_->dropEmptyWindows();
 }
 
 } // namespace kelu::client
