@@ -70,9 +70,10 @@ bool rowHas(DataSet* row, const char* column) {
 
 // Font size and character set of a stored row, where it has them.
 void applyRowFont(QWidget* w, DataSet* row) {
-    if (rowHas(row, "fontsize")) {
+    // A size of 0 or less says nothing about the font.
+    if (const int size = rowHas(row, "fontsize") ? rowInt(row, "fontsize", 0) : 0; size > 0) {
         QFont f = w->font();
-        f.setPointSize(qMax(1, rowInt(row, "fontsize", f.pointSize())));
+        f.setPointSize(size);
         w->setFont(f);
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "client/screens/controls/ControlLook.h"
+#include "client/screens/procedures/TWkAdoStoredProc.h"
+#include "platform/data/Connection.h"
 
 #include <QList>
 #include <QPointer>
@@ -11,7 +13,6 @@
 class QMenu;
 
 namespace kelu::data {
-class Connection;
 class DataSet;
 struct Param;
 } // namespace kelu::data
@@ -19,7 +20,6 @@ struct Param;
 namespace kelu::client {
 
 class ControlDragger;
-class TWkAdoStoredProc;
 class TWkLabel;
 class TWkParmEdit;
 class TWkSpParcheckbox;

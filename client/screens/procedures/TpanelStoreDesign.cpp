@@ -150,7 +150,8 @@ void TpanelStore::SaveToTable() {
                 set("cttop", w->y());
                 set("ctwidth", w->width());
                 set("ctheight", w->height());
-                set("fontsize", w->font().pointSize());
+                // A font sized in pixels has no point size to store.
+                if (w->font().pointSize() > 0) set("fontsize", w->font().pointSize());
                 set("line", ++line);
                 QString field;
                 if (auto* l = qobject_cast<TWkLabel*>(w)) {

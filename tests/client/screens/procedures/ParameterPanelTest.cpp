@@ -158,6 +158,9 @@ TEST_P(ParameterPanelTest, LookupByEnterRunAndTheFailuresOfARun) {
 }
 
 TEST_P(ParameterPanelTest, DesignedLayoutIsSavedInOneGoAndShownAtTheNextOpening) {
+    QFont pixels = panel->font(); // as the procedure screen sizes it
+    pixels.setPixelSize(15);
+    panel->setFont(pixels);
     panel->SetActive(true);
     panel->resize(760, 150); // room to drop within
     // The caption editor asks for the administrator password.
@@ -218,6 +221,7 @@ TEST_P(ParameterPanelTest, DesignedLayoutIsSavedInOneGoAndShownAtTheNextOpening)
         EXPECT_EQ(again->findControl("measof")->pos(), QPoint(300, 40)) << fromFile;
         EXPECT_EQ(again->findControl("btnloca_code")->pos(), QPoint(209, top)) << fromFile;
         EXPECT_EQ(qobject_cast<QLabel*>(again->findControl("lbasof"))->text(), "日期");
+        EXPECT_EQ(again->findControl("measof")->font(), again->font());
     }
 
     // A save that fails leaves the rows stored before.
