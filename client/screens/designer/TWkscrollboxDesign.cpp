@@ -65,6 +65,7 @@ void TWkscrollbox::LeaveDesignMode() {
 }
 
 void TWkscrollbox::insertedDragEnded(QWidget* control) {
+    fitSurface(); // the surface grows to hold a control dropped near its edge
     if (!isInserted(control)) return;
     selected_ = control;
     if (auto* l = qobject_cast<TWkLabel*>(control); l && l->color() == kColorCream)

@@ -116,6 +116,11 @@ void TpanelStore::contextMenuEvent(QContextMenuEvent* event) {
     QScrollArea::contextMenuEvent(event);
 }
 
+void TpanelStore::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    fitSurface();
+}
+
 QList<QWidget*> TpanelStore::controls() const {
     QList<QWidget*> out;
     for (QObject* o : surface_->children()) {

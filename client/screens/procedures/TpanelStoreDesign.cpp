@@ -59,6 +59,7 @@ void TpanelStore::buildMenus() {
     controlMenu_->setObjectName("controlMenu");
     dragger_ = new ControlDragger(surface_, viewport(), controlMenu_, this);
     dragger_->selected = [this](QWidget* w) { selected_ = w; };
+    dragger_->dragEnded = [this](QWidget*) { fitSurface(); };
 
     auto add = [](QMenu* menu, const char* label, auto slot) {
         menu->addAction(QLatin1String(label), kelu::guardedSlot(slot))
