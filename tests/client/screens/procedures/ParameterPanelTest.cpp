@@ -1,3 +1,6 @@
+#include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/TF_date.h"
+#include "client/foundation/grid/TF_sql.h"
 #include "client/screens/controls/TWkLabel.h"
 #include "client/screens/controls/TWkbitBtn.h"
 #include "client/screens/designer/ControlDragger.h"
@@ -109,6 +112,27 @@ TEST_P(ParameterPanelTest, DefaultLayoutPutsEachParameterInItsCell) {
     EXPECT_TRUE(code->isReadOnly());
     EXPECT_EQ(code->color(), kColorMoneyGreen);
     EXPECT_EQ(again->findControl("btnloca_code"), nullptr);
+}
+
+TEST_P(ParameterPanelTest, PickButtonsAndF9FillTheEdits) {
+    panel->SetActive(true);
+    messages_->expectDialog([](QDialog& d) {
+        auto& browser = dynamic_cast<TF_sql&>(d);
+        EXPECT_TRUE(browser.q_tmp->locate("loca_code", QString("C01")));
+        return QDialog::Accepted;
+    });
+    qobject_cast<QPushButton*>(panel->findControl("btnloca_code"))->click();
+    EXPECT_EQ(edit("meloca_code")->text(), "C01");
+
+    // F9 in the date edit opens the date picker through its "23" button.
+    messages_->expectDialog([](QDialog& d) {
+        dynamic_cast<TF_date&>(d).SelectedDate = QDateTime(QDate(2024, 2, 29), QTime(0, 0));
+        return QDialog::Accepted;
+    });
+    QTest::keyClick(edit("measof"), Qt::Key_F9);
+    EXPECT_EQ(edit("measof")->text(), "2024-02-29");
+    EXPECT_EQ(messages_->pending(), 0);
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
 TEST_P(ParameterPanelTest, LookupByEnterRunAndTheFailuresOfARun) {

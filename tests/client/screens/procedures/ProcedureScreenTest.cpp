@@ -30,7 +30,15 @@ protected:
 };
 
 TEST_P(ProcedureScreenTest, OpensWithItsPanelAndResultThenRunsAndShowsAFailure) {
+    // A default script fills a parameter; a name that is no parameter is reported.
+    db().execute("insert into sql (id, sql) values (18991, 'select @loca_code=c01;nosuch=1')");
+    db().execute("insert into form (name, type, control, conid, sqlid) values "
+                 "('fspstock', 'formsp', 'q_mafterinsert', NULL, 18991)");
     std::unique_ptr<TF_sp> screen(open());
+    EXPECT_EQ(qobject_cast<QLineEdit*>(screen->panelStore->findControl("meloca_code"))->text(),
+              "C01");
+    EXPECT_EQ(messages_->texts(), QStringList{"字段名稱:nosuch錯誤......"});
+    const int before = messages_->texts().size();
     EXPECT_EQ(screen->objectName(), "fspstock");
     EXPECT_EQ(screen->sp->FontName(), "fspstock");
     EXPECT_EQ(screen->sp->commandText(), "prStockQuery");
@@ -49,8 +57,8 @@ TEST_P(ProcedureScreenTest, OpensWithItsPanelAndResultThenRunsAndShowsAFailure) 
     db().execute("insert into spstock (loca_code, item_code) values ('X', 'X')");
     screen->sp->setCommandText("nosuchproc");
     screen->ebexecClick();
-    ASSERT_EQ(messages_->texts().size(), 1);
-    EXPECT_TRUE(messages_->texts().first().contains("nosuchproc"));
+    ASSERT_EQ(messages_->texts().size(), before + 1);
+    EXPECT_TRUE(messages_->texts().last().contains("nosuchproc"));
     EXPECT_EQ(screen->Q_m->recordCount(), stockRows("B01"));
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
