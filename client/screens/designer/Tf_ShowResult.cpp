@@ -6,10 +6,12 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/gui/Application.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace kelu::client {
@@ -54,7 +56,28 @@ Tf_ShowResult::Tf_ShowResult(QWidget* parent) : Tf_CompBasic(parent) {
     BitBtn1->setObjectName("BitBtn1");
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 
+    DBNavigator1 = new QToolBar(this);
+    DBNavigator1->setObjectName("DBNavigator1");
+    const struct {
+        const char* name;
+        const char* text;
+        void (DataSet::*step)();
+    } steps[] = {
+        {"nbFirst", "|<", &DataSet::first},  {"nbPrior", "<", &DataSet::prior},
+        {"nbNext", ">", &DataSet::next},     {"nbLast", ">|", &DataSet::last},
+        {"nbInsert", "+", &DataSet::insert}, {"nbDelete", "-", &DataSet::deleteRecord},
+        {"nbEdit", "^", &DataSet::edit},     {"nbPost", "v", &DataSet::post},
+        {"nbCancel", "x", &DataSet::cancel}, {"nbRefresh", "@", &DataSet::requery},
+    };
+    for (const auto& s : steps)
+        DBNavigator1
+            ->addAction(QLatin1String(s.text), kelu::guardedSlot([this, step = s.step] {
+                            if (Q_showresult->active()) (Q_showresult->*step)();
+                        }))
+            ->setObjectName(QLatin1String(s.name));
+
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(DBNavigator1);
     layout->addWidget(dbgd_showresult, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(demo);

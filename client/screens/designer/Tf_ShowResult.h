@@ -7,6 +7,7 @@
 
 class QLabel;
 class QPushButton;
+class QToolBar;
 
 namespace kelu::data {
 class DataSet;
@@ -29,6 +30,7 @@ public:
     void SetFormName(const QString& name) { formName_ = name; }
     void SetParentName(const QString& name) { parentName_ = name; }
 
+    QToolBar* DBNavigator1; // first, prior, next, last, insert, delete, edit, post, cancel, refresh
     kelu::data::DataSet* Q_showresult;
     kelu::data::DataSource* ds_showresult;
     TWkdbgrid* dbgd_showresult;

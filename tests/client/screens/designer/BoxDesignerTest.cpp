@@ -14,6 +14,7 @@
 #include "tests/client/screens/ScreenFixture.h"
 #include "tests/client/screens/designer/DesignSupport.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -232,12 +233,18 @@ TEST_P(BoxDesignerTest, ShowResultStoresTheRowsAndListsThemWithoutTouchingTheFil
         auto& d = dynamic_cast<Tf_ShowResult&>(dialog);
         EXPECT_EQ(d.Q_showresult->recordCount(), 8);
         EXPECT_FALSE(d.Q_showresult->findField("FormName")->visible());
+        // An edit made in the grid goes to the table at once.
+        EXPECT_TRUE(d.Q_showresult->locate("controlname", QString("deunit")));
+        d.Q_showresult->edit();
+        d.Q_showresult->fieldByName("ctleft")->setValue(333);
+        d.findChild<QAction*>("nbPost")->trigger();
         return QDialog::Rejected;
     });
     box->ShowResultClick();
     EXPECT_FALSE(box->IsDesigning());
     EXPECT_FALSE(QFile::exists(LayoutCacheFilePath("dtest")));
     EXPECT_EQ(scalar("select count(*) from SysCustForm where formname='dtest'"), "8");
+    EXPECT_EQ(scalar("select ctleft from SysCustForm where controlname='deunit'"), "333");
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
