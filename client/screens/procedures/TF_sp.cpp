@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace kelu::client {
 
@@ -180,8 +181,10 @@ void TF_sp::tbprintClick() {
 }
 
 void OpenProcedureScreen(const QString& formName, const QString& caption) {
-    auto* screen = new TF_sp;
-    screen->OpenForm(formName, caption);
+    // A definition that cannot be set up leaves no half-built screen behind.
+    auto owned = std::make_unique<TF_sp>();
+    owned->OpenForm(formName, caption);
+    TF_sp* screen = owned.release();
     ShowMdiScreen(screen);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget()))
         sub->showMaximized();
