@@ -305,7 +305,10 @@ TWkbitBtn* TpanelStore::AddPickButton(Param& p, int, int top, int left, DataSet*
     b->setObjectName("btn" + bare(p.name));
     b->SetFieldName(p.name);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setText(isDate(p) ? QStringLiteral("23") : QStringLiteral("...."));
+    // A stored button reads "...", one of the default layout "....".
+    b->setText(isDate(p) ? QStringLiteral("23")
+               : row     ? QStringLiteral("...")
+                         : QStringLiteral("...."));
     if (row) {
         b->setGeometry(left, top, rowInt(row, "ctwidth", kButtonWidth),
                        rowInt(row, "ctheight", lastInputHeight_ > 0 ? lastInputHeight_ : 22));

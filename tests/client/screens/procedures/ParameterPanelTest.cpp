@@ -246,6 +246,8 @@ TEST_P(ParameterPanelTest, DesignedLayoutIsSavedInOneGoAndShownAtTheNextOpening)
         EXPECT_EQ(again->findControl("btnloca_code")->pos(), QPoint(209, top)) << fromFile;
         EXPECT_EQ(qobject_cast<QLabel*>(again->findControl("lbasof"))->text(), "日期");
         EXPECT_EQ(again->findControl("measof")->font(), again->font());
+        EXPECT_EQ(qobject_cast<QPushButton*>(again->findControl("btnloca_code"))->text(), "...");
+        EXPECT_EQ(qobject_cast<QPushButton*>(again->findControl("btnasof"))->text(), "23");
     }
 
     // A save that fails leaves the rows stored before.
