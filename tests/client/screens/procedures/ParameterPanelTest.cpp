@@ -114,6 +114,21 @@ TEST_P(ParameterPanelTest, DefaultLayoutPutsEachParameterInItsCell) {
     EXPECT_EQ(again->findControl("btnloca_code"), nullptr);
 }
 
+TEST_P(ParameterPanelTest, AProcedureWithoutParametersShowsNoControlAndStillRuns) {
+    if (engine() == kelu::test::Engine::SQLite)
+        db().execute("insert into sysproc (name, params, body) values ('prNone', '', "
+                     "'delete from spstock')");
+    else
+        db().executeScript("create function prnone() returns void as $$ begin delete from "
+                           "spstock; end $$ language plpgsql;");
+    sp->setCommandText("prNone");
+    panel->SetActive(true);
+    EXPECT_TRUE(panel->controls().isEmpty());
+    EXPECT_EQ(panel->height(), 15);
+    EXPECT_TRUE(panel->ExecuteProc());
+    EXPECT_EQ(count("select count(*) from spstock"), 0);
+}
+
 TEST_P(ParameterPanelTest, PickButtonsAndF9FillTheEdits) {
     panel->SetActive(true);
     messages_->expectDialog([](QDialog& d) {
