@@ -1,5 +1,6 @@
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/startup/FormDefQuery.h"
+#include "client/foundation/startup/SettingsRoutines.h"
 #include "client/screens/procedures/TF_sp.h"
 #include "client/screens/procedures/TWkAdoStoredProc.h"
 #include "client/screens/procedures/TpanelStore.h"
@@ -61,6 +62,14 @@ TEST_P(ProcedureScreenTest, OpensWithItsPanelAndResultThenRunsAndShowsAFailure) 
     EXPECT_TRUE(messages_->texts().last().contains("nosuchproc"));
     EXPECT_EQ(screen->Q_m->recordCount(), stockRows("B01"));
     EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(ProcedureScreenTest, WorkstationsWithoutDesignOfferNoPanelMenu) {
+    std::unique_ptr<TF_sp> designable(open());
+    EXPECT_TRUE(designable->panelStore->ShowDsign());
+    WriteRegString(kelu::HKEY_CURRENT_CONFIG, kelu::kLanguageKey, "cbuser", "N");
+    std::unique_ptr<TF_sp> plain(open());
+    EXPECT_FALSE(plain->panelStore->ShowDsign());
 }
 
 } // namespace
