@@ -18,6 +18,7 @@
 #include "client/screens/masterdetail/Tf_moduleinsert.h"
 #include "client/screens/multidetail/Tf_manyInsert.h"
 #include "client/screens/procedures/TF_BomRpt.h"
+#include "client/screens/procedures/TF_sp.h"
 #include "client/screens/procedures/Tf_initstock.h"
 #include "client/screens/procedures/Tf_mondend.h"
 #include "client/screens/reports/TF_DesReport.h"
@@ -90,6 +91,8 @@ void RegisterDataScreens() {
     ScreenRegistry::registerType(
         "opna", [](const ScreenRequest& r) { OpenApprovalScreen(r.formName, r.caption); });
     RegisterDataSetActions();
+    ScreenRegistry::registerType(
+        "formsp", [](const ScreenRequest& r) { OpenProcedureScreen(r.formName, r.caption); });
 
     TF_insert::RegisterEntryForm("singinsert", [](TF_insert& b) -> Tf_singbasic* {
         auto* screen = new TF_singinsert;

@@ -7,6 +7,7 @@
 #include "client/screens/controls/TWkdbedit.h"
 #include "client/screens/controls/TWkdbimage.h"
 #include "client/screens/controls/TWkdbmemo.h"
+#include "client/screens/designer/ControlDragger.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
@@ -96,6 +97,7 @@ TWkscrollbox::TWkscrollbox(QWidget* owner) : QScrollArea(owner) {
         ->setObjectName("pictureDelete");
     pictureMenu_->addAction(QStringLiteral("Reset"), this, &TWkscrollbox::PictureReset)
         ->setObjectName("pictureReset");
+    buildMenus();
 }
 
 TWkscrollbox::~TWkscrollbox() = default;
@@ -139,10 +141,17 @@ DataSet* TWkscrollbox::dataSet() const {
 
 QList<QWidget*> TWkscrollbox::controls() const {
     QList<QWidget*> labels, others;
+    auto add = [&](QWidget* w) { (qobject_cast<TWkLabel*>(w) ? labels : others) << w; };
     for (QObject* o : surface_->children()) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w->isWindow()) continue;
-        (qobject_cast<TWkLabel*>(w) ? labels : others) << w;
+        if (!w) continue;
+        if (!w->isWindow()) {
+            add(w);
+        } else if (w->objectName() == QLatin1String("floatWindow")) {
+            // A control floating in its window while it is being designed.
+            for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                add(c);
+        }
     }
     return labels + others;
 }
@@ -177,8 +186,10 @@ void TWkscrollbox::clearControls() {
     const QList<QWidget*> all = controls();
     for (auto it = all.crbegin(); it != all.crend(); ++it)
         delete *it;
+    dragger_->dropEmptyWindows();
     selected_ = nullptr;
     selectedPicture_ = nullptr;
+    contentHeight_ = 0;
 }
 
 void TWkscrollbox::fitSurface() {
