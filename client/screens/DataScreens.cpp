@@ -18,11 +18,11 @@
 #include "client/screens/masterdetail/Tf_moduleinsert.h"
 #include "client/screens/multidetail/Tf_manyInsert.h"
 #include "client/screens/procedures/TF_BomRpt.h"
-#include "client/screens/procedures/TF_sp.h"
 #include "client/screens/procedures/Tf_initstock.h"
 #include "client/screens/procedures/Tf_mondend.h"
 #include "client/screens/reports/TF_DesReport.h"
 #include "client/screens/reports/TF_Report.h"
+#include "client/screens/storedprocedure/TF_sp.h"
 #include "client/screens/toolbar/ScreenSupport.h"
 #include "platform/gui/MessageService.h"
 

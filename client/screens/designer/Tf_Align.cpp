@@ -2,7 +2,7 @@
 
 #include "client/screens/controls/TWkLabel.h"
 #include "client/screens/controls/TWkdbedit.h"
-#include "client/screens/procedures/TWkParmEdit.h"
+#include "client/screens/storedprocedure/TWkParmEdit.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
 

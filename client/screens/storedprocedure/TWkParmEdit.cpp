@@ -1,4 +1,4 @@
-#include "client/screens/procedures/TWkParmEdit.h"
+#include "client/screens/storedprocedure/TWkParmEdit.h"
 
 #include "platform/data/Types.h"
 

@@ -1,4 +1,4 @@
-#include "client/screens/procedures/TpanelStore.h"
+#include "client/screens/storedprocedure/TpanelStore.h"
 
 #include "client/foundation/captions/FormatConvert.h"
 #include "client/foundation/dataset/LookupInto.h"
@@ -9,9 +9,9 @@
 #include "client/screens/controls/TWkbitBtn.h"
 #include "client/screens/designer/ControlDragger.h"
 #include "client/screens/entry/TypedLookup.h"
-#include "client/screens/procedures/PanelSupport.h"
-#include "client/screens/procedures/TWkAdoStoredProc.h"
-#include "client/screens/procedures/TWkParmEdit.h"
+#include "client/screens/storedprocedure/PanelSupport.h"
+#include "client/screens/storedprocedure/TWkAdoStoredProc.h"
+#include "client/screens/storedprocedure/TWkParmEdit.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"

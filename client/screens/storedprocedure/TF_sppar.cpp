@@ -1,7 +1,7 @@
-#include "client/screens/procedures/TF_sppar.h"
+#include "client/screens/storedprocedure/TF_sppar.h"
 
 #include "client/foundation/grid/TWkdbgrid.h"
-#include "client/screens/procedures/TWkAdoStoredProc.h"
+#include "client/screens/storedprocedure/TWkAdoStoredProc.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/screens/controls/ControlLook.h"
-#include "client/screens/procedures/TWkAdoStoredProc.h"
+#include "client/screens/storedprocedure/TWkAdoStoredProc.h"
 #include "platform/data/Connection.h"
 
 #include <QList>

@@ -1,4 +1,4 @@
-#include "client/screens/procedures/TWkAdoStoredProc.h"
+#include "client/screens/storedprocedure/TWkAdoStoredProc.h"
 
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"

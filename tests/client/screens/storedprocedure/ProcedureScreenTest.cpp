@@ -1,9 +1,9 @@
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/startup/FormDefQuery.h"
 #include "client/foundation/startup/SettingsRoutines.h"
-#include "client/screens/procedures/TF_sp.h"
-#include "client/screens/procedures/TWkAdoStoredProc.h"
-#include "client/screens/procedures/TpanelStore.h"
+#include "client/screens/storedprocedure/TF_sp.h"
+#include "client/screens/storedprocedure/TWkAdoStoredProc.h"
+#include "client/screens/storedprocedure/TpanelStore.h"
 #include "tests/client/screens/ScreenFixture.h"
 
 #include <QCheckBox>

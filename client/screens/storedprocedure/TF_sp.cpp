@@ -1,4 +1,4 @@
-#include "client/screens/procedures/TF_sp.h"
+#include "client/screens/storedprocedure/TF_sp.h"
 
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/grid/TWkdbgrid.h"
@@ -9,8 +9,8 @@
 #include "client/foundation/startup/SysRoutines.h"
 #include "client/screens/entry/DefaultScripts.h"
 #include "client/screens/entry/LayoutCache.h"
-#include "client/screens/procedures/TWkAdoStoredProc.h"
-#include "client/screens/procedures/TpanelStore.h"
+#include "client/screens/storedprocedure/TWkAdoStoredProc.h"
+#include "client/screens/storedprocedure/TpanelStore.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
