@@ -65,8 +65,10 @@ TF_Image::TF_Image(QWidget* parent) : QDialog(parent) {
     Ds_image = new kelu::data::DataSource(Q_image, this);
     ds_qimagemaster = new kelu::data::DataSource(this);
     Q_image->setDataSource(ds_qimagemaster);
-    connect(Q_image, &kelu::data::DataSet::layoutReset, this, [this] { showPicture(); });
-    connect(Q_image, &kelu::data::DataSet::currentChanged, this, [this] { showPicture(); });
+    connect(Q_image, &kelu::data::DataSet::layoutReset, this,
+            kelu::guardedSlot([this] { showPicture(); }));
+    connect(Q_image, &kelu::data::DataSet::currentChanged, this,
+            kelu::guardedSlot([this] { showPicture(); }));
 
     connect(BitBtn1, &QPushButton::clicked, this, kelu::guardedSlot([this] { BitBtn1Click(); }));
     connect(Button2, &QPushButton::clicked, this, kelu::guardedSlot([this] { Button2Click(); }));

@@ -73,7 +73,7 @@ TF_sppar::TF_sppar(QWidget* parent) : Tf_CompBasic(parent) {
     connect(TabSet1, &QTabBar::currentChanged, this,
             kelu::guardedSlot([this](int i) { TabSet1Change(i); }));
     connect(BitBtn1, &QPushButton::clicked, this, kelu::guardedSlot([this] { BitBtn1Click(); }));
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, kelu::guardedSlot([this] { BitBtn2Click(); }));
 }
 
 TF_sppar::~TF_sppar() {
