@@ -301,6 +301,22 @@ void RecordStore::appendBlob(int col, const void* data, std::size_t len) {
     setBlob(rows_, col, data, len);
 }
 
+void RecordStore::appendVariant(int col, const QVariant& v) {
+    Column& c = columns_[col];
+    pushDefault(c, c.kind);
+    setVariant(rows_, col, v);
+}
+
+void RecordStore::setVariant(std::size_t row, int col, const QVariant& v) {
+    if (v.isNull() || !v.isValid()) {
+        setNull(row, col);
+        return;
+    }
+    toVariant(col);
+    columns_[col].variants[row] = v;
+    columns_[col].nulls.set(row, false);
+}
+
 void RecordStore::setNull(std::size_t row, int col) {
     Column& c = columns_[col];
     c.nulls.set(row, true);

@@ -136,6 +136,8 @@ public:
     void appendDouble(int col, double v);
     void appendText(int col, const char* utf8, std::size_t len);
     void appendBlob(int col, const void* data, std::size_t len);
+    // A value kept exactly as given; the column becomes a variant column.
+    void appendVariant(int col, const QVariant& v);
     void endRow() { ++rows_; }
 
     void setNull(std::size_t row, int col);
@@ -146,6 +148,8 @@ public:
         columns_[col].nulls.set(row, false);
     }
     void setDouble(std::size_t row, int col, double v);
+    // A value kept exactly as given; the column becomes a variant column.
+    void setVariant(std::size_t row, int col, const QVariant& v);
     // UTF-8 text; a date or time column parses it.
     void setText(std::size_t row, int col, const char* utf8, std::size_t len);
     void setBlob(std::size_t row, int col, const void* data, std::size_t len);
