@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/Field.h"
+#include "platform/data/OriginalRows.h"
 #include "platform/data/RecordStore.h"
 #include "platform/data/Types.h"
 
@@ -243,7 +244,7 @@ private:
     std::vector<ColumnInfo> columns_;
     RecordStore store_;
     std::vector<std::uint8_t> flags_;
-    std::unordered_map<std::size_t, std::vector<QVariant>> originals_;
+    OriginalRows originals_;
     std::vector<std::uint32_t> order_;
     std::unique_ptr<Cursor> cursor_;
     qint64 fetchedFromCursor_ = 0;

@@ -4,6 +4,8 @@
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
 
+#include <functional>
+#include <string>
 #include <unordered_map>
 
 namespace kelu::data {
@@ -117,8 +119,13 @@ void DataSet::updateBatch() {
     }
 
     const QString qtable = dialect.quoteIdentifier(table);
+    // Rows whose statements have the same shape (the same columns set and the
+    // same originals null) share one statement text, which the engine then
+    // prepares once for the whole batch.
+    std::unordered_map<std::string, QString> shared;
+    std::string shape;
     auto where = [&](std::size_t row, const std::vector<const ColumnTarget*>& extra,
-                     QVariantList& values) {
+                     QVariantList& values, QString* terms) {
         std::vector<const ColumnTarget*> cols = keyTargets;
         if (cols.empty()) {
             for (const ColumnTarget& t : targets)
@@ -131,18 +138,25 @@ void DataSet::updateBatch() {
                 if (!isKey && t->comparable) cols.push_back(t);
             }
         }
-        QString terms;
         for (const ColumnTarget* t : cols) {
-            if (!terms.isEmpty()) terms += QLatin1String(" and ");
+            if (terms && !terms->isEmpty()) *terms += QLatin1String(" and ");
             const QVariant old = originalValue(row, t->field);
             if (old.isNull() || !old.isValid()) {
-                terms += t->quoted + QLatin1String(" is null");
+                if (terms) *terms += t->quoted + QLatin1String(" is null");
+                shape += 'n';
             } else {
-                terms += t->quoted + QLatin1String(" = ?");
+                if (terms) *terms += t->quoted + QLatin1String(" = ?");
                 values.append(old);
+                shape += 'v';
             }
         }
-        return terms;
+    };
+    // The statement of a row's shape, built the first time the shape comes.
+    auto sharedText = [&](const std::function<QString()>& build) -> const QString& {
+        const std::string key = shape;
+        auto it = shared.find(key);
+        if (it == shared.end()) it = shared.emplace(key, build()).first;
+        return it->second;
     };
     auto requireOne = [&](qint64 n, std::size_t row, const char* what) {
         if (n == 1) return;
@@ -172,9 +186,15 @@ void DataSet::updateBatch() {
     try {
         for (std::size_t row : deletes) {
             QVariantList values;
-            const QString w = where(row, {}, values);
-            requireOne(db.executePositional("delete from " + qtable + " where " + w, values), row,
-                       "delete");
+            shape = "d";
+            where(row, {}, values, nullptr);
+            const QString& sql = sharedText([&] {
+                QVariantList unused;
+                QString w;
+                where(row, {}, unused, &w);
+                return "delete from " + qtable + " where " + w;
+            });
+            requireOne(db.executePositional(sql, values), row, "delete");
         }
         for (std::size_t row : updates) {
             std::vector<const ColumnTarget*> changed;
@@ -183,16 +203,24 @@ void DataSet::updateBatch() {
                     changed.push_back(&t);
             if (changed.empty()) continue;
             QVariantList values;
-            QString sets;
+            shape = "u";
             for (const ColumnTarget* t : changed) {
-                if (!sets.isEmpty()) sets += QLatin1String(", ");
-                sets += t->quoted + QLatin1String(" = ?");
                 values.append(store_.value(row, t->field));
+                shape += std::to_string(t - targets.data()) + ',';
             }
-            const QString w = where(row, changed, values);
-            requireOne(
-                db.executePositional("update " + qtable + " set " + sets + " where " + w, values),
-                row, "update");
+            where(row, changed, values, nullptr);
+            const QString& sql = sharedText([&] {
+                QString sets;
+                for (const ColumnTarget* t : changed) {
+                    if (!sets.isEmpty()) sets += QLatin1String(", ");
+                    sets += t->quoted + QLatin1String(" = ?");
+                }
+                QVariantList unused;
+                QString w;
+                where(row, changed, unused, &w);
+                return "update " + qtable + " set " + sets + " where " + w;
+            });
+            requireOne(db.executePositional(sql, values), row, "update");
         }
         // Rows with the same columns filled share one statement text, so the
         // engine prepares it once for the whole batch.
@@ -313,10 +341,7 @@ void DataSet::cancelBatch() {
         auto& f = flags_[r];
         switch (f & StatusMask) {
         case Modified: {
-            const auto it = originals_.find(r);
-            if (it != originals_.end())
-                for (std::size_t c = 0; c < it->second.size(); ++c)
-                    store_.setValue(r, int(c), it->second[c]);
+            originals_.restore(r, store_);
             f = Unmodified;
             break;
         }

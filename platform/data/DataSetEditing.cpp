@@ -82,10 +82,7 @@ void DataSet::post() {
         // A change after a save in a still open transaction is pending again.
         flag &= StatusMask;
         if ((flag & StatusMask) == Unmodified) {
-            std::vector<QVariant> old(fields_.size());
-            for (std::size_t c = 0; c < fields_.size(); ++c)
-                old[c] = store_.value(row, int(c));
-            originals_[row] = std::move(old);
+            originals_.keep(row, store_);
             flag = Modified;
         }
         for (std::size_t c = 0; c < fields_.size(); ++c)
@@ -131,8 +128,7 @@ void DataSet::deleteRecord() {
 }
 
 QVariant DataSet::originalValue(std::size_t row, int col) const {
-    const auto it = originals_.find(row);
-    if (it != originals_.end()) return it->second[std::size_t(col)];
+    if (originals_.has(row)) return originals_.value(row, col);
     if ((flags_[row] & StatusMask) == Inserted) return QVariant();
     return store_.value(row, col);
 }
