@@ -14,10 +14,11 @@ namespace kelu::data {
 
 namespace {
 constexpr std::int64_t kMsPerDay = 86400000;
-// Text lives in blocks growing from 64 KB to 2 MB; a longer text gets a block
+// Text lives in blocks doubling from 4 KB to 2 MB, so a small result holds
+// little more than its text; a longer text gets a block
 // of its own and the length field's top value, the block's size standing for
 // its length.
-constexpr std::size_t kFirstBlock = std::size_t(64) << 10;
+constexpr std::size_t kFirstBlock = std::size_t(4) << 10;
 constexpr std::size_t kBlockSize = std::size_t(2) << 20;
 constexpr int kFieldBits = 21;
 constexpr std::uint64_t kLongText = (std::uint64_t(1) << kFieldBits) - 1;
@@ -399,7 +400,7 @@ void RecordStore::setTextSpan(Column& c, std::size_t row, const char* utf8, std:
     if (c.blocks.empty() || c.blockUsed + len > c.blockSizes.back()) {
         std::size_t size = kFirstBlock;
         if (!c.blockSizes.empty())
-            size = std::min(kBlockSize, std::max(size, c.blockSizes.back() * 4));
+            size = std::min(kBlockSize, std::max(size, c.blockSizes.back() * 2));
         c.blocks.push_back(makeBlock<char>(size));
         c.blockSizes.push_back(size);
         c.blockUsed = 0;

@@ -59,11 +59,12 @@ public:
     }
 
 private:
-    // The first chunk grows as small results need; later ones are allocated
-    // whole, so nothing already stored moves again.
+    // The first chunk doubles as small results need, so it is never more than
+    // twice what it holds; later ones are allocated whole, so nothing already
+    // stored moves again.
     void grow() {
         if (!chunks_.empty() && chunks_.size() == 1 && firstCapacity_ < kChunk) {
-            const std::size_t cap = std::min(kChunk, firstCapacity_ * 4);
+            const std::size_t cap = std::min(kChunk, firstCapacity_ * 2);
             auto bigger = makeBlock<T>(cap);
             std::memcpy(bigger.get(), chunks_[0].get(), size_ * sizeof(T));
             chunks_[0] = std::move(bigger);
