@@ -334,6 +334,7 @@ void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
         }
         return msSince(t);
     };
+    double editMs = 0;
     auto runDataSet = [&] {
         reset();
         DataSet ds;
@@ -371,6 +372,7 @@ void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
                 ds.deleteRecord();
             break;
         }
+        editMs += msSince(t);
         ds.updateBatch();
         return msSince(t);
     };
@@ -392,6 +394,7 @@ void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
     e.bare->exec("drop table if exists target");
     state.counters["bare_ms"] = bareMs / double(state.iterations());
     state.counters["dataset_ms"] = batchMs / double(state.iterations());
+    state.counters["edits_ms"] = editMs / double(state.iterations()); // of dataset_ms
     state.counters["ratio"] = batchMs / bareMs;
 }
 
