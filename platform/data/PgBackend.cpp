@@ -162,9 +162,6 @@ private:
 
 struct Prepared {
     std::string name;
-    PGresult* description = nullptr; // kept for statements that return rows
-    std::vector<ColumnInfo> columns;
-    bool described = false;
 };
 
 class PgBackend;
@@ -208,30 +205,50 @@ public:
             active_->drain();
             active_->detach();
         }
-        for (auto& [sql, p] : prepared_)
-            if (p.description) PQclear(p.description);
     }
 
     std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& values) override {
         settle();
-        Prepared& p = prepare(sql, values.size());
-        if (!p.described) describe(p);
+        // Unnamed, described afresh each time: a table changed meanwhile (by
+        // anyone) cannot leave a stale row layout behind.
+        int count = 0;
+        const QByteArray text = pgPlaceholders(sql, &count).toUtf8();
+        if (count != values.size())
+            throw DataError(QStringLiteral("The statement takes %1 values, %2 were given.\n%3")
+                                .arg(count)
+                                .arg(values.size())
+                                .arg(sql));
+        prepareUnnamed(text, sql);
+        PGresult* d = PQdescribePrepared(conn_, "");
+        if (PQresultStatus(d) != PGRES_COMMAND_OK) {
+            const QString why = pgMessage(conn_, d);
+            PQclear(d);
+            throw DataError(QStringLiteral("%1\n%2").arg(why, sql));
+        }
+        bool lookedUp = false;
+        std::vector<ColumnInfo> columns = describe(d, &lookedUp);
+        std::vector<PgColumnReader> readers;
+        for (int i = 0; i < PQnfields(d); ++i)
+            readers.push_back(PgColumnReader::forType(PQftype(d, i)));
+        PQclear(d);
+        // Looking names up ran a statement of its own in the unnamed one's place.
+        if (lookedUp) prepareUnnamed(text, sql);
         params_.clear();
         for (const QVariant& v : values)
             params_.add(v);
-        if (p.columns.empty()) {
-            run(p, sql);
+        if (columns.empty()) {
+            finishCommand(PQexecPrepared(conn_, "", params_.count(), params_.values(),
+                                         params_.lengths(), params_.formats(), 0),
+                          sql);
             throw NoResultSetError(
                 QStringLiteral("The statement ran but returns no rows.\n%1").arg(sql));
         }
-        if (!PQsendQueryPrepared(conn_, p.name.c_str(), params_.count(), params_.values(),
-                                 params_.lengths(), params_.formats(), 0))
+        if (!PQsendQueryPrepared(conn_, "", params_.count(), params_.values(), params_.lengths(),
+                                 params_.formats(), 0))
             throw DataError(QStringLiteral("%1\n%2").arg(pgMessage(conn_, nullptr), sql));
         PQsetSingleRowMode(conn_);
-        std::vector<PgColumnReader> readers;
-        for (int i = 0; i < PQnfields(p.description); ++i)
-            readers.push_back(PgColumnReader::forType(PQftype(p.description, i)));
-        auto cursor = std::make_unique<PgCursor>(this, conn_, p.columns, std::move(readers), sql);
+        auto cursor =
+            std::make_unique<PgCursor>(this, conn_, std::move(columns), std::move(readers), sql);
         active_ = cursor.get();
         return cursor;
     }
@@ -330,8 +347,11 @@ private:
         settle();
         // A changed table makes prepared statements over it stale.
         const QString head = sql.trimmed().left(6).toLower();
-        if (head.startsWith("alter") || head.startsWith("drop") || head.startsWith("create"))
+        if (head.startsWith("alter") || head.startsWith("drop") || head.startsWith("create")) {
             forgetPrepared();
+            tables_.clear();
+            columnNames_.clear();
+        }
         PGresult* res = PQexec(conn_, sql.toUtf8().constData());
         return finishCommand(res, sql);
     }
@@ -385,7 +405,6 @@ private:
 
     void forgetPrepared() {
         for (auto& [sql, p] : prepared_) {
-            if (p.description) PQclear(p.description);
             PQclear(PQexec(conn_, ("deallocate " + p.name).c_str()));
         }
         prepared_.clear();
@@ -393,34 +412,40 @@ private:
         lastSql_.clear();
     }
 
-    void describe(Prepared& p) {
-        PGresult* d = PQdescribePrepared(conn_, p.name.c_str());
-        if (PQresultStatus(d) != PGRES_COMMAND_OK) {
-            const QString why = pgMessage(conn_, d);
-            PQclear(d);
-            throw DataError(why);
-        }
-        p.description = d;
-        p.described = true;
+    void prepareUnnamed(const QByteArray& text, const QString& sql) {
+        PGresult* res = PQprepare(conn_, "", text.constData(), 0, nullptr);
+        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+        const QString why = ok ? QString() : pgMessage(conn_, res);
+        PQclear(res);
+        if (!ok) throw DataError(QStringLiteral("%1\n%2").arg(why, sql));
+    }
+
+    // The result's columns with their base tables and columns.
+    std::vector<ColumnInfo> describe(const PGresult* d, bool* lookedUp) {
+        std::vector<ColumnInfo> columns;
         const int n = PQnfields(d);
         std::vector<Oid> unknown;
         for (int i = 0; i < n; ++i) {
             ColumnInfo c;
             c.name = QString::fromUtf8(PQfname(d, i));
             c.type = PgColumnReader::fieldType(PQftype(d, i), PQfmod(d, i), &c.size);
-            p.columns.push_back(c);
+            columns.push_back(c);
             const Oid t = PQftable(d, i);
             if (t != InvalidOid && !tables_.contains(t)) unknown.push_back(t);
         }
-        if (!unknown.empty()) lookUpTables(unknown);
+        if (!unknown.empty()) {
+            lookUpTables(unknown);
+            *lookedUp = true;
+        }
         for (int i = 0; i < n; ++i) {
             const Oid t = PQftable(d, i);
             const int att = PQftablecol(d, i);
             if (t == InvalidOid || att <= 0) continue;
-            p.columns[std::size_t(i)].baseTable = tables_.value(t);
-            p.columns[std::size_t(i)].baseColumn =
+            columns[std::size_t(i)].baseTable = tables_.value(t);
+            columns[std::size_t(i)].baseColumn =
                 columnNames_.value(quint64(t) << 16 | quint32(att));
         }
+        return columns;
     }
 
     void lookUpTables(const std::vector<Oid>& oids) {
@@ -436,7 +461,8 @@ private:
             "select c.oid, c.relname, a.attnum, a.attname from pg_class c join pg_attribute a "
             "on a.attrelid = c.oid where c.oid = any($1::oid[]) and a.attnum > 0",
             1, nullptr, values, nullptr, nullptr, 0);
-        if (PQresultStatus(res) == PGRES_TUPLES_OK) {
+        const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
+        if (ok) {
             for (int r = 0; r < PQntuples(res); ++r) {
                 const Oid t = Oid(QByteArray(PQgetvalue(res, r, 0)).toULong());
                 tables_.insert(t, QString::fromUtf8(PQgetvalue(res, r, 1)));
@@ -444,9 +470,10 @@ private:
                                     QString::fromUtf8(PQgetvalue(res, r, 3)));
             }
         }
-        // Names that cannot be read stay empty: the fields then match by name.
+        // Tables that have no name to read stay nameless: the fields then
+        // match by name.
         for (Oid o : oids)
-            if (!tables_.contains(o)) tables_.insert(o, QString());
+            if (ok && !tables_.contains(o)) tables_.insert(o, QString());
         PQclear(res);
     }
 

@@ -124,3 +124,34 @@ TEST_P(LazyReadTest, DetailReopensWhileALargeResultIsStillRead) {
         if (inTransaction) db().commitTrans();
     }
 }
+
+// The server's text forms read into the values the program works with: no
+// digit of a long numeric lost, times as the session's wall clock.
+TEST_P(LazyReadTest, PostgreSQLValuesComeAsTheServerHoldsThem) {
+    if (engine() != Engine::PostgreSQL) GTEST_SKIP() << "PostgreSQL's own types";
+    db().execute("set time zone 'Asia/Taipei'");
+    const QByteArray bytes("\x00\xff\\'x", 5);
+    const std::vector<std::pair<const char*, QVariant>> cases = {
+        {"cast(123456789012345678.25 as numeric(20, 2))", QString("123456789012345678.25")},
+        {"cast(1.5 as numeric(12, 2))", 1.5},
+        {"cast(9007199254740993 as bigint)", qlonglong(9007199254740993LL)},
+        {"true", true},
+        {"cast('2024-02-29 23:59:58.123' as timestamp)",
+         QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 123), Qt::UTC)},
+        {"cast('2024-02-29 23:59:58+05' as timestamptz)",
+         QDateTime(QDate(2024, 3, 1), QTime(2, 59, 58), Qt::UTC)},
+        {"cast('2024-01-02' as date)", QDate(2024, 1, 2)},
+        {"cast('08:30:15' as time)", QTime(8, 30, 15)},
+        {"cast(:b as bytea)", bytes},
+        {"cast('長文' as text)", QString("長文")},
+        {"cast(null as integer)", QVariant()},
+    };
+    for (const auto& [expr, want] : cases) {
+        SCOPED_TRACE(expr);
+        const QVariant got = db().scalar(QString("select ") + expr, {{"b", bytes}});
+        EXPECT_EQ(got.isNull(), want.isNull());
+        if (!want.isNull()) {
+            EXPECT_EQ(got, want) << got.toString().toStdString();
+        }
+    }
+}
