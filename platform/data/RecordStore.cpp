@@ -148,8 +148,38 @@ int format(FieldType type, std::int64_t v, char* out, std::size_t size) {
     }
     int y = 0, m = 0, d = 0;
     QDate::fromJulianDay(day).getDate(&y, &m, &d);
-    if (type == FieldType::Date) return std::snprintf(out, size, "%04d-%02d-%02d", y, m, d);
     const std::int64_t s = ms / 1000;
+    // The common case written digit by digit: a save formats every date it binds.
+    if (y >= 0 && y <= 9999 && size >= 24) {
+        auto put = [](char* p, int v, int width) {
+            for (int i = width - 1; i >= 0; --i, v /= 10)
+                p[i] = char('0' + v % 10);
+        };
+        put(out, y, 4);
+        out[4] = '-';
+        put(out + 5, m, 2);
+        out[7] = '-';
+        put(out + 8, d, 2);
+        if (type == FieldType::Date) {
+            out[10] = '\0';
+            return 10;
+        }
+        out[10] = ' ';
+        put(out + 11, int(s / 3600), 2);
+        out[13] = ':';
+        put(out + 14, int(s / 60 % 60), 2);
+        out[16] = ':';
+        put(out + 17, int(s % 60), 2);
+        if (ms % 1000 == 0) {
+            out[19] = '\0';
+            return 19;
+        }
+        out[19] = '.';
+        put(out + 20, int(ms % 1000), 3);
+        out[23] = '\0';
+        return 23;
+    }
+    if (type == FieldType::Date) return std::snprintf(out, size, "%04d-%02d-%02d", y, m, d);
     if (ms % 1000)
         return std::snprintf(out, size, "%04d-%02d-%02d %02d:%02d:%02d.%03d", y, m, d,
                              int(s / 3600), int(s / 60 % 60), int(s % 60), int(ms % 1000));
