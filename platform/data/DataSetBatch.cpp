@@ -199,7 +199,8 @@ void DataSet::updateBatch() {
         for (std::size_t row : updates) {
             std::vector<const ColumnTarget*> changed;
             for (const ColumnTarget& t : targets)
-                if (!sameValue(originalValue(row, t.field), store_.value(row, t.field)))
+                if (!originals_.surelySame(row, t.field, store_) &&
+                    !sameValue(originalValue(row, t.field), store_.value(row, t.field)))
                     changed.push_back(&t);
             if (changed.empty()) continue;
             QVariantList values;

@@ -62,6 +62,27 @@ bool OriginalRows::restore(std::size_t row, RecordStore& to) const {
     return true;
 }
 
+bool OriginalRows::surelySame(std::size_t row, int col, const RecordStore& current) const {
+    const auto it = slots_.find(row);
+    if (it == slots_.end()) return false;
+    const std::size_t slot = it->second;
+    const bool wasNull = values_.isNull(slot, col), isNull = current.isNull(row, col);
+    if (wasNull || isNull) return wasNull && isNull;
+    const auto kind = values_.columnKind(col);
+    if (kind != current.columnKind(col) || values_.columnType(col) != current.columnType(col))
+        return false;
+    switch (kind) {
+    case RecordStore::Kind::Int:
+        return values_.intAt(slot, col) == current.intAt(row, col);
+    case RecordStore::Kind::Double:
+        return values_.doubleAt(slot, col) == current.doubleAt(row, col);
+    case RecordStore::Kind::Text:
+        return values_.textAt(slot, col) == current.textAt(row, col);
+    default:
+        return false;
+    }
+}
+
 void OriginalRows::erase(std::size_t row) {
     slots_.erase(row);
     // Saved rows leave their values behind until none is left.

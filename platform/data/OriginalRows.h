@@ -16,6 +16,9 @@ public:
     QVariant value(std::size_t row, int col) const;
     // Puts the kept values back into to; false when the row is not kept.
     bool restore(std::size_t row, RecordStore& to) const;
+    // Whether the kept value and current's are the same stored word or text,
+    // which spares building two values to compare. False says nothing.
+    bool surelySame(std::size_t row, int col, const RecordStore& current) const;
     void erase(std::size_t row);
     void clear();
 
