@@ -1,9 +1,8 @@
 #include "manage/ManageSupport.h"
 
 #include "client/foundation/controlpanel/PanelActions.h"
-#include "client/foundation/dataset/TF_fielter.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
-#include "client/foundation/grid/TF_loca.h"
+#include "client/screens/actions/DataSetActions.h"
 #include "manage/Tdm_ManageDataModule.h"
 #include "manage/Tf_main.h"
 #include "platform/data/DataSet.h"
@@ -116,29 +115,17 @@ void PaintInfoBk(QWidget* widget) {
     widget->setPalette(palette);
 }
 
-QAction* makeFindAction(QObject* parent) {
-    auto* action = new QAction(QStringLiteral("查找"), parent);
+kelu::client::TDataSetAction* makeFindAction(QObject* parent) {
+    auto* action = new kelu::client::TFindaction(parent);
     action->setObjectName("Findaction");
-    QObject::connect(action, &QAction::triggered, action, guardedSlot([] {
-                         auto* q = qobject_cast<TWkADOQuery*>(kelu::client::FocusedDataSet());
-                         if (!q || !q->active()) return;
-                         kelu::client::TF_loca locator;
-                         locator.SetDataSet(q);
-                         MessageService::instance().runDialog(locator);
-                     }));
+    action->setText(QStringLiteral("查找"));
     return action;
 }
 
-QAction* makeFilterAction(QObject* parent) {
-    auto* action = new QAction(QStringLiteral("過濾"), parent);
+kelu::client::TDataSetAction* makeFilterAction(QObject* parent) {
+    auto* action = new kelu::client::TFielteraction(parent);
     action->setObjectName("Fielteraction");
-    QObject::connect(action, &QAction::triggered, action, guardedSlot([] {
-                         auto* q = qobject_cast<TWkADOQuery*>(kelu::client::FocusedDataSet());
-                         if (!q || !q->active()) return;
-                         kelu::client::TF_fielter filter;
-                         filter.SetDataSet(q);
-                         MessageService::instance().runDialog(filter);
-                     }));
+    action->setText(QStringLiteral("過濾"));
     return action;
 }
 

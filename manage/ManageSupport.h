@@ -15,8 +15,9 @@ class DataSet;
 }
 
 namespace kelu::client {
+class TDataSetAction;
 class TWkADOQuery;
-}
+} // namespace kelu::client
 
 namespace kelu::manage {
 
@@ -62,12 +63,11 @@ void AddNavigationActions(QToolBar* toolBar);
 // The background of editable lists and edits of the tool.
 void PaintInfoBk(QWidget* widget);
 
-// The find and filter actions of the main window: they open the locator and
-// the filter builder on the dataset of the focused grid. They stand for the
-// shared dataset action classes of the client and are made here only, so
-// that those classes can take their place in one spot.
-QAction* makeFindAction(QObject* parent);
-QAction* makeFilterAction(QObject* parent);
+// The find and filter actions of the main window: the client's shared
+// locator and filter actions, on the dataset of the focused grid. The caller
+// adds them to its action target.
+kelu::client::TDataSetAction* makeFindAction(QObject* parent);
+kelu::client::TDataSetAction* makeFilterAction(QObject* parent);
 
 // Shows an editor as a maximised child window of the tool's main window (on
 // its own when there is none, as in tests).

@@ -82,6 +82,8 @@ Tf_main::Tf_main(QWidget* parent) : QMainWindow(parent), area_(new QMdiArea(this
         target_->addAction(action);
     Fielteraction = makeFilterAction(this);
     Findaction = makeFindAction(this);
+    target_->addAction(Fielteraction);
+    target_->addAction(Findaction);
 }
 
 Tf_main::~Tf_main() {

@@ -38,8 +38,8 @@ public:
     kelu::client::TDataSetAction* DataSetPrior;
     kelu::client::TDataSetAction* DataSetNext;
     kelu::client::TDataSetAction* DataSetLast;
-    QAction* Fielteraction;
-    QAction* Findaction;
+    kelu::client::TDataSetAction* Fielteraction;
+    kelu::client::TDataSetAction* Findaction;
 
     void MenuClick();
     void SqlClick();

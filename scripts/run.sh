@@ -13,6 +13,8 @@ mkdir -p "$KELU_CONFIG_DIR"
 chmod 700 "$KELU_CONFIG_DIR"
 demo="$local_dir/demo.db"
 bin="$root/build/bin"
+# The Excel export proposes workbooks in the program folder's Excel folder.
+mkdir -p "$bin/Excel"
 if [ ! -f "$demo" ]; then
   "$bin/kelu-demodb" --sqlite "$demo"
 fi

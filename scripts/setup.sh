@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev libpq-dev libsodium-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   postgresql postgresql-contrib
-  fonts-noto-cjk xvfb
+  fonts-noto-cjk xvfb unzip poppler-utils qt6-translations-l10n
 )
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include "client/foundation/captions/Captions.h"
 #include "client/foundation/captions/ClientFonts.h"
+#include "client/foundation/captions/QtTranslations.h"
 #include "client/foundation/controlpanel/Tpic.h"
 #include "client/foundation/login/TF_flash.h"
 #include "client/foundation/login/TF_login.h"
@@ -57,6 +58,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName("keludesk");
     QApplication::setApplicationDisplayName(QStringLiteral("Erp管理系統"));
     QApplication::setFont(MingFont(13));
+    ApplyQtTranslations();
     TF_HintWindow::Install(app);
     registerFoundationScreens();
     RegisterDataScreens();
@@ -78,6 +80,8 @@ int main(int argc, char* argv[]) {
                                                      kelu::MessageService::Critical);
         return 1;
     }
+    // Every window title ends in the program's name, in the caption language.
+    if (!main.windowTitle().isEmpty()) QApplication::setApplicationDisplayName(main.windowTitle());
     if (QScreen* screen = main.screen()) main.setGeometry(screen->availableGeometry());
     main.showMaximized();
     if (clientHooks().createControlPanel)

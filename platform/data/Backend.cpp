@@ -51,7 +51,7 @@ qint64 Backend::executeRow(const QString& sql, const RecordStore& store, std::si
     QVariantList values;
     values.reserve(qsizetype(columns.size()));
     for (int c : columns)
-        values.append(store.value(row, c));
+        values.append(store.exactValue(row, c));
     return execute(sql, values);
 }
 
@@ -66,10 +66,11 @@ namespace {
 void bindSqlite(sqlite3* db, sqlite3_stmt* st, const QString& sql, const QVariantList& values) {
     const int want = sqlite3_bind_parameter_count(st);
     if (want != values.size())
-        throw DataError(QStringLiteral("The statement takes %1 values, %2 were given.\n%3")
-                            .arg(want)
-                            .arg(values.size())
-                            .arg(sql));
+        throw DataError(
+            QStringLiteral("語句需要 %1 個參數值，卻給了 %2 個：請檢查畫面定義中的 SQL。\n%3")
+                .arg(want)
+                .arg(values.size())
+                .arg(sql));
     for (int i = 0; i < values.size(); ++i) {
         const QVariant& v = values[i];
         const int idx = i + 1;
@@ -129,13 +130,13 @@ sqlite3_stmt* prepareOnly(sqlite3* db, const QString& sql) {
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, &tail) != SQLITE_OK)
         throwSqlite(db, sql);
-    if (!st) throw DataError("The statement is empty.");
+    if (!st) throw DataError("語句是空的：請檢查畫面定義中的 SQL。");
     while (tail && *tail &&
            (*tail == ' ' || *tail == '\n' || *tail == '\r' || *tail == '\t' || *tail == ';'))
         ++tail;
     if (tail && *tail) {
         sqlite3_finalize(st);
-        throw DataError(QStringLiteral("Only one statement can run at a time.\n%1").arg(sql));
+        throw DataError(QStringLiteral("一次只能執行一條語句：請把 SQL 分成幾條。\n%1").arg(sql));
     }
     return st;
 }
@@ -263,7 +264,8 @@ public:
             sqlite3_finalize(st);
             if (rc != SQLITE_DONE && rc != SQLITE_ROW) throwSqlite(db_, sql);
             throw NoResultSetError(
-                QStringLiteral("The statement ran but returns no rows.\n%1").arg(sql));
+                QStringLiteral("語句已執行，但沒有傳回資料：請檢查畫面定義中的 SQL。\n%1")
+                    .arg(sql));
         }
         return std::make_unique<SqliteCursor>(db_, st, sql);
     }
@@ -324,10 +326,11 @@ public:
                       const std::vector<int>& columns) override {
         sqlite3_stmt* st = cached(sql);
         if (sqlite3_bind_parameter_count(st) != int(columns.size()))
-            throw DataError(QStringLiteral("The statement takes %1 values, %2 were given.\n%3")
-                                .arg(sqlite3_bind_parameter_count(st))
-                                .arg(columns.size())
-                                .arg(sql));
+            throw DataError(
+                QStringLiteral("語句需要 %1 個參數值，卻給了 %2 個：請檢查畫面定義中的 SQL。\n%3")
+                    .arg(sqlite3_bind_parameter_count(st))
+                    .arg(columns.size())
+                    .arg(sql));
         char stamp[32];
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const int c = columns[i];
@@ -335,6 +338,9 @@ public:
             int rc = SQLITE_OK;
             if (store.isNull(row, c)) {
                 rc = sqlite3_bind_null(st, idx);
+            } else if (const std::string* exact = store.exactText(row, c)) {
+                rc = sqlite3_bind_text64(st, idx, exact->data(), exact->size(), SQLITE_STATIC,
+                                         SQLITE_UTF8);
             } else {
                 switch (store.columnKind(c)) {
                 case RecordStore::Kind::Int: {
@@ -361,7 +367,7 @@ public:
                 default: {
                     QVariantList values;
                     for (int col : columns)
-                        values.append(store.value(row, col));
+                        values.append(store.exactValue(row, col));
                     return execute(sql, values);
                 }
                 }
@@ -374,7 +380,12 @@ public:
     QVariant lastInsertId() override { return qlonglong(sqlite3_last_insert_rowid(db_)); }
     void begin() override { execute("begin", {}); }
     void commit() override { execute("commit", {}); }
-    void rollback() override { execute("rollback", {}); }
+    void rollback() override {
+        // Nothing is left to roll back when the engine ended the transaction.
+        if (!engineInTransaction()) return;
+        execute("rollback", {});
+    }
+    bool engineInTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
 
 private:
     static constexpr std::size_t kCacheSize = 64;
@@ -434,6 +445,12 @@ struct PgTableCache {
     QHash<quint64, QString> columns; // oid << 16 | attnum
 };
 
+// PostgreSQL types whose text the driver would round: numeric past a
+// double's digits, microseconds of timestamp and time. Read as text.
+bool pgExactType(int oid) {
+    return oid == 1700 || oid == 1114 || oid == 1083 || oid == 1082;
+}
+
 class QtSqlCursor : public Cursor {
 public:
     QtSqlCursor(QSqlQuery q, bool postgres, PgTableCache* cache, QSqlDatabase db)
@@ -444,6 +461,7 @@ public:
             c.name = rec.fieldName(i);
             c.type = fieldTypeFromMeta(rec.field(i), &c.size, postgres);
             cols_.push_back(c);
+            if (postgres && pgExactType(rec.field(i).typeID())) exactColumns_.push_back(i);
         }
         if (postgres) {
             const QVariant h = q_.result()->handle();
@@ -474,8 +492,19 @@ public:
                 return false;
             }
             const std::size_t row = store.appendRow();
-            for (int c = 0; c < n; ++c)
+            PGresult* res = exactColumns_.empty() ? nullptr : currentResult();
+            const int at = res && q_.at() < PQntuples(res) ? q_.at() : 0;
+            std::size_t next = 0;
+            for (int c = 0; c < n; ++c) {
+                if (res && next < exactColumns_.size() && exactColumns_[next] == c) {
+                    ++next;
+                    if (!PQgetisnull(res, at, c))
+                        store.setText(row, c, PQgetvalue(res, at, c),
+                                      std::size_t(PQgetlength(res, at, c)));
+                    continue;
+                }
                 store.setValue(row, c, q_.value(c));
+            }
             ++done;
         }
         return true;
@@ -506,12 +535,41 @@ public:
     }
 
 private:
+    // The driver's result for the current row (one a row when it reads row by row).
+    PGresult* currentResult() const {
+        const QVariant h = q_.result()->handle();
+        if (!h.isValid() ||
+            (qstrcmp(h.typeName(), "PGresult*") != 0 && qstrcmp(h.typeName(), "pg_result*") != 0))
+            return nullptr;
+        PGresult* res = *static_cast<PGresult* const*>(h.constData());
+        return res && PQntuples(res) > 0 && PQnfields(res) == int(cols_.size()) ? res : nullptr;
+    }
+
     QSqlQuery q_;
+    std::vector<int> exactColumns_;
     PgTableCache* cache_;
     QSqlDatabase db_;
     std::vector<ColumnInfo> cols_;
     std::vector<std::pair<quint32, int>> tableRefs_;
 };
+
+// Dates and times go to the server as zone-less text: the driver would
+// send a date-time as UTC, which a server in another zone shifts.
+QVariant wallClock(const QVariant& v) {
+    if (v.isNull()) return v;
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.date().toString(Qt::ISODate) + ' ' + dt.time().toString("HH:mm:ss.zzz");
+    }
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QTime:
+        return v.toTime().toString("HH:mm:ss.zzz");
+    default:
+        return v;
+    }
+}
 
 class QtSqlBackend : public Backend {
 public:
@@ -526,7 +584,7 @@ public:
         }
         if (!q.prepare(sql)) throwQuery(q, sql);
         for (const QVariant& v : values)
-            q.addBindValue(v);
+            q.addBindValue(postgres_ ? wallClock(v) : v);
         if (!q.exec()) throwQuery(q, sql);
         return q;
     }
@@ -535,7 +593,8 @@ public:
         QSqlQuery q = run(sql, values);
         if (!q.isSelect())
             throw NoResultSetError(
-                QStringLiteral("The statement ran but returns no rows.\n%1").arg(sql));
+                QStringLiteral("語句已執行，但沒有傳回資料：請檢查畫面定義中的 SQL。\n%1")
+                    .arg(sql));
         return std::make_unique<QtSqlCursor>(std::move(q), postgres_,
                                              postgres_ ? &pgCache_ : nullptr, db_);
     }
@@ -575,9 +634,9 @@ private:
 std::unique_ptr<Backend> Backend::createSqlite(QSqlDatabase& db) {
     const QVariant h = db.driver()->handle();
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        throw DataError("The SQLite driver gives no handle.");
+        throw DataError("SQLite 驅動程式沒有提供連線：請重新啟動程式。");
     sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
-    if (!handle) throw DataError("The SQLite database is not open.");
+    if (!handle) throw DataError("SQLite 資料庫沒有開啟：請重新啟動程式。");
     return std::make_unique<SqliteBackend>(handle);
 }
 

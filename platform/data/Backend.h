@@ -44,6 +44,9 @@ public:
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+    // False once the engine itself has ended the transaction (SQLite's
+    // RAISE(ROLLBACK), a full disk) while the program still counts it open.
+    virtual bool engineInTransaction() const { return true; }
 
     // SQLite through its own C interface (the fast path); other engines
     // through Qt's drivers.

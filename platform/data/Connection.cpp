@@ -85,10 +85,13 @@ void Connection::open(const ConnectionString& cs) {
     case Provider::SQLite: {
         const QFileInfo file(cs.dataSource);
         if (cs.dataSource.trimmed().isEmpty())
-            throw DataError("The connection string names no database file (Data Source).");
+            throw DataError(
+                "連接設定沒有指定資料庫檔案 (Data Source)：請在連接設定中填入資料庫檔案的路徑。");
         if (!file.exists())
             throw DataError(
-                QStringLiteral("The database file \"%1\" does not exist.").arg(cs.dataSource));
+                QStringLiteral(
+                    "找不到資料庫檔案 %1：請確認檔案在這個位置，或在連接設定中改選正確的檔案。")
+                    .arg(file.absoluteFilePath()));
         db = QSqlDatabase::addDatabase("QSQLITE", connectionName_);
         // mode=rw: a mistyped path must not leave an empty new database behind.
         db.setDatabaseName(QUrl::fromLocalFile(file.absoluteFilePath()).toString() + "?mode=rw");
@@ -124,14 +127,16 @@ void Connection::open(const ConnectionString& cs) {
     if (!db.isValid()) {
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName_);
-        throw DataError(QStringLiteral("The database driver for %1 is not installed.")
+        throw DataError(QStringLiteral("沒有安裝 %1 的資料庫驅動程式：請先安裝再連接。")
                             .arg(ConnectionString::providerName(cs.provider)));
     }
     if (!db.open()) {
         const QString why = scrub(db.lastError().text());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName_);
-        throw DataError(QStringLiteral("Cannot connect to the database: %1").arg(why));
+        throw DataError(
+            QStringLiteral("無法連接資料庫：請檢查伺服器、資料庫名稱、使用者和密碼。\n%1")
+                .arg(why));
     }
     try {
         backend_ = cs.provider == Provider::SQLite
@@ -145,6 +150,7 @@ void Connection::open(const ConnectionString& cs) {
     }
     dialect_ = Dialect::create(cs.provider);
     inTransaction_ = false;
+    engineEnded_ = false;
     // Server notices would go to the terminal; errors still arrive as errors.
     if (cs.provider == Provider::PostgreSQL)
         backend_->execute("set client_min_messages to warning", {});
@@ -152,7 +158,7 @@ void Connection::open(const ConnectionString& cs) {
 
 void Connection::open(const ConnectionString& cs, std::unique_ptr<Backend> backend) {
     close();
-    if (!backend) throw DataError("No database engine was given.");
+    if (!backend) throw DataError("沒有指定資料庫引擎。");
     settings_ = cs;
     connectionName_ = QStringLiteral("kelu_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     backend_ = std::move(backend);
@@ -171,6 +177,7 @@ void Connection::close() {
     QSqlDatabase::removeDatabase(connectionName_);
     connectionName_.clear();
     inTransaction_ = false;
+    engineEnded_ = false;
     columnCache_.clear();
     keyCache_.clear();
 }
@@ -189,7 +196,7 @@ const Dialect& Connection::dialect() const {
 }
 
 void Connection::requireOpen() const {
-    if (!backend_) throw DataError("The database connection is not open.");
+    if (!backend_) throw DataError("資料庫連線沒有開啟：請重新連接資料庫。");
 }
 
 Backend& Connection::backend() {
@@ -205,7 +212,8 @@ QVariantList Connection::bindValues(const QStringList& names, const Params& para
         const Param* found = nullptr;
         for (const Param& p : params)
             if (stripAt(p.name).compare(want, Qt::CaseInsensitive) == 0) found = &p;
-        if (!found) throw DataError(QStringLiteral("No value for parameter :%1.").arg(name));
+        if (!found)
+            throw DataError(QStringLiteral("參數 :%1 沒有值：請檢查畫面定義中的 SQL。").arg(name));
         values.append(found->value);
     }
     return values;
@@ -213,7 +221,16 @@ QVariantList Connection::bindValues(const QStringList& names, const Params& para
 
 void Connection::writing() {
     requireOpen();
+    // Past an engine's own rollback, statements would run outside any
+    // transaction and stay written whatever the caller decides.
+    if (engineEnded_)
+        throw DataError("資料庫已經復原了這筆交易，其中的資料都沒有保存。請復原交易後再試一次。");
     finishPendingFetches();
+}
+
+void Connection::failed(const DataError& e) {
+    if (inTransaction_ && !backend_->engineInTransaction()) engineEnded_ = true;
+    throw DataError(scrub(e.message()));
 }
 
 const sqltext::Positional& Connection::positional(const QString& sql) {
@@ -235,7 +252,7 @@ qint64 Connection::execute(const QString& sql, const Params& params) {
     try {
         return backend_->execute(pos.sql, bindValues(pos.names, params));
     } catch (const DataError& e) {
-        throw DataError(scrub(e.message()));
+        failed(e);
     }
 }
 
@@ -244,7 +261,7 @@ qint64 Connection::executePositional(const QString& sql, const QVariantList& val
     try {
         return backend_->execute(sql, values);
     } catch (const DataError& e) {
-        throw DataError(scrub(e.message()));
+        failed(e);
     }
 }
 
@@ -254,7 +271,7 @@ qint64 Connection::executeRow(const QString& sql, const RecordStore& store, std:
     try {
         return backend_->executeRow(sql, store, row, columns);
     } catch (const DataError& e) {
-        throw DataError(scrub(e.message()));
+        failed(e);
     }
 }
 
@@ -385,7 +402,7 @@ QStringList Connection::primaryKey(const QString& table) {
 
 void Connection::beginTrans() {
     requireOpen();
-    if (inTransaction_) throw DataError("A transaction is already active on this connection.");
+    if (inTransaction_) throw DataError("這個連線上已經有一個交易在進行。");
     finishPendingFetches();
     backend_->begin();
     inTransaction_ = true;
@@ -399,19 +416,51 @@ bool Connection::beginTransIfNone() {
 
 void Connection::commitTrans() {
     requireOpen();
-    if (!inTransaction_) throw DataError("No transaction is active on this connection.");
+    if (!inTransaction_) throw DataError("這個連線上沒有進行中的交易。");
     finishPendingFetches();
-    backend_->commit();
+    QString why;
+    if (engineEnded_) {
+        why = QStringLiteral("資料庫已經復原了這筆交易，其中的資料都沒有保存。");
+    } else {
+        try {
+            backend_->commit();
+        } catch (const DataError& e) {
+            why = scrub(e.message());
+        }
+    }
+    if (why.isEmpty()) {
+        inTransaction_ = false;
+        emit committed();
+        return;
+    }
+    // A commit that failed (a deferred constraint, a locked database) must
+    // not leave the transaction open: it is rolled back, and everything
+    // saved in it is pending again.
+    try {
+        backend_->rollback();
+    } catch (const DataError&) {
+        // The commit's error is the one to report.
+    }
     inTransaction_ = false;
-    emit committed();
+    engineEnded_ = false;
+    emit rolledBack();
+    throw DataError(why);
 }
 
 void Connection::rollbackTrans() {
     requireOpen();
-    if (!inTransaction_) throw DataError("No transaction is active on this connection.");
+    if (!inTransaction_) throw DataError("這個連線上沒有進行中的交易。");
     finishPendingFetches();
     inTransaction_ = false;
-    backend_->rollback();
+    engineEnded_ = false;
+    // Whatever the rollback call says, nothing of the transaction stays, so
+    // the rows saved in it are pending again.
+    try {
+        backend_->rollback();
+    } catch (const DataError& e) {
+        emit rolledBack();
+        throw DataError(scrub(e.message()));
+    }
     emit rolledBack();
 }
 
@@ -445,7 +494,7 @@ Params Connection::procedureParameters(const QString& name) {
         store.addColumn(FieldType::Memo);
         cursor->fetch(store, -1);
         if (store.rowCount() == 0)
-            throw DataError(QStringLiteral("There is no procedure %1.").arg(proc));
+            throw DataError(QStringLiteral("資料庫中沒有預存程序 %1：請檢查畫面定義。").arg(proc));
         for (const QString& p : splitParamList(store.value(0, 0).toString())) {
             const QString pname = p.section(' ', 0, 0, QString::SectionSkipEmpty);
             Param param(stripAt(pname), QVariant());
@@ -469,7 +518,7 @@ Params Connection::procedureParameters(const QString& name) {
                   "information_schema.parameters where specific_name = ? and "
                   "parameter_mode in ('IN', 'INOUT') order by ordinal_position";
         if (!hasProcedure(proc))
-            throw DataError(QStringLiteral("There is no procedure %1.").arg(proc));
+            throw DataError(QStringLiteral("資料庫中沒有預存程序 %1：請檢查畫面定義。").arg(proc));
         RecordStore store;
         auto cursor = backend_->query(sql, {proc});
         store.addColumn(FieldType::String);
@@ -560,7 +609,7 @@ bool Connection::runProcedure(const QString& name, const Params& params,
         } catch (const DataError& e) {
             backend_->execute("rollback to kelu_proc", {});
             backend_->execute("release kelu_proc", {});
-            throw DataError(QStringLiteral("The procedure %1 failed: %2").arg(proc, e.message()));
+            throw DataError(QStringLiteral("預存程序 %1 執行失敗。\n%2").arg(proc, e.message()));
         }
         return result;
     }

@@ -15,6 +15,7 @@ namespace kelu::data {
 
 class Backend;
 class Cursor;
+class DataError;
 class RecordStore;
 
 // One database connection. All statements bind their values; nothing the
@@ -102,12 +103,14 @@ private:
     QString scrub(QString message) const;
     const sqltext::Positional& positional(const QString& sql);
     void writing();
+    [[noreturn]] void failed(const DataError& e);
 
     ConnectionString settings_;
     QString connectionName_;
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<Dialect> dialect_;
     bool inTransaction_ = false;
+    bool engineEnded_ = false; // the engine rolled the open transaction back itself
     std::vector<std::pair<void*, std::function<void()>>> pendingFetches_;
     QHash<QString, QStringList> columnCache_;
     QHash<QString, QStringList> keyCache_;

@@ -59,12 +59,13 @@ ConnectionString ConnectionString::parse(const QString& text) {
         if (i >= n) break;
         const int eq = text.indexOf('=', i);
         if (eq < 0)
-            throw DataError(QStringLiteral("The connection string is malformed near \"%1\": "
-                                           "every entry must read key=value.")
-                                .arg(text.mid(i, 20)));
+            throw DataError(
+                QStringLiteral(
+                    "連接設定已損壞 (在「%1」附近，每一項都應寫成 key=value)：請重新輸入連接設定。")
+                    .arg(text.mid(i, 20)));
         const QString key = text.mid(i, eq - i).trimmed();
         if (key.isEmpty() || key.contains(';'))
-            throw DataError("The connection string is malformed: an entry has no key.");
+            throw DataError("連接設定已損壞 (有一項沒有名稱)：請重新輸入連接設定。");
         i = eq + 1;
         while (i < n && text[i] == ' ')
             ++i;
@@ -87,14 +88,13 @@ ConnectionString ConnectionString::parse(const QString& text) {
             }
             if (!closed)
                 throw DataError(
-                    QStringLiteral("The connection string is malformed: the value of %1 "
-                                   "has no closing quote.")
+                    QStringLiteral("連接設定已損壞 (%1 的值缺少結尾的引號)：請重新輸入連接設定。")
                         .arg(key));
             while (i < n && text[i] == ' ')
                 ++i;
             if (i < n && text[i] != ';')
                 throw DataError(
-                    QStringLiteral("The connection string is malformed after the value of %1.")
+                    QStringLiteral("連接設定已損壞 (在 %1 的值之後)：請重新輸入連接設定。")
                         .arg(key));
         } else {
             const int end = text.indexOf(';', i);
@@ -103,8 +103,8 @@ ConnectionString ConnectionString::parse(const QString& text) {
         }
         if (isKey(key, "Provider")) {
             if (!providerFromName(value, &cs.provider))
-                throw DataError(QStringLiteral("Unknown provider \"%1\": use SQLite, PostgreSQL "
-                                               "or SQLOLEDB.1.")
+                throw DataError(QStringLiteral("連接設定中的資料庫類型「%1」無法識別：請改用 "
+                                               "SQLite、PostgreSQL 或 SQLOLEDB.1。")
                                     .arg(value));
             haveProvider = true;
         } else if (isKey(key, "Password") || isKey(key, "Pwd")) {
@@ -121,7 +121,8 @@ ConnectionString ConnectionString::parse(const QString& text) {
             cs.extra.append({key, value});
         }
     }
-    if (!haveProvider) throw DataError("The connection string names no provider.");
+    if (!haveProvider)
+        throw DataError("連接設定沒有指定資料庫類型 (Provider)：請重新輸入連接設定。");
     return cs;
 }
 

@@ -72,12 +72,12 @@ Param* DataSet::findParam(const QString& name) {
 
 void DataSet::setParamValue(const QString& name, const QVariant& value) {
     Param* p = findParam(name);
-    if (!p) throw DataError(QStringLiteral("The statement has no parameter %1.").arg(name));
+    if (!p) throw DataError(QStringLiteral("語句沒有參數 %1：請檢查畫面定義中的 SQL。").arg(name));
     p->value = value;
 }
 
 void DataSet::refreshParameters() {
-    if (!connection_) throw DataError("The dataset has no connection.");
+    if (!connection_) throw DataError("資料集沒有資料庫連線。");
     Params next = connection_->procedureParameters(procedureName_);
     for (Param& p : next)
         if (const Param* old = findParam(p.name)) p.value = old->value;
@@ -126,6 +126,7 @@ void DataSet::resetRows() {
     store_.clear();
     flags_.clear();
     originals_.clear();
+    savedInTransaction_.clear();
     order_.clear();
     buffer_.clear();
     pos_ = -1;
@@ -139,7 +140,7 @@ void DataSet::resetRows() {
 void DataSet::open() {
     if (active()) return;
     if (!connection_ || !connection_->isOpen())
-        throw DataError("The dataset has no open database connection.");
+        throw DataError("資料庫連線沒有開啟：請重新連接資料庫。");
     doBeforeOpen();
     syncMasterParams();
     resetRows();
@@ -147,14 +148,15 @@ void DataSet::open() {
         if (!procedureName_.isEmpty()) {
             std::vector<ColumnInfo> cols;
             if (!connection_->runProcedure(procedureName_, params_, cols, store_))
-                throw NoResultSetError(QStringLiteral("The procedure %1 ran but returns no rows.")
-                                           .arg(procedureName_));
+                throw NoResultSetError(
+                    QStringLiteral("預存程序 %1 已執行，但沒有傳回資料。").arg(procedureName_));
             RecordStore rows = std::move(store_);
             makeFields(cols);
             store_ = std::move(rows);
             flags_.assign(store_.rowCount(), Unmodified);
         } else {
-            if (commandText_.trimmed().isEmpty()) throw DataError("The dataset has no statement.");
+            if (commandText_.trimmed().isEmpty())
+                throw DataError("資料集沒有語句：請檢查畫面定義中的 SQL。");
             cursor_ = connection_->openCursor(commandText_, params_);
             makeFields(cursor_->columns());
             fetchFirst();
@@ -270,7 +272,7 @@ Field* DataSet::findField(const QString& name) const {
 
 Field* DataSet::fieldByName(const QString& name) const {
     Field* f = findField(name);
-    if (!f) throw DataError(QStringLiteral("Field '%1' not found.").arg(name));
+    if (!f) throw DataError(QStringLiteral("找不到欄位「%1」：請檢查畫面定義。").arg(name));
     return f;
 }
 
@@ -314,7 +316,7 @@ bool DataSet::isNullAt(int position, int field) const {
 // ------------------------------------------------------------ navigation
 
 void DataSet::requireActive() const {
-    if (!active()) throw DataError("The dataset is not open.");
+    if (!active()) throw DataError("資料集沒有開啟。");
 }
 
 void DataSet::checkBrowseMode() {
@@ -426,7 +428,7 @@ bool DataSet::bookmarkValid(Bookmark b) const {
 void DataSet::gotoBookmark(Bookmark b) {
     checkBrowseMode();
     const int p = b < 0 ? -1 : positionOfRow(std::size_t(b));
-    if (p < 0) throw DataError("The record is no longer in the dataset.");
+    if (p < 0) throw DataError("這筆記錄已經不在資料中：請刷新後再試。");
     moveTo(p);
     bof_ = eof_ = false;
 }

@@ -196,7 +196,12 @@ private:
         Deleted = 3,
         Discarded = 4, // an inserted row deleted again, or a deleted row saved
         StatusMask = 7,
-        WrittenInTransaction = 8,
+    };
+    // How a row saved inside a caller's transaction stood before that save;
+    // its originals then, if it had any, are in savedOriginals_.
+    struct SavedState {
+        std::uint8_t flag;
+        bool hasOriginals;
     };
 
     struct ColumnTarget; // how one field maps to the update table
@@ -224,8 +229,8 @@ private:
     void notifyRecord(int position);
     void masterChanged();
     void syncMasterParams();
-    void finalizeWritten();
-    void dropWrittenMarks();
+    void forgetSavedState();
+    void restoreSavedState();
     QVariant originalValue(std::size_t row, int col) const;
     int positionOfRow(std::size_t row) const;
     QString describeRow(std::size_t row, const QStringList& keys) const;
@@ -245,6 +250,8 @@ private:
     RecordStore store_;
     std::vector<std::uint8_t> flags_;
     OriginalRows originals_;
+    std::unordered_map<std::size_t, SavedState> savedInTransaction_;
+    OriginalRows savedOriginals_;
     std::vector<std::uint32_t> order_;
     std::unique_ptr<Cursor> cursor_;
     qint64 fetchedFromCursor_ = 0;

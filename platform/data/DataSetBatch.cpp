@@ -12,9 +12,10 @@ namespace kelu::data {
 
 struct DataSet::ColumnTarget {
     int field;
-    QString column;  // as the database spells it
-    bool comparable; // usable in WHERE (not text or picture data)
+    QString column; // as the database spells it
     QString quoted;
+    QString equals; // "column = ?" in the form the engine compares this column by
+    char mark;      // stands for equals in a statement's shape
 };
 
 namespace {
@@ -22,6 +23,9 @@ namespace {
 bool sameValue(const QVariant& a, const QVariant& b) {
     const bool na = a.isNull() || !a.isValid(), nb = b.isNull() || !b.isValid();
     if (na || nb) return na == nb;
+    if (a.typeId() != b.typeId() &&
+        (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString))
+        return false; // an exact text against a stored word: write it
     return a == b;
 }
 
@@ -43,12 +47,11 @@ void DataSet::updateBatch() {
     post();
     fetchAll();
     if (!connection_ || !connection_->isOpen())
-        throw DataError("The dataset has no open database connection.");
+        throw DataError("資料庫連線沒有開啟：請重新連接資料庫。");
 
     std::vector<std::size_t> deletes, updates, inserts;
     for (std::size_t r = 0; r < flags_.size(); ++r) {
-        if (flags_[r] & WrittenInTransaction) continue;
-        switch (flags_[r] & StatusMask) {
+        switch (flags_[r]) {
         case Deleted:
             deletes.push_back(r);
             break;
@@ -71,11 +74,9 @@ void DataSet::updateBatch() {
                                : (fields_.empty() ? QString() : fields_[0]->baseTable());
     const QString table = wanted.isEmpty() ? QString() : db.canonicalTable(wanted);
     if (table.isEmpty())
-        throw DataError(
-            wanted.isEmpty()
-                ? QStringLiteral("The changes cannot be saved: the dataset names no "
-                                 "table to save them to.")
-                : QStringLiteral("The changes cannot be saved: there is no table %1.").arg(wanted));
+        throw DataError(wanted.isEmpty()
+                            ? QStringLiteral("無法保存：畫面定義沒有指定要保存到哪個資料表。")
+                            : QStringLiteral("無法保存：資料庫中沒有資料表 %1。").arg(wanted));
 
     // Which fields are columns of the table. Without base-column information
     // (a driver that gives none, a loaded file) the field names are matched.
@@ -96,12 +97,20 @@ void DataSet::updateBatch() {
         bool duplicate = false;
         for (const ColumnTarget& t : targets)
             duplicate = duplicate || t.column.compare(col, Qt::CaseInsensitive) == 0;
-        if (!duplicate)
-            targets.push_back({f->index(), col, !f->isBlob(), dialect.quoteIdentifier(col)});
+        if (duplicate) continue;
+        // Dates and times parsed from the stored text compare as instants,
+        // whatever text form the engine holds them in.
+        FieldType type = f->dataType();
+        if ((type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time) &&
+            store_.columnKind(f->index()) != RecordStore::Kind::Int)
+            type = FieldType::Unknown;
+        const QString quoted = dialect.quoteIdentifier(col);
+        const QString equals = dialect.equalsParameter(quoted, type);
+        targets.push_back({f->index(), col, quoted, equals,
+                           equals == quoted + QLatin1String(" = ?") ? 'v' : char('a' + int(type))});
     }
     if (targets.empty())
-        throw DataError(
-            QStringLiteral("The changes cannot be saved: no field is a column of %1.").arg(table));
+        throw DataError(QStringLiteral("無法保存：沒有一個欄位屬於資料表 %1。").arg(table));
 
     std::vector<const ColumnTarget*> keyTargets;
     QStringList keyNames;
@@ -119,23 +128,26 @@ void DataSet::updateBatch() {
     }
 
     const QString qtable = dialect.quoteIdentifier(table);
-    // Rows whose statements have the same shape (the same columns set and the
-    // same originals null) share one statement text, which the engine then
-    // prepares once for the whole batch.
+    // Rows whose statements have the same shape (the same columns set, the
+    // same originals null, each column compared in its own form) share one
+    // statement text, which the engine then prepares once for the whole batch.
+    // Whatever changes a statement's text must show in its shape.
     std::unordered_map<std::string, QString> shared;
     std::string shape;
     auto where = [&](std::size_t row, const std::vector<const ColumnTarget*>& extra,
                      QVariantList& values, QString* terms) {
+        // Every column written is compared, long texts and pictures too: a
+        // change another user made to it since it was read is a conflict.
         std::vector<const ColumnTarget*> cols = keyTargets;
         if (cols.empty()) {
             for (const ColumnTarget& t : targets)
-                if (t.comparable) cols.push_back(&t);
+                cols.push_back(&t);
         } else {
             for (const ColumnTarget* t : extra) {
                 bool isKey = false;
                 for (const ColumnTarget* k : keyTargets)
                     isKey = isKey || k == t;
-                if (!isKey && t->comparable) cols.push_back(t);
+                if (!isKey) cols.push_back(t);
             }
         }
         for (const ColumnTarget* t : cols) {
@@ -145,9 +157,9 @@ void DataSet::updateBatch() {
                 if (terms) *terms += t->quoted + QLatin1String(" is null");
                 shape += 'n';
             } else {
-                if (terms) *terms += t->quoted + QLatin1String(" = ?");
+                if (terms) *terms += t->equals;
                 values.append(old);
-                shape += 'v';
+                shape += t->mark;
             }
         }
     };
@@ -161,13 +173,15 @@ void DataSet::updateBatch() {
     auto requireOne = [&](qint64 n, std::size_t row, const char* what) {
         if (n == 1) return;
         throw ConflictError(
-            n == 0 ? QStringLiteral("The %1 of a record of %2 (%3) failed: another user changed "
-                                    "or deleted it since it was read. Nothing was saved.")
-                         .arg(what, table, describeRow(row, keyNames))
-                   : QStringLiteral("The %1 of a record of %2 (%3) would touch %4 records. "
-                                    "Nothing was saved.")
-                         .arg(what, table, describeRow(row, keyNames))
-                         .arg(n));
+            n == 0
+                ? QStringLiteral(
+                      "%2 的記錄 (%3) "
+                      "%1失敗：讀出後已被其他使用者修改或刪除，這次什麼都沒有保存。請刷新後再改。")
+                      .arg(what, table, describeRow(row, keyNames))
+                : QStringLiteral("%2 的記錄 (%3) %1會同時改到 %4 "
+                                 "筆記錄，這次什麼都沒有保存：請檢查資料表的主鍵。")
+                      .arg(what, table, describeRow(row, keyNames))
+                      .arg(n));
     };
 
     // Generated keys are taken over only once everything is saved.
@@ -194,19 +208,19 @@ void DataSet::updateBatch() {
                 where(row, {}, unused, &w);
                 return "delete from " + qtable + " where " + w;
             });
-            requireOne(db.executePositional(sql, values), row, "delete");
+            requireOne(db.executePositional(sql, values), row, "刪除");
         }
         for (std::size_t row : updates) {
             std::vector<const ColumnTarget*> changed;
             for (const ColumnTarget& t : targets)
                 if (!originals_.surelySame(row, t.field, store_) &&
-                    !sameValue(originalValue(row, t.field), store_.value(row, t.field)))
+                    !sameValue(originalValue(row, t.field), store_.exactValue(row, t.field)))
                     changed.push_back(&t);
             if (changed.empty()) continue;
             QVariantList values;
             shape = "u";
             for (const ColumnTarget* t : changed) {
-                values.append(store_.value(row, t->field));
+                values.append(store_.exactValue(row, t->field));
                 shape += std::to_string(t - targets.data()) + ',';
             }
             where(row, changed, values, nullptr);
@@ -221,7 +235,7 @@ void DataSet::updateBatch() {
                 where(row, changed, unused, &w);
                 return "update " + qtable + " set " + sets + " where " + w;
             });
-            requireOne(db.executePositional(sql, values), row, "update");
+            requireOne(db.executePositional(sql, values), row, "修改");
         }
         // Rows with the same columns filled share one statement text, so the
         // engine prepares it once for the whole batch.
@@ -251,7 +265,7 @@ void DataSet::updateBatch() {
                 lastFilled = filled;
                 lastSql = &sql;
             }
-            requireOne(db.executeRow(*lastSql, store_, row, filledFields), row, "insert");
+            requireOne(db.executeRow(*lastSql, store_, row, filledFields), row, "新增");
             if (autoKey && store_.isNull(row, autoKey->field)) {
                 try {
                     generated.emplace_back(row, db.lastInsertId());
@@ -276,6 +290,7 @@ void DataSet::updateBatch() {
     }
 
     if (own) {
+        // A failed commit has rolled back and left every row pending.
         db.commitTrans();
     } else {
         const QString release = dialect.releaseSavepoint("kelu_batch");
@@ -284,55 +299,75 @@ void DataSet::updateBatch() {
 
     for (auto& [row, id] : generated)
         store_.setValue(row, autoKey->field, id);
-    auto mark = [&](const std::vector<std::size_t>& rows) {
-        for (std::size_t r : rows)
-            flags_[r] |= WrittenInTransaction;
+    // Saved rows carry their new values as originals and their new status at
+    // once, so a second save inside the same transaction compares and writes
+    // from there. Until the caller's transaction ends, how each row stood
+    // before is kept: a rollback makes all of it pending again.
+    auto settle = [&](const std::vector<std::size_t>& rows) {
+        for (std::size_t r : rows) {
+            if (!own && !savedInTransaction_.count(r)) {
+                const bool had = originals_.has(r);
+                if (had) savedOriginals_.keepFrom(r, originals_);
+                savedInTransaction_.emplace(r, SavedState{flags_[r], had});
+            }
+            flags_[r] = flags_[r] == Deleted ? Discarded : Unmodified;
+            originals_.erase(r);
+        }
     };
-    mark(deletes);
-    mark(updates);
-    mark(inserts);
-    if (own) {
-        finalizeWritten();
-    } else if (!awaitingCommit_) {
-        // Saved for good only when the caller's transaction commits; a
-        // rollback leaves every change pending, ready to be saved again.
+    settle(deletes);
+    settle(updates);
+    settle(inserts);
+    if (!own && !awaitingCommit_) {
         awaitingCommit_ = true;
         commitLink_ =
-            connect(connection_, &Connection::committed, this, [this] { finalizeWritten(); });
+            connect(connection_, &Connection::committed, this, [this] { forgetSavedState(); });
         rollbackLink_ =
-            connect(connection_, &Connection::rolledBack, this, [this] { dropWrittenMarks(); });
+            connect(connection_, &Connection::rolledBack, this, [this] { restoreSavedState(); });
     }
     if (!generated.empty()) notifyLayout();
 }
 
-void DataSet::finalizeWritten() {
-    for (std::size_t r = 0; r < flags_.size(); ++r) {
-        auto& f = flags_[r];
-        if (!(f & WrittenInTransaction)) continue;
-        switch (f & StatusMask) {
-        case Deleted:
-            f = Discarded;
-            break;
-        case Modified:
-        case Inserted:
-            f = Unmodified;
-            break;
-        default:
-            f &= StatusMask;
-        }
-        originals_.erase(r);
-    }
+void DataSet::forgetSavedState() {
+    savedInTransaction_.clear();
+    savedOriginals_.clear();
     awaitingCommit_ = false;
     disconnect(commitLink_);
     disconnect(rollbackLink_);
 }
 
-void DataSet::dropWrittenMarks() {
-    for (auto& f : flags_)
-        f &= StatusMask;
-    awaitingCommit_ = false;
-    disconnect(commitLink_);
-    disconnect(rollbackLink_);
+void DataSet::restoreSavedState() {
+    // The database holds none of what was saved in the transaction: each
+    // row is pending again, measured from how it stood before the first save.
+    for (auto& [r, before] : savedInTransaction_) {
+        if (r >= flags_.size()) continue;
+        const bool goneNow = flags_[r] == Deleted || flags_[r] == Discarded;
+        switch (before.flag) {
+        case Inserted:
+            flags_[r] = goneNow ? Discarded : Inserted;
+            originals_.erase(r);
+            break;
+        case Deleted:
+        case Modified:
+        case Unmodified:
+            if (before.flag == Deleted || goneNow) {
+                flags_[r] = Deleted;
+            } else {
+                flags_[r] = Modified;
+            }
+            if (before.hasOriginals) {
+                originals_.erase(r);
+                originals_.keepFrom(r, savedOriginals_);
+            } else {
+                // Saved without an edit of its own (a delete): what the row
+                // holds is what the database holds again.
+                originals_.keep(r, store_);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    forgetSavedState();
 }
 
 void DataSet::cancelBatch() {
@@ -340,7 +375,7 @@ void DataSet::cancelBatch() {
     cancel();
     for (std::size_t r = 0; r < flags_.size(); ++r) {
         auto& f = flags_[r];
-        switch (f & StatusMask) {
+        switch (f) {
         case Modified: {
             originals_.restore(r, store_);
             f = Unmodified;
@@ -353,13 +388,10 @@ void DataSet::cancelBatch() {
             f = Discarded;
             break;
         default:
-            f &= StatusMask;
+            break;
         }
     }
     originals_.clear();
-    awaitingCommit_ = false;
-    disconnect(commitLink_);
-    disconnect(rollbackLink_);
     rebuildOrder();
 }
 

@@ -9,7 +9,7 @@ namespace kelu::data {
 
 void DataSet::checkCanModify() const {
     requireActive();
-    if (readOnly_) throw DataError("The dataset cannot be modified.");
+    if (readOnly_) throw DataError("這些資料是唯讀的，不能修改。");
 }
 
 void DataSet::edit() {
@@ -79,14 +79,14 @@ void DataSet::post() {
     } else {
         const std::size_t row = currentRow();
         auto& flag = flags_[row];
-        // A change after a save in a still open transaction is pending again.
-        flag &= StatusMask;
-        if ((flag & StatusMask) == Unmodified) {
+        if (flag == Unmodified) {
             originals_.keep(row, store_);
             flag = Modified;
         }
+        // Values left as they were keep their stored form (exact digits,
+        // microseconds) instead of going through the buffer's QVariant.
         for (std::size_t c = 0; c < fields_.size(); ++c)
-            store_.setValue(row, int(c), buffer_[c]);
+            if (buffer_[c] != store_.value(row, int(c))) store_.setValue(row, int(c), buffer_[c]);
         buffer_.clear();
         modified_ = false;
         setState(DataSetState::Browse);
@@ -113,7 +113,7 @@ void DataSet::deleteRecord() {
         return;
     }
     if (state_ == DataSetState::Edit) cancel();
-    if (isEmpty()) throw DataError("Cannot delete: the dataset is empty.");
+    if (isEmpty()) throw DataError("沒有記錄可以刪除。");
     doBeforeDelete();
     const std::size_t row = currentRow();
     auto& flag = flags_[row];
@@ -130,7 +130,7 @@ void DataSet::deleteRecord() {
 QVariant DataSet::originalValue(std::size_t row, int col) const {
     if (originals_.has(row)) return originals_.value(row, col);
     if ((flags_[row] & StatusMask) == Inserted) return QVariant();
-    return store_.value(row, col);
+    return store_.exactValue(row, col);
 }
 
 UpdateStatus DataSet::updateStatus() const {
@@ -149,7 +149,7 @@ int DataSet::pendingCount() const {
     int n = 0;
     for (std::uint8_t f : flags_) {
         const auto s = f & StatusMask;
-        if ((s == Modified || s == Inserted || s == Deleted) && !(f & WrittenInTransaction)) ++n;
+        if (s == Modified || s == Inserted || s == Deleted) ++n;
     }
     return n;
 }

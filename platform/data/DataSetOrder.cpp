@@ -28,7 +28,7 @@ std::vector<SortKey> parseSort(const DataSet& ds, const QString& sort) {
         }
         const QString name = words.join(' ');
         Field* f = ds.findField(name);
-        if (!f) throw DataError(QStringLiteral("Cannot sort: there is no field '%1'.").arg(name));
+        if (!f) throw DataError(QStringLiteral("無法排序：沒有欄位「%1」。").arg(name));
         keys.push_back({f->index(), desc});
     }
     return keys;
@@ -131,8 +131,7 @@ void DataSet::orderRows() {
 bool DataSet::locate(const QString& keyFields, const QVariantList& values, LocateOptions options) {
     checkBrowseMode();
     const QStringList names = keyFields.split(';', Qt::SkipEmptyParts);
-    if (names.size() != values.size())
-        throw DataError("Locate needs one value for each key field.");
+    if (names.size() != values.size()) throw DataError("查找時每個關鍵欄位都需要一個值。");
     const bool ci = options & LocateCaseInsensitive;
     const bool partial = options & LocatePartialKey;
     std::vector<Probe> probes;

@@ -16,6 +16,21 @@ public:
         return "select name from sqlite_master where type='table' and name not like 'sqlite_%' "
                "order by name";
     }
+    // Dates are text here, and "2024-01-02T08:09" is the same instant as
+    // "2024-01-02 08:09:00.000".
+    QString equalsParameter(const QString& column, FieldType type) const override {
+        switch (type) {
+        case FieldType::DateTime:
+            return "strftime('%Y-%m-%d %H:%M:%f', " + column +
+                   ") = strftime('%Y-%m-%d %H:%M:%f', ?)";
+        case FieldType::Date:
+            return "date(" + column + ") = date(?)";
+        case FieldType::Time:
+            return "strftime('%H:%M:%f', " + column + ") = strftime('%H:%M:%f', ?)";
+        default:
+            return Dialect::equalsParameter(column, type);
+        }
+    }
 };
 
 class PostgresDialect : public Dialect {
@@ -26,6 +41,8 @@ public:
         return "select table_name from information_schema.tables where table_type='BASE TABLE' "
                "and table_schema = any (current_schemas(false)) order by table_name";
     }
+    // The server takes backslash as LIKE's escape unless told otherwise.
+    QString likeEscape() const override { return " escape ''"; }
 };
 
 class SqlServerDialect : public Dialect {
@@ -38,6 +55,9 @@ public:
     }
     QString computedField(const QString& name, const QString& expression) const override {
         return name + '=' + expression;
+    }
+    QString ifNull(const QString& expression, const QString& fallback) const override {
+        return "isnull(" + expression + ',' + fallback + ')';
     }
     QString selectInto(const QString& selectList, const QString& newTable,
                        const QString& fromRest) const override {
@@ -56,6 +76,12 @@ public:
     }
     QString tableListSql() const override {
         return "select name from sysobjects where xtype='U' order by name";
+    }
+    // text, ntext and image have no "=".
+    QString equalsParameter(const QString& column, FieldType type) const override {
+        if (type == FieldType::Memo) return "cast(" + column + " as nvarchar(max)) = ?";
+        if (type == FieldType::Blob) return "cast(" + column + " as varbinary(max)) = ?";
+        return Dialect::equalsParameter(column, type);
     }
     QString savepoint(const QString& name) const override { return "save transaction " + name; }
     QString rollbackToSavepoint(const QString& name) const override {
@@ -112,6 +138,10 @@ QString Dialect::literal(const QVariant& value) const {
     }
 }
 
+QString Dialect::equalsParameter(const QString& column, FieldType) const {
+    return column + " = ?";
+}
+
 QString Dialect::leftJoin(const QString& left, const QString& right,
                           const QString& condition) const {
     return left + " left join " + right + " on " + condition;
@@ -119,6 +149,10 @@ QString Dialect::leftJoin(const QString& left, const QString& right,
 
 QString Dialect::computedField(const QString& name, const QString& expression) const {
     return expression + " as " + name;
+}
+
+QString Dialect::ifNull(const QString& expression, const QString& fallback) const {
+    return "coalesce(" + expression + ',' + fallback + ')';
 }
 
 QString Dialect::selectInto(const QString& selectList, const QString& newTable,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/ConnectionString.h"
+#include "platform/data/Types.h"
 
 #include <QString>
 #include <QVariant>
@@ -25,10 +26,19 @@ public:
     // dates in ISO form, NULL for a null value.
     virtual QString literal(const QVariant& value) const;
 
+    // "column = ?" for comparing a stored value with a bound one in a WHERE;
+    // type is a date or time where the engine's text forms of one instant
+    // may differ, Memo and Blob for long values, Unknown otherwise.
+    virtual QString equalsParameter(const QString& quotedColumn, FieldType type) const;
+    // What follows a LIKE pattern so that only % and _ are special in it.
+    virtual QString likeEscape() const { return {}; }
+
     // "left LEFT JOIN right ON condition": the old "*=" form.
     QString leftJoin(const QString& left, const QString& right, const QString& condition) const;
     // One select-list item for a computed field.
     virtual QString computedField(const QString& name, const QString& expression) const;
+    // The value of expression, or fallback where it is null.
+    virtual QString ifNull(const QString& expression, const QString& fallback) const;
     // Creates table newTable from "SELECT selectList FROM rest".
     virtual QString selectInto(const QString& selectList, const QString& newTable,
                                const QString& fromRest) const;

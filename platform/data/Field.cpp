@@ -100,9 +100,19 @@ bool Field::convert(const QVariant& in, QVariant* out) const {
         return ok;
     }
     case FieldType::Float: {
-        const double d = in.typeId() == QMetaType::QString ? in.toString().trimmed().toDouble(&ok)
-                                                           : in.toDouble(&ok);
-        *out = d;
+        if (in.typeId() == QMetaType::QString) {
+            // More digits than a double holds stay text, so they are written exactly.
+            const QString s = in.toString().trimmed();
+            const double d = s.toDouble(&ok);
+            int digits = 0;
+            for (QChar c : s) {
+                if (c == 'e' || c == 'E') break;
+                if (c.isDigit() && (digits > 0 || c != '0')) ++digits;
+            }
+            *out = digits > 15 ? QVariant(s) : QVariant(d);
+            return ok;
+        }
+        *out = in.toDouble(&ok);
         return ok;
     }
     case FieldType::Boolean: {
@@ -164,11 +174,12 @@ void Field::setValue(const QVariant& v) {
     DataSet& ds = *owner_;
     if (ds.state_ != DataSetState::Edit && ds.state_ != DataSetState::Insert)
         throw DataError(
-            QStringLiteral("The dataset is not in edit or insert mode (field '%1').").arg(name_));
-    if (readOnly_) throw DataError(QStringLiteral("Field '%1' cannot be modified.").arg(name_));
+            QStringLiteral("資料不在編輯或新增狀態，不能修改欄位「%1」：請先按編輯或新增。")
+                .arg(name_));
+    if (readOnly_) throw DataError(QStringLiteral("欄位「%1」是唯讀的，不能修改。").arg(name_));
     QVariant converted;
     if (!convert(v, &converted))
-        throw DataError(QStringLiteral("'%1' is not a valid %2 value for field '%3'.")
+        throw DataError(QStringLiteral("「%1」不是欄位「%3」可以存放的值 (%2)：請改正後再輸入。")
                             .arg(v.toString(), fieldTypeName(type_).toLower(), name_));
     ds.buffer_[std::size_t(index_)] = converted;
     ds.modified_ = true;

@@ -11,6 +11,15 @@ void copyValue(const RecordStore& from, std::size_t fromRow, RecordStore& to, st
         return;
     }
     const auto kind = from.columnKind(col);
+    // A value more precise than its stored word goes over as its text, which
+    // the target column parses to the same word and keeps beside it.
+    if (const std::string* exact = from.exactText(fromRow, col)) {
+        if (kind == to.columnKind(col))
+            to.setText(toRow, col, exact->data(), exact->size());
+        else
+            to.setValue(toRow, col, from.exactValue(fromRow, col));
+        return;
+    }
     if (kind == to.columnKind(col)) {
         switch (kind) {
         case RecordStore::Kind::Int:
@@ -36,6 +45,15 @@ void copyValue(const RecordStore& from, std::size_t fromRow, RecordStore& to, st
 } // namespace
 
 void OriginalRows::keep(std::size_t row, const RecordStore& from) {
+    keepSlot(row, from, row);
+}
+
+void OriginalRows::keepFrom(std::size_t row, const OriginalRows& other) {
+    const auto it = other.slots_.find(row);
+    if (it != other.slots_.end()) keepSlot(row, other.values_, it->second);
+}
+
+void OriginalRows::keepSlot(std::size_t row, const RecordStore& from, std::size_t fromRow) {
     if (has(row)) return;
     if (values_.columnCount() != from.columnCount()) {
         values_.clear();
@@ -45,13 +63,13 @@ void OriginalRows::keep(std::size_t row, const RecordStore& from) {
     }
     const std::size_t slot = values_.appendRow();
     for (int c = 0; c < from.columnCount(); ++c)
-        copyValue(from, row, values_, slot, c);
+        copyValue(from, fromRow, values_, slot, c);
     slots_.emplace(row, slot);
 }
 
 QVariant OriginalRows::value(std::size_t row, int col) const {
     const auto it = slots_.find(row);
-    return it == slots_.end() ? QVariant() : values_.value(it->second, col);
+    return it == slots_.end() ? QVariant() : values_.exactValue(it->second, col);
 }
 
 bool OriginalRows::restore(std::size_t row, RecordStore& to) const {
@@ -71,6 +89,9 @@ bool OriginalRows::surelySame(std::size_t row, int col, const RecordStore& curre
     const auto kind = values_.columnKind(col);
     if (kind != current.columnKind(col) || values_.columnType(col) != current.columnType(col))
         return false;
+    const std::string* wasExact = values_.exactText(slot, col);
+    const std::string* isExact = current.exactText(row, col);
+    if (wasExact || isExact) return wasExact && isExact && *wasExact == *isExact;
     switch (kind) {
     case RecordStore::Kind::Int:
         return values_.intAt(slot, col) == current.intAt(row, col);

@@ -61,24 +61,31 @@ void DataSet::saveToFile(const QString& path) {
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw DataError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        throw DataError(QStringLiteral("無法寫入 %1：請檢查資料夾的權限和磁碟空間。\n%2")
+                            .arg(path, file.errorString()));
     QDataStream out(&file);
     out.setVersion(kStreamVersion);
     out.writeRawData(kMagic, 8);
     out << kVersion << payload << QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
     if (out.status() != QDataStream::Ok || !file.commit())
-        throw DataError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        throw DataError(QStringLiteral("無法寫入 %1：請檢查資料夾的權限和磁碟空間。\n%2")
+                            .arg(path, file.errorString()));
 }
 
 void DataSet::loadFromFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw DataError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        throw DataError(
+            QStringLiteral("無法讀取 %1：請檢查檔案的權限。\n%2").arg(path, file.errorString()));
     QDataStream in(&file);
     in.setVersion(kStreamVersion);
     char magic[8];
     if (in.readRawData(magic, 8) != 8 || memcmp(magic, kMagic, 8) != 0)
-        throw DataError(QStringLiteral("%1 is not a saved recordset file.").arg(path));
+        throw DataError(QStringLiteral("%1 不是本系統保存的資料檔案。").arg(path));
+    const auto damaged = [&path] {
+        return DataError(
+            QStringLiteral("%1 已損壞，無法讀取：請刪除這個檔案，系統會重新建立。").arg(path));
+    };
     quint32 version = 0;
     QByteArray payload, hash;
     in >> version;
@@ -88,12 +95,16 @@ void DataSet::loadFromFile(const QString& path) {
     in >> payload >> hash;
     if (in.status() != QDataStream::Ok ||
         hash != QCryptographicHash::hash(payload, QCryptographicHash::Sha256))
-        throw DataError(QStringLiteral("%1 is damaged and cannot be read.").arg(path));
+        throw damaged();
 
     QDataStream rd(payload);
     rd.setVersion(kStreamVersion);
     quint32 fieldCount = 0;
     rd >> fieldCount;
+    // Counts are checked against the bytes there are before anything is made
+    // for them: a field takes at least kMinFieldBytes, a row a byte a field.
+    constexpr quint64 kMinFieldBytes = 35;
+    if (quint64(fieldCount) * kMinFieldBytes > quint64(payload.size())) throw damaged();
     struct Saved {
         ColumnInfo info;
         QString label, mask;
@@ -111,8 +122,9 @@ void DataSet::loadFromFile(const QString& path) {
     }
     quint64 rows = 0;
     rd >> rows;
-    if (rd.status() != QDataStream::Ok)
-        throw DataError(QStringLiteral("%1 is damaged and cannot be read.").arg(path));
+    if (rd.status() != QDataStream::Ok) throw damaged();
+    const quint64 left = quint64(payload.size() - rd.device()->pos());
+    if (rows > 0 && (fieldCount == 0 || rows > left / fieldCount)) throw damaged();
 
     close();
     resetRows();
@@ -173,7 +185,7 @@ void DataSet::loadFromFile(const QString& path) {
     }
     if (rd.status() != QDataStream::Ok) {
         resetRows();
-        throw DataError(QStringLiteral("%1 is damaged and cannot be read.").arg(path));
+        throw damaged();
     }
     flags_.assign(store_.rowCount(), Unmodified);
     store_.compact();

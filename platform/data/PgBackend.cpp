@@ -122,10 +122,11 @@ public:
         int count = 0;
         const QByteArray text = pgPlaceholders(sql, &count).toUtf8();
         if (count != values.size())
-            throw DataError(QStringLiteral("The statement takes %1 values, %2 were given.\n%3")
-                                .arg(count)
-                                .arg(values.size())
-                                .arg(sql));
+            throw DataError(
+                QStringLiteral("語句需要 %1 個參數值，卻給了 %2 個：請檢查畫面定義中的 SQL。\n%3")
+                    .arg(count)
+                    .arg(values.size())
+                    .arg(sql));
         prepareUnnamed(text, sql);
         PGresult* d = PQdescribePrepared(conn_, "");
         if (PQresultStatus(d) != PGRES_COMMAND_OK) {
@@ -149,7 +150,8 @@ public:
                                          params_.lengths(), params_.formats(), 0),
                           sql);
             throw NoResultSetError(
-                QStringLiteral("The statement ran but returns no rows.\n%1").arg(sql));
+                QStringLiteral("語句已執行，但沒有傳回資料：請檢查畫面定義中的 SQL。\n%1")
+                    .arg(sql));
         }
         if (!PQsendQueryPrepared(conn_, "", params_.count(), params_.values(), params_.lengths(),
                                  params_.formats(), 0))
@@ -179,6 +181,10 @@ public:
         for (int c : columns) {
             if (store.isNull(row, c)) {
                 params_.addNull();
+                continue;
+            }
+            if (const std::string* exact = store.exactText(row, c)) {
+                params_.addText(*exact);
                 continue;
             }
             const FieldType t = store.columnType(c);
@@ -229,12 +235,17 @@ public:
         const QString why = pgMessage(conn_, res);
         PQclear(res);
         if (!ok) throw DataError(why);
-        if (rolledBack) throw DataError("The transaction failed and was rolled back.");
+        if (rolledBack)
+            throw DataError("交易中有語句失敗，資料庫已經復原了這筆交易，其中的資料都沒有保存。");
     }
     void rollback() override {
         inTransaction_ = false;
+        settle();
+        // Nothing is left to roll back when the server has ended the transaction.
+        if (!engineInTransaction()) return;
         simple("rollback");
     }
+    bool engineInTransaction() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
 
     void cursorGone(PgCursor* c) {
         if (active_ == c) active_ = nullptr;
@@ -293,10 +304,12 @@ private:
             int count = 0;
             const QString text = pgPlaceholders(sql, &count);
             if (count != valueCount)
-                throw DataError(QStringLiteral("The statement takes %1 values, %2 were given.\n%3")
-                                    .arg(count)
-                                    .arg(valueCount)
-                                    .arg(sql));
+                throw DataError(
+                    QStringLiteral(
+                        "語句需要 %1 個參數值，卻給了 %2 個：請檢查畫面定義中的 SQL。\n%3")
+                        .arg(count)
+                        .arg(valueCount)
+                        .arg(sql));
             Prepared p;
             p.name = "kelu_" + std::to_string(++counter_);
             PGresult* res = PQprepare(conn_, p.name.c_str(), text.toUtf8().constData(), 0, nullptr);

@@ -160,8 +160,9 @@ void PgColumnReader::append(RecordStore& store, int col, const char* s, std::siz
         store.appendInt(col, len > 0 && s[0] == 't');
         return;
     case Read::Numeric:
+        // The store keeps the text of a number a double would round beside it.
         if (!fitsDouble(s, len)) {
-            store.appendVariant(col, QString::fromLatin1(s, qsizetype(len)));
+            store.appendText(col, s, len);
             return;
         }
         [[fallthrough]];
@@ -205,6 +206,8 @@ void PgColumnReader::append(RecordStore& store, int col, const char* s, std::siz
         return;
     }
     case Read::Stamp:
+        // Parsed by the store, which keeps the text where it has more than
+        // milliseconds.
     case Read::Text:
         store.appendText(col, s, len);
         return;

@@ -12,7 +12,8 @@ class RecordStore;
 
 // Turns one column's values, as PostgreSQL sends them in text form, into the
 // record store's own: numbers parsed in place, dates and times as wall-clock
-// codes with no time-zone lookup, numerics kept exact where a double is not.
+// codes with no time-zone lookup, numerics and microseconds a stored word
+// would round kept as their exact text beside it.
 class PgColumnReader {
 public:
     enum class Read : unsigned char {

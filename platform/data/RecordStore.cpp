@@ -86,7 +86,7 @@ bool digits(std::string_view s, std::size_t pos, std::size_t n, int* out) {
     return true;
 }
 
-bool parseTime(std::string_view s, std::size_t pos, std::int64_t* ms) {
+bool parseTime(std::string_view s, std::size_t pos, std::int64_t* ms, bool* finer) {
     int h = 0, m = 0, sec = 0, frac = 0;
     if (!digits(s, pos, 2, &h) || pos + 2 >= s.size() || s[pos + 2] != ':' ||
         !digits(s, pos + 3, 2, &m))
@@ -99,6 +99,7 @@ bool parseTime(std::string_view s, std::size_t pos, std::int64_t* ms) {
             std::size_t q = p + 1;
             int scale = 100;
             while (q < s.size() && s[q] >= '0' && s[q] <= '9') {
+                if (scale == 0 && s[q] != '0') *finer = true;
                 frac += (s[q] - '0') * scale;
                 scale /= 10;
                 ++q;
@@ -112,10 +113,13 @@ bool parseTime(std::string_view s, std::size_t pos, std::int64_t* ms) {
 }
 } // namespace
 
-bool parse(FieldType type, std::string_view s, std::int64_t* out) {
+bool parse(FieldType type, std::string_view s, std::int64_t* out, bool* finer) {
+    bool cut = false;
+    if (!finer) finer = &cut;
+    *finer = false;
     while (!s.empty() && s.back() == ' ')
         s.remove_suffix(1);
-    if (type == FieldType::Time) return parseTime(s, 0, out);
+    if (type == FieldType::Time) return parseTime(s, 0, out, finer);
     int y = 0, mo = 0, d = 0;
     if (!digits(s, 0, 4, &y) || s.size() < 10 || s[4] != '-' || !digits(s, 5, 2, &mo) ||
         s[7] != '-' || !digits(s, 8, 2, &d))
@@ -124,7 +128,7 @@ bool parse(FieldType type, std::string_view s, std::int64_t* out) {
     if (!date.isValid()) return false;
     std::int64_t ms = 0;
     if (s.size() > 10) {
-        if ((s[10] != ' ' && s[10] != 'T') || !parseTime(s, 11, &ms)) return false;
+        if ((s[10] != ' ' && s[10] != 'T') || !parseTime(s, 11, &ms, finer)) return false;
     }
     if (type == FieldType::Date) {
         *out = date.toJulianDay();
@@ -188,6 +192,23 @@ int format(FieldType type, std::int64_t v, char* out, std::size_t size) {
 }
 
 } // namespace timecode
+
+namespace {
+// Significant digits of a decimal number's text; a double holds 15 exactly.
+int significantDigits(std::string_view s) {
+    int n = 0;
+    bool leading = true;
+    for (char ch : s) {
+        if (ch == 'e' || ch == 'E') break;
+        if (ch < '0' || ch > '9') continue;
+        if (leading && ch == '0') continue;
+        leading = false;
+        ++n;
+    }
+    return n;
+}
+constexpr int kExactDigits = 15;
+} // namespace
 
 RecordStore::Kind RecordStore::kindFor(FieldType t) {
     switch (t) {
@@ -350,6 +371,7 @@ void RecordStore::setVariant(std::size_t row, int col, const QVariant& v) {
 
 void RecordStore::setNull(std::size_t row, int col) {
     Column& c = columns_[col];
+    dropExact(c, row);
     c.nulls.set(row, true);
     if (c.kind == Kind::Blob) c.blobs[row].clear();
     if (c.kind == Kind::Variant) c.variants[row] = QVariant();
@@ -357,6 +379,7 @@ void RecordStore::setNull(std::size_t row, int col) {
 
 void RecordStore::setInt(std::size_t row, int col, std::int64_t v) {
     Column& c = columns_[col];
+    dropExact(c, row);
     switch (c.kind) {
     case Kind::Int:
         if (c.type == FieldType::Boolean) v = v != 0;
@@ -389,6 +412,7 @@ void RecordStore::setInt(std::size_t row, int col, std::int64_t v) {
 
 void RecordStore::setDouble(std::size_t row, int col, double v) {
     Column& c = columns_[col];
+    dropExact(c, row);
     switch (c.kind) {
     case Kind::Double:
         c.doubles[row] = v;
@@ -431,6 +455,9 @@ void RecordStore::setTextSpan(Column& c, std::size_t row, const char* utf8, std:
         std::size_t size = kFirstBlock;
         if (!c.blockSizes.empty())
             size = std::min(kBlockSize, std::max(size, c.blockSizes.back() * 2));
+        // A text longer than the next block would have been still fits a
+        // block of its own size (below kLongText, so its offsets stay in range).
+        size = std::max(size, len);
         c.blocks.push_back(makeBlock<char>(size));
         c.blockSizes.push_back(size);
         c.blockUsed = 0;
@@ -443,6 +470,7 @@ void RecordStore::setTextSpan(Column& c, std::size_t row, const char* utf8, std:
 
 void RecordStore::setText(std::size_t row, int col, const char* utf8, std::size_t len) {
     Column& c = columns_[col];
+    dropExact(c, row);
     switch (c.kind) {
     case Kind::Text:
         setTextSpan(c, row, utf8, len);
@@ -451,8 +479,16 @@ void RecordStore::setText(std::size_t row, int col, const char* utf8, std::size_
         std::int64_t v = 0;
         if (c.type == FieldType::Date || c.type == FieldType::DateTime ||
             c.type == FieldType::Time) {
-            if (timecode::parse(c.type, std::string_view(utf8, len), &v)) {
+            bool finer = false;
+            if (timecode::parse(c.type, std::string_view(utf8, len), &v, &finer)) {
                 c.ints[row] = v;
+                if (finer) {
+                    std::string text(utf8, len);
+                    while (!text.empty() && text.back() == ' ')
+                        text.pop_back();
+                    if (text.size() > 10 && text[10] == 'T') text[10] = ' ';
+                    c.exact[row] = std::move(text);
+                }
                 break;
             }
         } else {
@@ -469,9 +505,13 @@ void RecordStore::setText(std::size_t row, int col, const char* utf8, std::size_
     }
     case Kind::Double: {
         bool ok = false;
-        const double v = QByteArray(utf8, qsizetype(len)).trimmed().toDouble(&ok);
+        const QByteArray text = QByteArray(utf8, qsizetype(len)).trimmed();
+        const double v = text.toDouble(&ok);
         if (ok) {
             c.doubles[row] = v;
+            if (significantDigits(std::string_view(text.constData(), std::size_t(text.size()))) >
+                kExactDigits)
+                c.exact[row] = text.toStdString();
             break;
         }
         toVariant(col);
@@ -490,6 +530,7 @@ void RecordStore::setText(std::size_t row, int col, const char* utf8, std::size_
 
 void RecordStore::setBlob(std::size_t row, int col, const void* data, std::size_t len) {
     Column& c = columns_[col];
+    dropExact(c, row);
     const QByteArray bytes(static_cast<const char*>(data), qsizetype(len));
     if (c.kind == Kind::Blob) {
         c.blobs[row] = bytes;
@@ -508,6 +549,7 @@ void RecordStore::setValue(std::size_t row, int col, const QVariant& v) {
         return;
     }
     Column& c = columns_[col];
+    dropExact(c, row);
     if (c.kind == Kind::Variant) {
         c.variants[row] = v;
         c.nulls.set(row, false);
@@ -597,6 +639,11 @@ QVariant RecordStore::value(std::size_t row, int col) const {
     return QVariant();
 }
 
+QVariant RecordStore::exactValue(std::size_t row, int col) const {
+    if (const std::string* t = exactText(row, col)) return QString::fromStdString(*t);
+    return value(row, col);
+}
+
 int RecordStore::compare(std::size_t a, std::size_t b, int col) const {
     const Column& c = columns_[col];
     const bool na = c.nulls.get(a), nb = c.nulls.get(b);
@@ -630,7 +677,8 @@ void RecordStore::toVariant(int col) {
     if (c.kind == Kind::Variant) return;
     std::vector<QVariant> vs(c.nulls.size());
     for (std::size_t r = 0; r < c.nulls.size(); ++r)
-        vs[r] = value(r, col);
+        vs[r] = exactValue(r, col);
+    c.exact.clear();
     c.kind = Kind::Variant;
     c.variants = std::move(vs);
     c.ints.clear();

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace kelu::data {
@@ -145,6 +147,7 @@ public:
     void setInt(std::size_t row, int col, std::int64_t v);
     // The stored word of an Int-kind column as it is (dates and times in their code).
     void setRawInt(std::size_t row, int col, std::int64_t v) {
+        dropExact(columns_[col], row);
         columns_[col].ints[row] = v;
         columns_[col].nulls.set(row, false);
     }
@@ -160,6 +163,17 @@ public:
 
     bool isNull(std::size_t row, int col) const { return columns_[col].nulls.get(row); }
     QVariant value(std::size_t row, int col) const;
+    // A number or a time whose text is more precise than its stored word
+    // (numeric digits past a double's, microseconds) keeps that text, which
+    // is what saving compares and writes; null when the word is exact.
+    const std::string* exactText(std::size_t row, int col) const {
+        const Column& c = columns_[col];
+        if (c.exact.empty()) return nullptr;
+        const auto it = c.exact.find(row);
+        return it == c.exact.end() ? nullptr : &it->second;
+    }
+    // value(), or the exact text as a QString where there is one.
+    QVariant exactValue(std::size_t row, int col) const;
     // Raw access for sorting and searching without building QVariants.
     std::int64_t intAt(std::size_t row, int col) const { return columns_[col].ints[row]; }
     double doubleAt(std::size_t row, int col) const { return columns_[col].doubles[row]; }
@@ -185,10 +199,14 @@ private:
         Chunked<std::uint64_t> spans;       // Text: block << 40 | offset << 20 | length
         std::vector<BlockPtr<char>> blocks; // Text arena, never moved once written
         std::vector<std::size_t> blockSizes;
-        std::size_t blockUsed = 0;      // bytes used in the last block
-        std::vector<QByteArray> blobs;  // Blob
-        std::vector<QVariant> variants; // Variant
+        std::size_t blockUsed = 0;                          // bytes used in the last block
+        std::vector<QByteArray> blobs;                      // Blob
+        std::vector<QVariant> variants;                     // Variant
+        std::unordered_map<std::size_t, std::string> exact; // rows whose word is not exact
     };
+    static void dropExact(Column& c, std::size_t row) {
+        if (!c.exact.empty()) c.exact.erase(row);
+    }
 
     void toVariant(int col);
     void setTextSpan(Column& c, std::size_t row, const char* utf8, std::size_t len);
@@ -205,8 +223,9 @@ std::int64_t fromTime(const QTime& t);
 QDate toDate(std::int64_t v);
 QDateTime toDateTime(std::int64_t v);
 QTime toTime(std::int64_t v);
-// "YYYY-MM-DD[ HH:MM[:SS[.fff]]]" or "HH:MM[:SS]"; false when the text is not one.
-bool parse(FieldType type, std::string_view text, std::int64_t* out);
+// "YYYY-MM-DD[ HH:MM[:SS[.fff]]]" or "HH:MM[:SS[.fff]]"; false when the text is not one.
+// Digits past the milliseconds are cut; *finer tells whether any of them was not 0.
+bool parse(FieldType type, std::string_view text, std::int64_t* out, bool* finer = nullptr);
 // The stored text form ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS[.fff]", "HH:MM:SS");
 // returns its length.
 int format(FieldType type, std::int64_t v, char* out, std::size_t size);

@@ -137,10 +137,14 @@ QStringList splitStatements(const QString& script) {
 
 int findKeyword(const QString& sql, const QString& keyword, int from) {
     int found = -1;
+    int depth = 0;
     const int k = keyword.size();
     scan(sql, [&](int i) {
         if (found >= 0) return int(sql.size());
-        if (i < from) return i + 1;
+        // A subquery's own keywords are not the statement's.
+        if (sql[i] == '(') ++depth;
+        if (sql[i] == ')' && depth > 0) --depth;
+        if (i < from || depth > 0) return i + 1;
         if ((i == 0 || !isWordChar(sql[i - 1])) &&
             QStringView(sql).mid(i, k).compare(keyword, Qt::CaseInsensitive) == 0 &&
             (i + k >= sql.size() || !isWordChar(sql[i + k]))) {

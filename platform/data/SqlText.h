@@ -22,8 +22,9 @@ QStringList parameterNames(const QString& sql);
 // Empty statements are dropped.
 QStringList splitStatements(const QString& script);
 
-// Position of the keyword as a whole word outside quoted text and comments,
-// compared without regard to case; -1 when absent. Searching from "from".
+// Position of the keyword as a whole word outside quoted text, comments and
+// parentheses (the statement's own level, not a subquery's), compared without
+// regard to case; -1 when absent. Searching from "from".
 int findKeyword(const QString& sql, const QString& keyword, int from = 0);
 
 // True when the statement, after comments and blanks, starts with the word.

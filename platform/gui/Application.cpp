@@ -44,7 +44,7 @@ void Application::handleException(std::exception_ptr error) {
         } catch (const std::exception& e) {
             hook(QString::fromUtf8(e.what()), &e);
         } catch (...) {
-            hook(tr("Unknown error."), nullptr);
+            hook(QStringLiteral("發生未知的錯誤。"), nullptr);
         }
     } catch (...) {
     }

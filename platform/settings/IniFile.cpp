@@ -1,11 +1,15 @@
 #include "platform/settings/IniFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSaveFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelu {
 
@@ -13,6 +17,53 @@ namespace {
 
 // Long enough for another program to finish its own small rewrite.
 constexpr int kLockWaitMs = 5000;
+
+// The writers' lock: an advisory lock on a file beside the settings file.
+// The kernel drops it when its holder ends, however it ends, so a write
+// killed half-way never blocks the next one, and a live writer always does.
+// The holder removes the file before letting go; whoever waited on the
+// removed file tries again on the path's new one.
+class WriteLock {
+public:
+    explicit WriteLock(QString path) : path_(QFile::encodeName(path)) {}
+    ~WriteLock() {
+        if (fd_ < 0) return;
+        ::unlink(path_.constData());
+        ::flock(fd_, LOCK_UN);
+        ::close(fd_);
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+    bool tryLock(int waitMs) {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            const int fd =
+                ::open(path_.constData(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+            if (fd < 0) return false;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                struct stat held, named;
+                if (::fstat(fd, &held) == 0 && ::stat(path_.constData(), &named) == 0 &&
+                    held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                    fd_ = fd;
+                    return true;
+                }
+                ::close(fd); // the file was removed meanwhile: take the new one
+                continue;
+            }
+            const int why = errno;
+            ::close(fd);
+            if (why != EWOULDBLOCK && why != EINTR) return false;
+            if (waited.elapsed() >= waitMs) return false;
+            ::usleep(20000);
+        }
+    }
+
+private:
+    QByteArray path_;
+    int fd_ = -1;
+};
 
 bool sameName(const QString& a, const QString& b) {
     return QString::compare(a.trimmed(), b.trimmed(), Qt::CaseInsensitive) == 0;
@@ -214,7 +265,7 @@ bool IniDocument::update(const QString& path, const QString& section, const QStr
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) return false;
 
-    QLockFile lock(path + QStringLiteral(".lock"));
+    WriteLock lock(path + QStringLiteral(".lock"));
     if (!lock.tryLock(kLockWaitMs)) return false;
 
     // An unreadable file is not an empty one: rewriting it would lose its values.

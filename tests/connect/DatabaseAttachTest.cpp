@@ -135,7 +135,7 @@ TEST_F(DatabaseAttachTest, AnUnreachableServerIsReportedWithoutThePassword) {
 
     ASSERT_EQ(messages.texts().size(), 1);
     const QString shown = messages.texts()[0];
-    EXPECT_TRUE(shown.startsWith("Cannot connect to the database")) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("無法連接資料庫")) << shown.toStdString();
     EXPECT_FALSE(shown.contains("cret")) << shown.toStdString();
     EXPECT_FALSE(form.ADOConnection->isOpen());
     EXPECT_TRUE(form.isVisible());

@@ -1,12 +1,14 @@
 #include "client/foundation/captions/TF_Language.h"
 
 #include "client/foundation/startup/SettingsRoutines.h"
+#include "platform/gui/Application.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace kelu::client {
 
@@ -44,8 +46,10 @@ TF_Language::TF_Language(QWidget* parent)
     layout->addWidget(group, 1);
     layout->addLayout(buttons);
 
-    connect(bbtOk, &QPushButton::clicked, this, &TF_Language::bbtOkClick);
-    connect(bbtCancel, &QPushButton::clicked, this, &TF_Language::bbtCancelClick);
+    connect(bbtOk, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_Language::bbtOkClick, this)));
+    connect(bbtCancel, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_Language::bbtCancelClick, this)));
 }
 
 void TF_Language::bbtOkClick() {

@@ -62,7 +62,7 @@ void TWkChiComp::harvest() {
     const QString table = connect_->canonicalTable(fontname_);
     if (table.isEmpty())
         throw kelu::data::DataError(
-            QStringLiteral("The caption table \"%1\" does not exist.").arg(fontname_));
+            QStringLiteral("資料庫中沒有標題資料表「%1」：請檢查畫面定義。").arg(fontname_));
     DataSet rows;
     rows.setConnection(connect_);
     rows.setCommandText("select * from " + connect_->dialect().quoteIdentifier(table) +

@@ -4,6 +4,7 @@
 #include "client/foundation/captions/Captions.h"
 #include "client/foundation/captions/FormatConvert.h"
 #include "client/foundation/startup/SettingsRoutines.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
 
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace kelu::client {
 
@@ -142,10 +144,14 @@ Tf_Arear::Tf_Arear(QWidget* parent)
     layout->addWidget(PageControl1, 1);
     layout->addLayout(buttons);
 
-    connect(cmbLang, &QComboBox::currentIndexChanged, this, &Tf_Arear::cmbLangChange);
-    connect(bitApl, &QPushButton::clicked, this, &Tf_Arear::bitAplClick);
-    connect(btbOk, &QPushButton::clicked, this, &Tf_Arear::btbOkClick);
-    connect(btbCancel, &QPushButton::clicked, this, &Tf_Arear::btbCancelClick);
+    connect(cmbLang, &QComboBox::currentIndexChanged, this,
+            guardedSlot(std::bind_front(&Tf_Arear::cmbLangChange, this)));
+    connect(bitApl, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&Tf_Arear::bitAplClick, this)));
+    connect(btbOk, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&Tf_Arear::btbOkClick, this)));
+    connect(btbCancel, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&Tf_Arear::btbCancelClick, this)));
     FormCreate();
 }
 

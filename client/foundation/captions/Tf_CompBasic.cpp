@@ -2,6 +2,7 @@
 
 #include "client/foundation/captions/Captions.h"
 #include "client/foundation/startup/SettingsRoutines.h"
+#include "platform/gui/Application.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -32,12 +33,14 @@ void Tf_CompBasic::FormKeyDown(QKeyEvent* event) {
 }
 
 void Tf_CompBasic::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    kelu::guarded([&] {
+        QDialog::showEvent(event);
+        if (!event->spontaneous()) FormShow();
+    });
 }
 
 void Tf_CompBasic::keyPressEvent(QKeyEvent* event) {
-    FormKeyDown(event);
+    kelu::guarded([&] { FormKeyDown(event); });
 }
 
 } // namespace kelu::client

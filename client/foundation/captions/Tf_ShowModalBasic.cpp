@@ -1,6 +1,7 @@
 #include "client/foundation/captions/Tf_ShowModalBasic.h"
 
 #include "client/foundation/captions/Captions.h"
+#include "platform/gui/Application.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -29,12 +30,14 @@ void Tf_ShowModalBasic::FormKeyDown(QKeyEvent* event) {
 }
 
 void Tf_ShowModalBasic::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    kelu::guarded([&] {
+        QDialog::showEvent(event);
+        if (!event->spontaneous()) FormShow();
+    });
 }
 
 void Tf_ShowModalBasic::keyPressEvent(QKeyEvent* event) {
-    FormKeyDown(event);
+    kelu::guarded([&] { FormKeyDown(event); });
 }
 
 } // namespace kelu::client

@@ -3,6 +3,7 @@
 #include "client/foundation/startup/SettingsRoutines.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/MessageService.h"
 #include "platform/settings/Registry.h"
 
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <functional>
 
 namespace kelu::client {
 
@@ -71,12 +73,30 @@ QString resolved(const QString& program) {
 
 } // namespace
 
+namespace {
+QList<ActionListBuilder>& actionListBuilders() {
+    static QList<ActionListBuilder> list;
+    return list;
+}
+} // namespace
+
+void AddActionListBuilder(ActionListBuilder builder) {
+    actionListBuilders().append(std::move(builder));
+}
+
+void BuildActionList(QObject* actionList, TDataSetActionTarget& target) {
+    for (const ActionListBuilder& build : actionListBuilders())
+        build(actionList, target);
+}
+
 void AddDataSetFinder(DataSetFinder finder) {
     finders().append(std::move(finder));
 }
 
 DataSet* FocusedDataSet() {
     QWidget* focused = QApplication::focusWidget();
+    // A window whose controls are all disabled still has a screen to ask.
+    if (!focused) focused = QApplication::activeWindow();
     if (!focused) return nullptr;
     QWidget* window = focused->window();
     for (QWidget* w = focused; w; w = w->parentWidget()) {
@@ -112,6 +132,8 @@ bool TDataSetAction::allowed(Kind kind, DataSet* ds) {
         return editing(ds);
     case Edit:
         return ds->canModify() && !editing(ds);
+    case Custom:
+        break;
     }
     return false;
 }
@@ -153,20 +175,23 @@ void TDataSetAction::ExecuteTarget(DataSet* ds) {
     case Cancel:
         ds->cancel();
         break;
+    case Custom:
+        break;
     }
 }
 
 TDataSetActionTarget::TDataSetActionTarget(QObject* parent) : QObject(parent) {
-    connect(qApp, &QApplication::focusChanged, this, &TDataSetActionTarget::Update);
+    connect(qApp, &QApplication::focusChanged, this,
+            guardedSlot(std::bind_front(&TDataSetActionTarget::Update, this)));
 }
 
 void TDataSetActionTarget::addAction(TDataSetAction* action) {
     actions_.append(action);
-    connect(action, &QAction::triggered, this, [this, action] {
-        Update();
-        action->ExecuteTarget(target_.data());
-        Update();
-    });
+    connect(action, &QAction::triggered, this, kelu::guardedSlot([this, action] {
+                Update();
+                if (action->isEnabled()) action->ExecuteTarget(target_.data());
+                Update();
+            }));
     action->UpdateTarget(target_.data());
 }
 
@@ -187,10 +212,10 @@ void TDataSetActionTarget::follow(DataSet* ds) {
         for (const QPointer<TDataSetAction>& action : actions_)
             if (action) action->UpdateTarget(target_.data());
     };
-    links_ << connect(ds, &DataSet::stateChanged, this, refresh)
-           << connect(ds, &DataSet::currentChanged, this, refresh)
-           << connect(ds, &DataSet::layoutReset, this, refresh)
-           << connect(ds, &QObject::destroyed, this, [this] { Update(); });
+    links_ << connect(ds, &DataSet::stateChanged, this, guardedSlot(refresh))
+           << connect(ds, &DataSet::currentChanged, this, guardedSlot(refresh))
+           << connect(ds, &DataSet::layoutReset, this, guardedSlot(refresh))
+           << connect(ds, &QObject::destroyed, this, guardedSlot([this] { Update(); }));
 }
 
 QString LauncherSetting(Launcher launcher) {

@@ -16,8 +16,8 @@ class DataSet;
 namespace kelu::client {
 
 // The dataset behind the focused data-aware control of the active window,
-// or nullptr. A grid or list over a DataSetModel answers by itself; other
-// data-aware controls answer through the finders added below.
+// or nullptr. Without a focused control the active window itself is asked. A grid or list over a
+// DataSetModel answers by itself; other data-aware controls answer through the finders added below.
 kelu::data::DataSet* FocusedDataSet();
 // Teaches FocusedDataSet another kind of data-aware control: the finder
 // returns the dataset of a widget it knows, else nullptr.
@@ -31,15 +31,19 @@ void AddDataSetFinder(DataSetFinder finder);
 class TDataSetAction : public QAction {
     Q_OBJECT
 public:
-    enum Kind { First, Prior, Next, Last, Refresh, Delete, Insert, Post, Edit, Cancel };
+    // Custom: an action of its own class, which decides both itself.
+    enum Kind { First, Prior, Next, Last, Refresh, Delete, Insert, Post, Edit, Cancel, Custom };
     Q_ENUM(Kind)
 
     TDataSetAction(Kind kind, QObject* parent);
     Kind kind() const { return kind_; }
     // Whether the step is possible on this dataset (false for none).
     static bool allowed(Kind kind, kelu::data::DataSet* dataSet);
-    void ExecuteTarget(kelu::data::DataSet* dataSet);
-    void UpdateTarget(kelu::data::DataSet* dataSet);
+    virtual void ExecuteTarget(kelu::data::DataSet* dataSet);
+    virtual void UpdateTarget(kelu::data::DataSet* dataSet);
+
+protected:
+    explicit TDataSetAction(QObject* parent) : TDataSetAction(Custom, parent) {}
 
 private:
     Kind kind_;
@@ -62,6 +66,13 @@ private:
     QPointer<kelu::data::DataSet> target_;
     QList<QMetaObject::Connection> links_;
 };
+
+// Libraries with actions of their own add them to the shared action list
+// (and to the target, for dataset actions) when the control panel builds it,
+// before its buttons are linked by action name.
+using ActionListBuilder = std::function<void(QObject* actionList, TDataSetActionTarget& target)>;
+void AddActionListBuilder(ActionListBuilder builder);
+void BuildActionList(QObject* actionList, TDataSetActionTarget& target);
 
 // The three programs the control panel starts. Their commands are settings
 // (HKEY_CURRENT_CONFIG, key Erp): "CalcCommand", "MemoCommand" and

@@ -7,6 +7,7 @@
 #include "client/foundation/startup/SysDataModule.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
 
@@ -22,6 +23,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <climits>
+#include <functional>
 #include <stdexcept>
 
 namespace kelu::client {
@@ -121,9 +123,9 @@ void TF_PicDes::buildWindow() {
     TreeView->setDefaultDropAction(Qt::CopyAction);
     TreeView->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(TreeView, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* node) { TreeViewChange(node); });
+            guardedSlot([this](QTreeWidgetItem* node) { TreeViewChange(node); }));
     connect(TreeView, &QTreeWidget::itemExpanded, this,
-            [this](QTreeWidgetItem* node) { TreeViewExpanding(node); });
+            guardedSlot([this](QTreeWidgetItem* node) { TreeViewExpanding(node); }));
 
     Edit1->setObjectName("Edit1");
     auto label = [](const char* name, const QString& text, QWidget* buddy) {
@@ -161,11 +163,16 @@ void TF_PicDes::buildWindow() {
     buttons->setSpacing(3);
     for (QPushButton* b : {BitBtn5, BitBtn3, BitBtn4, BitBtn1, BitBtn2})
         buttons->addWidget(b);
-    connect(BitBtn1, &QPushButton::clicked, this, &TF_PicDes::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TF_PicDes::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TF_PicDes::BitBtn3Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TF_PicDes::BitBtn4Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &TF_PicDes::BitBtn5Click);
+    connect(BitBtn1, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_PicDes::BitBtn1Click, this)));
+    connect(BitBtn2, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_PicDes::BitBtn2Click, this)));
+    connect(BitBtn3, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_PicDes::BitBtn3Click, this)));
+    connect(BitBtn4, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_PicDes::BitBtn4Click, this)));
+    connect(BitBtn5, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_PicDes::BitBtn5Click, this)));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -316,7 +323,9 @@ void TF_PicDes::BitBtn5Click() {
     QPixmap picture;
     if (!picture.load(files.first()))
         throw std::runtime_error(
-            QStringLiteral("%1 is not a valid picture.").arg(files.first()).toStdString());
+            QStringLiteral("%1 不是可以讀取的圖片：請選擇 BMP、JPEG 或 PNG 圖片。")
+                .arg(files.first())
+                .toStdString());
     panel_.LastDragged->setGlyph(picture);
     panel_.LastDragged->update();
 }

@@ -2,9 +2,11 @@
 
 #include "client/foundation/captions/Tf_ShowModalBasic.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QVariant>
 
 class QLineEdit;
 class QPushButton;
@@ -92,7 +94,7 @@ private:
     QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const QString& name, const QString& caption);
     // Q_d reopened over the current row of master: has the item children?
     bool hasChildren(kelu::data::DataSource* master);
-    void writeButtons();
+    void writeButtons(const QHash<QString, QList<QVariant>>& kept);
 
     Tpic& panel_;
     int panelIndex_ = 0;

@@ -1,5 +1,7 @@
 #include "client/foundation/controlpanel/TWkColorButton.h"
 
+#include "platform/gui/Application.h"
+
 #include <QBitmap>
 #include <QEnterEvent>
 #include <QFontMetrics>
@@ -17,7 +19,9 @@ namespace {
 
 // The embossed caption of a disabled button.
 constexpr QColor kBtnHighlight{255, 255, 255};
-constexpr QColor kBtnShadow{160, 160, 160};
+// The shadow of the embossed caption of a disabled button: dark enough to be
+// read on the pale faces (the white highlight under it gives the emboss).
+constexpr QColor kBtnShadow{96, 96, 96};
 
 // trunc(a * (t - c) / b + c) per channel, a * (t - c) formed as an integer.
 int blendChannel(int c, int t, int a, int b) {
@@ -178,8 +182,39 @@ void TWkColorButton::UpdateRegion() {
     setMask(QRegion(-1, -1, W + 2, H + 2, QRegion::Ellipse));
 }
 
+QFont TWkColorButton::captionFont() const {
+    QFont f = font();
+    const int gw = glyph_.isNull() ? 0 : glyph_.width();
+    const int gh = glyph_.isNull() ? 0 : glyph_.height();
+    const bool beside = layout_ == dxfGlyphLeft || layout_ == dxfGlyphRight;
+    // Inside the ellipse: most of its width on the middle lines, most of its height.
+    const int roomW = width() * 85 / 100;
+    const int roomH = height() * 90 / 100;
+    auto fits = [&](const QFont& candidate) {
+        const QFontMetrics fm(candidate);
+        int textW = 0;
+        for (const QString& line : caption_)
+            textW = std::max(textW, fm.horizontalAdvance(line));
+        const int textH = int(caption_.size()) * fm.height();
+        const int gap = (gw > 0 && textW > 0) ? 4 : 0;
+        const int w = beside ? gw + gap + textW : std::max(gw, textW);
+        const int h = beside ? std::max(gh, textH) : gh + gap + textH;
+        return w <= roomW && h <= roomH;
+    };
+    constexpr int kSmallest = 7;
+    while (!fits(f)) {
+        if (f.pixelSize() > kSmallest)
+            f.setPixelSize(f.pixelSize() - 1);
+        else if (f.pixelSize() <= 0 && f.pointSizeF() > kSmallest)
+            f.setPointSizeF(f.pointSizeF() - 1);
+        else
+            break;
+    }
+    return f;
+}
+
 TWkColorButton::ContentGeometry TWkColorButton::contentGeometry() const {
-    const QFontMetrics fm(font());
+    const QFontMetrics fm(captionFont());
     const int W = width();
     const int H = height();
     const int lineH = fm.height();
@@ -242,9 +277,10 @@ TWkColorButton::ContentGeometry TWkColorButton::contentGeometry() const {
 
 void TWkColorButton::DrawContent(QPainter& painter) {
     const ContentGeometry g = contentGeometry();
-    painter.setFont(font());
+    const QFont shown = captionFont();
+    painter.setFont(shown);
     if (!transparentGlyph_.isNull()) painter.drawPixmap(g.glyph, transparentGlyph_);
-    const int ascent = QFontMetrics(font()).ascent();
+    const int ascent = QFontMetrics(shown).ascent();
     const QColor textColor = palette().color(QPalette::Active, foregroundRole());
     for (int k = 0; k < caption_.size(); ++k) {
         const QPoint at = g.lines[k] + QPoint(0, ascent);
@@ -318,57 +354,65 @@ void TWkColorButton::pressFromMouse() {
 }
 
 void TWkColorButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    clickArmed_ = true;
-    pressFromMouse();
+    kelu::guarded([&] {
+        if (event->button() != Qt::LeftButton) {
+            event->ignore();
+            return;
+        }
+        clickArmed_ = true;
+        pressFromMouse();
+    });
 }
 
 void TWkColorButton::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    // The second press of a double click shows the pressed face but clicks no more.
-    pressFromMouse();
+    kelu::guarded([&] {
+        if (event->button() != Qt::LeftButton) {
+            event->ignore();
+            return;
+        }
+        // The second press of a double click shows the pressed face but clicks no more.
+        pressFromMouse();
+    });
 }
 
 void TWkColorButton::mouseMoveEvent(QMouseEvent* event) {
-    // While the mouse is held, Qt sends no enter or leave; follow the pointer here.
-    const bool inside = hitButton(event->position().toPoint());
-    if (inside && !mouseInside_)
-        mouseEntered();
-    else if (!inside && mouseInside_)
-        mouseLeft();
+    kelu::guarded([&] {
+        // While the mouse is held, Qt sends no enter or leave; follow the pointer here.
+        const bool inside = hitButton(event->position().toPoint());
+        if (inside && !mouseInside_)
+            mouseEntered();
+        else if (!inside && mouseInside_)
+            mouseLeft();
+    });
 }
 
 void TWkColorButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    const bool fire = clickArmed_ && rect().contains(event->position().toPoint());
-    clickArmed_ = false;
-    if (fire && isEnabled()) {
-        const QPointer<TWkColorButton> self(this);
-        emit clicked(false);
-        if (!self) // the click handler may free the button
+    kelu::guarded([&] {
+        if (event->button() != Qt::LeftButton) {
+            event->ignore();
             return;
-    }
+        }
+        const bool fire = clickArmed_ && rect().contains(event->position().toPoint());
+        clickArmed_ = false;
+        if (fire && isEnabled()) {
+            const QPointer<TWkColorButton> self(this);
+            emit clicked(false);
+            if (!self) // the click handler may free the button
+                return;
+        }
 
-    if (groupIndex_ == 0 || !mouseInside_) {
-        down_ = mouseHeld_ = false;
-        setPressed(false);
-    } else if (isEnabled() && !down_) {
-        down_ = mouseHeld_ = true;
-        setPressed(true);
-        NotifyGroup();
-    } else if (isEnabled() && down_ && allowAllUp_) {
-        down_ = mouseHeld_ = false;
-        setPressed(false);
-    }
+        if (groupIndex_ == 0 || !mouseInside_) {
+            down_ = mouseHeld_ = false;
+            setPressed(false);
+        } else if (isEnabled() && !down_) {
+            down_ = mouseHeld_ = true;
+            setPressed(true);
+            NotifyGroup();
+        } else if (isEnabled() && down_ && allowAllUp_) {
+            down_ = mouseHeld_ = false;
+            setPressed(false);
+        }
+    });
 }
 
 bool TWkColorButton::hitButton(const QPoint& pos) const {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QPixmap>
@@ -94,6 +95,9 @@ public:
     static QImage PaintFace(const QSize& size, const QColor& color, bool pressed);
 
     ContentGeometry contentGeometry() const;
+    // The button's font, made smaller only as far as a caption too long for
+    // the ellipse needs to fit inside it.
+    QFont captionFont() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 #include <stdexcept>
 
 namespace kelu::client {
@@ -118,9 +119,13 @@ void Tpic::buildActions() {
         action->setIcon(Image(row.image));
         action->setProperty("imageIndex", row.image);
     }
-    connect(Action("actCalc"), &QAction::triggered, this, &Tpic::actCalcExecute);
-    connect(Action("actMemo"), &QAction::triggered, this, &Tpic::actMemoExecute);
-    connect(Action("actInternat"), &QAction::triggered, this, &Tpic::actInternatExecute);
+    BuildActionList(AlMain, *actionTarget_);
+    connect(Action("actCalc"), &QAction::triggered, this,
+            guardedSlot(std::bind_front(&Tpic::actCalcExecute, this)));
+    connect(Action("actMemo"), &QAction::triggered, this,
+            guardedSlot(std::bind_front(&Tpic::actMemoExecute, this)));
+    connect(Action("actInternat"), &QAction::triggered, this,
+            guardedSlot(std::bind_front(&Tpic::actInternatExecute, this)));
 }
 
 void Tpic::bindMainToolBar() {
@@ -158,11 +163,13 @@ QIcon Tpic::Image(int index) const {
 }
 
 void Tpic::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (firstShowQueued_ || shown_) return;
-    firstShowQueued_ = true;
-    // Queued, so that the login's end of the program reaches a running loop.
-    QTimer::singleShot(0, this, [this] { FormShow(); });
+    kelu::guarded([&] {
+        QWidget::showEvent(event);
+        if (firstShowQueued_ || shown_) return;
+        firstShowQueued_ = true;
+        // Queued, so that the login's end of the program reaches a running loop.
+        QTimer::singleShot(0, this, [this] { FormShow(); });
+    });
 }
 
 bool Tpic::FormShow() {
@@ -224,18 +231,20 @@ TWkColorButton* Tpic::newButton(const QString& name) {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!identifier.match(name).hasMatch())
         throw std::invalid_argument(
-            QStringLiteral("'%1' is not a valid component name.").arg(name).toStdString());
+            QStringLiteral("「%1」不能作為按鈕名稱：名稱只能由英文字母、數字和底線組成。")
+                .arg(name)
+                .toStdString());
     if (FindButton(name))
         throw std::invalid_argument(
-            QStringLiteral("A component named %1 already exists.").arg(name).toStdString());
+            QStringLiteral("面板上已經有名為 %1 的按鈕。").arg(name).toStdString());
     auto* button = new TWkColorButton(this);
     button->setObjectName(name);
     button->setFont(buttonFont());
     button->installEventFilter(this);
     QPointer<TWkColorButton> guard(button);
-    connect(button, &QAbstractButton::clicked, this, [this, guard] {
-        if (guard) main_.ConButtonClick(guard.data());
-    });
+    connect(button, &QAbstractButton::clicked, this, guardedSlot([this, guard] {
+                if (guard) main_.ConButtonClick(guard.data());
+            }));
     return button;
 }
 
@@ -268,13 +277,17 @@ void Tpic::LoadPanelButtons(int index) {
 }
 
 void Tpic::closeEvent(QCloseEvent* event) {
-    // The panel lives for the whole run.
-    event->ignore();
+    kelu::guarded([&] {
+        // The panel lives for the whole run.
+        event->ignore();
+    });
 }
 
 void Tpic::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    Image1->setGeometry(rect());
+    kelu::guarded([&] {
+        QWidget::resizeEvent(event);
+        Image1->setGeometry(rect());
+    });
 }
 
 void Tpic::actCalcExecute() {

@@ -3,6 +3,7 @@
 #include "client/foundation/controlpanel/TF_PicDes.h"
 #include "client/foundation/controlpanel/TWkColorButton.h"
 #include "client/foundation/controlpanel/Tpic.h"
+#include "platform/gui/Application.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -112,33 +113,33 @@ bool Tpic::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tpic::dragEnterEvent(QDragEnterEvent* event) {
-    if (!Image1DragOver(event->source())) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(treeOf(event->source()) ? Qt::CopyAction : Qt::MoveAction);
-    event->accept();
+    // Entering answers as moving over the panel does.
+    dragMoveEvent(event);
 }
 
 void Tpic::dragMoveEvent(QDragMoveEvent* event) {
-    if (!Image1DragOver(event->source())) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(treeOf(event->source()) ? Qt::CopyAction : Qt::MoveAction);
-    event->accept();
+    kelu::guarded([&] {
+        if (!Image1DragOver(event->source())) {
+            event->ignore();
+            return;
+        }
+        event->setDropAction(treeOf(event->source()) ? Qt::CopyAction : Qt::MoveAction);
+        event->accept();
+    });
 }
 
 void Tpic::dropEvent(QDropEvent* event) {
-    QObject* source = event->source();
-    if (!Image1DragOver(source)) {
-        event->ignore();
-        return;
-    }
-    // Copy: the tree keeps its item.
-    event->setDropAction(treeOf(source) ? Qt::CopyAction : Qt::MoveAction);
-    event->accept();
-    Image1DragDrop(source, event->position().toPoint());
+    kelu::guarded([&] {
+        QObject* source = event->source();
+        if (!Image1DragOver(source)) {
+            event->ignore();
+            return;
+        }
+        // Copy: the tree keeps its item.
+        event->setDropAction(treeOf(source) ? Qt::CopyAction : Qt::MoveAction);
+        event->accept();
+        Image1DragDrop(source, event->position().toPoint());
+    });
 }
 
 } // namespace kelu::client

@@ -87,7 +87,8 @@ bool buildConditionLine(const Field& f, const QString& caption, const QString& o
     };
     QString literal;
     if (op == "like" || op == "not like") {
-        literal = dialect.literal(QVariant(value));
+        // Only % and _ are special, on the server as in the client's filter.
+        literal = dialect.literal(QVariant(value)) + dialect.likeEscape();
     } else if (op == "in" || op == "not in") {
         QStringList items;
         for (const QString& piece : value.split(',')) {

@@ -69,15 +69,14 @@ public:
             ++i_;
             return t;
         }
-        fail(QStringLiteral("unexpected '%1'").arg(c), i_);
+        fail(QStringLiteral("多了「%1」").arg(c), i_);
     }
 
     [[noreturn]] void fail(const QString& what, int pos) const {
-        throw DataError(
-            QStringLiteral("The filter condition cannot be read (%1 at position %2):\n%3")
-                .arg(what)
-                .arg(pos + 1)
-                .arg(s_));
+        throw DataError(QStringLiteral("過濾條件無法解讀 (%1，第 %2 個字元)：請改正條件。\n%3")
+                            .arg(what)
+                            .arg(pos + 1)
+                            .arg(s_));
     }
 
 private:
@@ -88,7 +87,7 @@ private:
         int j = i_ + 1;
         QString out;
         for (;;) {
-            if (j >= s_.size()) fail(QStringLiteral("unterminated quote"), start);
+            if (j >= s_.size()) fail(QStringLiteral("引號沒有結束"), start);
             if (s_[j] == close) {
                 if (j + 1 < s_.size() && s_[j + 1] == close) {
                     out += close;
@@ -133,7 +132,7 @@ private:
             t.number = t.text.toLongLong(&ok);
             if (!ok) t.number = t.text.toDouble(&ok);
         }
-        if (!ok) fail(QStringLiteral("bad number '%1'").arg(t.text), start);
+        if (!ok) fail(QStringLiteral("「%1」不是數字").arg(t.text), start);
         i_ = j;
         return t;
     }
@@ -170,6 +169,7 @@ struct FilterExpression::Node {
     mutable FieldType fieldType = FieldType::Unknown;
     mutable QVariantList converted; // literals as values of the field's type
     mutable QString pattern;        // LIKE pattern, lower case
+    QChar escape;                   // LIKE's ESCAPE character; null for none
 };
 
 namespace {
@@ -183,7 +183,7 @@ public:
     std::shared_ptr<Node> parseAll() {
         auto n = orExpr();
         if (tok_.kind != Token::End)
-            lex_.fail(QStringLiteral("unexpected '%1'").arg(tok_.text), tok_.pos);
+            lex_.fail(QStringLiteral("多了「%1」").arg(tok_.text), tok_.pos);
         return n;
     }
 
@@ -197,8 +197,7 @@ private:
         return tok_.kind == Token::Symbol && tok_.text == QLatin1String(s);
     }
     void expectSymbol(const char* s) {
-        if (!isSymbol(s))
-            lex_.fail(QStringLiteral("'%1' expected").arg(QLatin1String(s)), tok_.pos);
+        if (!isSymbol(s)) lex_.fail(QStringLiteral("缺少「%1」").arg(QLatin1String(s)), tok_.pos);
         advance();
     }
 
@@ -249,7 +248,7 @@ private:
         } else if (isWord("true") || isWord("false")) {
             v = isWord("true");
         } else {
-            lex_.fail(QStringLiteral("a value expected"), tok_.pos);
+            lex_.fail(QStringLiteral("缺少值"), tok_.pos);
         }
         advance();
         return v;
@@ -258,7 +257,7 @@ private:
     std::shared_ptr<Node> comparison() {
         auto n = std::make_shared<Node>();
         if (tok_.kind != Token::Word && tok_.kind != Token::Ident)
-            lex_.fail(QStringLiteral("a field name expected"), tok_.pos);
+            lex_.fail(QStringLiteral("缺少欄位名稱"), tok_.pos);
         n->field = tok_.text;
         advance();
         bool negated = false;
@@ -270,6 +269,13 @@ private:
             advance();
             n->op = negated ? Op::NotLike : Op::Like;
             n->literals << literal();
+            if (isWord("escape")) {
+                advance();
+                const QString e = literal().toString();
+                if (e.size() > 1)
+                    lex_.fail(QStringLiteral("one ESCAPE character expected"), tok_.pos);
+                if (!e.isEmpty()) n->escape = e[0];
+            }
             return n;
         }
         if (isWord("in")) {
@@ -284,7 +290,7 @@ private:
             expectSymbol(")");
             return n;
         }
-        if (negated) lex_.fail(QStringLiteral("LIKE or IN expected after NOT"), tok_.pos);
+        if (negated) lex_.fail(QStringLiteral("NOT 後面應是 LIKE 或 IN"), tok_.pos);
         static const std::pair<const char*, Op> ops[] = {
             {"=", Op::Eq},  {"<>", Op::Ne}, {"!=", Op::Ne}, {"<", Op::Lt},
             {"<=", Op::Le}, {">", Op::Gt},  {">=", Op::Ge}};
@@ -296,7 +302,7 @@ private:
                 return n;
             }
         }
-        lex_.fail(QStringLiteral("an operator expected"), tok_.pos);
+        lex_.fail(QStringLiteral("缺少運算符"), tok_.pos);
     }
 
     Lexer lex_;
@@ -407,7 +413,7 @@ bool evalCompare(const Node& n, const DataSet& ds) {
     case Op::Like:
     case Op::NotLike: {
         const QString s = isText(t) ? rightTrimmed(v.toString()) : Field::formatValue(t, v);
-        const bool m = likeMatches(s, n.pattern);
+        const bool m = likeMatches(s, n.pattern, n.escape);
         return n.op == Op::Like ? m : !m;
     }
     case Op::In:
@@ -456,16 +462,18 @@ bool evalNode(const Node& n, const DataSet& ds) {
     return false;
 }
 
-bool likeFrom(const QString& s, int si, const QString& p, int pi) {
+bool likeFrom(const QString& s, int si, const QString& p, int pi, QChar escape) {
     // Iterative match with one backtrack point per '%'.
     int starP = -1, starS = -1;
     while (si < s.size()) {
-        if (pi < p.size() && p[pi] == '%') {
+        const bool escaped = !escape.isNull() && pi + 1 < p.size() && p[pi] == escape;
+        const int at = escaped ? pi + 1 : pi;
+        if (!escaped && pi < p.size() && p[pi] == '%') {
             starP = pi++;
             starS = si;
-        } else if (pi < p.size() &&
-                   (p[pi] == '_' || p[pi].toCaseFolded() == s[si].toCaseFolded())) {
-            ++pi;
+        } else if (at < p.size() &&
+                   ((!escaped && p[at] == '_') || p[at].toCaseFolded() == s[si].toCaseFolded())) {
+            pi = at + 1;
             ++si;
         } else if (starP >= 0) {
             pi = starP + 1;
@@ -481,8 +489,8 @@ bool likeFrom(const QString& s, int si, const QString& p, int pi) {
 
 } // namespace
 
-bool likeMatches(const QString& text, const QString& pattern) {
-    return likeFrom(text, 0, pattern, 0);
+bool likeMatches(const QString& text, const QString& pattern, QChar escape) {
+    return likeFrom(text, 0, pattern, 0, escape);
 }
 
 FilterExpression FilterExpression::parse(const QString& text) {

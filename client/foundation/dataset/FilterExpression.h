@@ -41,6 +41,6 @@ private:
 };
 
 // SQL LIKE over text: % any run, _ one character, without regard to case.
-bool likeMatches(const QString& text, const QString& pattern);
+bool likeMatches(const QString& text, const QString& pattern, QChar escape = QChar());
 
 } // namespace kelu::client

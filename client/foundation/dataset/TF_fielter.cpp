@@ -1,11 +1,13 @@
 #include "client/foundation/dataset/TF_fielter.h"
 
 #include "client/foundation/dataset/FilterCondition.h"
+#include "client/foundation/dataset/FilterExpression.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/startup/SysRoutines.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/SqlText.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/MessageService.h"
 
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace kelu::client {
 
@@ -111,17 +114,28 @@ TF_fielter::TF_fielter(QWidget* owner) : Tf_CompBasic(owner) {
     layout->addWidget(GroupBox2, 1);
     layout->addLayout(bottom);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TF_fielter::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TF_fielter::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TF_fielter::BitBtn3Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TF_fielter::BitBtn4Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &TF_fielter::BitBtn5Click);
-    connect(BitBtn6, &QPushButton::clicked, this, &TF_fielter::BitBtn6Click);
-    connect(BitBtn7, &QPushButton::clicked, this, &TF_fielter::BitBtn7Click);
-    connect(BitBtn8, &QPushButton::clicked, this, &TF_fielter::BitBtn8Click);
-    connect(BitBtn9, &QPushButton::clicked, this, &TF_fielter::BitBtn9Click);
-    connect(BitBtn10, &QPushButton::clicked, this, &TF_fielter::BitBtn10Click);
-    connect(BitBtn11, &QPushButton::clicked, this, &TF_fielter::BitBtn11Click);
+    connect(BitBtn1, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_fielter::BitBtn1Click, this)));
+    connect(BitBtn2, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_fielter::BitBtn2Click, this)));
+    connect(BitBtn3, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_fielter::BitBtn3Click, this)));
+    connect(BitBtn4, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_fielter::BitBtn4Click, this)));
+    connect(BitBtn5, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_fielter::BitBtn5Click, this)));
+    connect(BitBtn6, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_fielter::BitBtn6Click, this)));
+    connect(BitBtn7, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_fielter::BitBtn7Click, this)));
+    connect(BitBtn8, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_fielter::BitBtn8Click, this)));
+    connect(BitBtn9, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_fielter::BitBtn9Click, this)));
+    connect(BitBtn10, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_fielter::BitBtn10Click, this)));
+    connect(BitBtn11, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_fielter::BitBtn11Click, this)));
     for (QWidget* w : std::initializer_list<QWidget*>{Cbfield, Cbcon, Cbdata, mcon})
         w->installEventFilter(this);
 }
@@ -248,6 +262,17 @@ void TF_fielter::BitBtn5Click() {
         MessageService::instance().showMessage(
             "do can not set default sql ,please set dataset.CurUser and dataset.SqlId Property",
             MessageService::Warning);
+        return;
+    }
+    // A condition that preview and OK refuse is not stored as the default
+    // either: the screen would fail at its next opening.
+    try {
+        const FilterExpression condition = FilterExpression::parse(joinLines(conditions_));
+        for (const QString& name : condition.fieldNames())
+            if (filter_->active() && !filter_->findField(name))
+                throw DataError(QStringLiteral("找不到欄位「%1」：請檢查畫面定義。").arg(name));
+    } catch (const DataError& e) {
+        MessageService::instance().showMessage(e.message(), MessageService::Warning);
         return;
     }
     DataSet q;

@@ -34,66 +34,188 @@ QString rightTrimmed(const QString& s) {
     return s.left(n);
 }
 
+bool isAsciiLetter(QChar c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool isAsciiDigit(QChar c) {
+    return c >= '0' && c <= '9';
+}
+// Blanks every engine reads as blanks; other Unicode spaces are not.
+bool isAsciiSpace(QChar c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 bool isPlainIdentifier(const QString& s) {
-    if (s.isEmpty() || !(s[0].isLetter() || s[0] == '_')) return false;
+    if (s.isEmpty() || !isAsciiLetter(s[0])) return false;
     for (QChar c : s)
-        if (!(c.isLetterOrNumber() || c == '_')) return false;
+        if (!(isAsciiLetter(c) || isAsciiDigit(c))) return false;
     return true;
 }
 
-// An expression of the computed-field editor: field names of the dataset,
-// numbers, + - * / %, parentheses and blanks. Anything else could carry SQL.
-bool isSafeExpression(const QString& e, const QStringList& fields, QString* why) {
-    if (e.trimmed().isEmpty()) {
-        *why = QStringLiteral("the expression is empty");
-        return false;
-    }
-    for (const char* comment : {"--", "/*", "*/"}) {
-        if (e.contains(QLatin1String(comment))) {
-            *why = QStringLiteral("'%1' is not allowed").arg(QLatin1String(comment));
-            return false;
-        }
-    }
-    int depth = 0;
-    for (int i = 0; i < e.size();) {
-        const QChar c = e[i];
-        if (c.isSpace() || QStringLiteral("+-*/%").contains(c)) {
-            ++i;
-        } else if (c == '(' || c == ')') {
-            depth += c == '(' ? 1 : -1;
-            if (depth < 0) break;
-            ++i;
-        } else if (c.isDigit() || c == '.') {
-            int j = i;
-            int dots = 0;
-            while (j < e.size() && (e[j].isDigit() || e[j] == '.'))
-                dots += e[j++] == '.';
-            if (dots > 1 || (j < e.size() && (e[j].isLetter() || e[j] == '_'))) {
-                *why = QStringLiteral("'%1' is not a number").arg(e.mid(i, j - i + 1));
-                return false;
-            }
-            i = j;
-        } else if (c.isLetter() || c == '_') {
-            int j = i;
-            while (j < e.size() && (e[j].isLetterOrNumber() || e[j] == '_'))
-                ++j;
-            const QString name = e.mid(i, j - i);
-            if (!containsName(fields, name)) {
-                *why = QStringLiteral("%1 is not a field of the dataset").arg(name);
-                return false;
-            }
-            i = j;
-        } else {
-            *why = QStringLiteral("'%1' is not allowed").arg(c);
-            return false;
-        }
-    }
-    if (depth != 0) {
-        *why = QStringLiteral("the parentheses do not match");
-        return false;
-    }
-    return true;
+// Words that one of the engines reserves: as a column name they break the statement.
+bool isSqlKeyword(const QString& s) {
+    static const QStringList words = {"all",          "alter",        "and",
+                                      "any",          "as",           "asc",
+                                      "begin",        "between",      "by",
+                                      "case",         "cast",         "check",
+                                      "collate",      "column",       "commit",
+                                      "constraint",   "create",       "cross",
+                                      "current_date", "current_time", "current_timestamp",
+                                      "current_user", "default",      "delete",
+                                      "desc",         "distinct",     "do",
+                                      "drop",         "else",         "end",
+                                      "except",       "exec",         "execute",
+                                      "exists",       "false",        "fetch",
+                                      "for",          "foreign",      "from",
+                                      "full",         "grant",        "group",
+                                      "having",       "in",           "index",
+                                      "inner",        "insert",       "intersect",
+                                      "into",         "is",           "join",
+                                      "key",          "left",         "like",
+                                      "limit",        "not",          "null",
+                                      "offset",       "on",           "or",
+                                      "order",        "outer",        "primary",
+                                      "references",   "right",        "rollback",
+                                      "select",       "session_user", "set",
+                                      "some",         "table",        "then",
+                                      "to",           "top",          "transaction",
+                                      "trigger",      "true",         "union",
+                                      "unique",       "update",       "user",
+                                      "using",        "values",       "view",
+                                      "when",         "where",        "with"};
+    return words.contains(s, Qt::CaseInsensitive);
 }
+
+// An expression as the computed-field editor builds it: operands
+// isnull(field,number), fields of the dataset and numbers, joined by + - * /
+// with parentheses and blanks. Anything else could carry SQL. The result is
+// the text to splice, with the null-to-zero wrapper in the dialect's form.
+class ExpressionCheck {
+public:
+    ExpressionCheck(const QString& text, const QStringList& fields,
+                    const kelu::data::Dialect& dialect)
+        : e_(text), fields_(fields), dialect_(dialect) {}
+
+    bool run(QString* spliced, QString* why) {
+        if (e_.trimmed().isEmpty()) {
+            *why = QStringLiteral("the expression is empty");
+            return false;
+        }
+        // "qty--1" would read as qty minus -1 here but as a comment in SQL.
+        for (const char* comment : {"--", "/*", "*/"}) {
+            if (e_.contains(QLatin1String(comment))) {
+                *why = QStringLiteral("'%1' is not allowed").arg(QLatin1String(comment));
+                return false;
+            }
+        }
+        if (!expression() || (skipBlanks(), i_ < e_.size())) {
+            if (why_.isEmpty())
+                why_ = i_ < e_.size() ? QStringLiteral("'%1' is not allowed here").arg(e_.mid(i_))
+                                      : QStringLiteral("the expression is incomplete");
+            *why = why_;
+            return false;
+        }
+        *spliced = out_;
+        return true;
+    }
+
+private:
+    void skipBlanks() {
+        while (i_ < e_.size() && isAsciiSpace(e_[i_]))
+            out_ += e_[i_++];
+    }
+    bool at(QChar c) {
+        skipBlanks();
+        return i_ < e_.size() && e_[i_] == c;
+    }
+    bool expression() {
+        if (!term()) return false;
+        while (true) {
+            skipBlanks();
+            if (i_ >= e_.size() || !QStringLiteral("+-*/").contains(e_[i_])) return true;
+            out_ += e_[i_++];
+            if (!term()) return false;
+        }
+    }
+    bool term() {
+        if (at('+') || at('-')) out_ += e_[i_++];
+        if (at('(')) {
+            out_ += e_[i_++];
+            if (!expression()) return false;
+            if (!at(')')) return fail(QStringLiteral("the parentheses do not match"));
+            out_ += e_[i_++];
+            return true;
+        }
+        skipBlanks();
+        if (i_ < e_.size() && (isAsciiDigit(e_[i_]) || e_[i_] == '.')) {
+            QString n;
+            if (!number(&n)) return false;
+            out_ += n;
+            return true;
+        }
+        QString name;
+        if (!word(&name)) return fail(QStringLiteral("an operand is missing"));
+        if (name.compare(QLatin1String("isnull"), Qt::CaseInsensitive) == 0 && at('(')) {
+            ++i_;
+            QString field, fallback;
+            skipBlanksQuietly();
+            if (!word(&field) || !isField(field)) return false;
+            skipBlanksQuietly();
+            if (i_ >= e_.size() || e_[i_] != ',')
+                return fail(QStringLiteral("isnull needs (field,0)"));
+            ++i_;
+            skipBlanksQuietly();
+            if (!number(&fallback)) return false;
+            skipBlanksQuietly();
+            if (i_ >= e_.size() || e_[i_] != ')')
+                return fail(QStringLiteral("isnull needs (field,0)"));
+            ++i_;
+            out_ += dialect_.ifNull(field, fallback);
+            return true;
+        }
+        if (!isField(name)) return false;
+        out_ += name;
+        return true;
+    }
+    void skipBlanksQuietly() {
+        while (i_ < e_.size() && isAsciiSpace(e_[i_]))
+            ++i_;
+    }
+    bool word(QString* w) {
+        skipBlanks();
+        const int start = i_;
+        if (i_ >= e_.size() || !(e_[i_].isLetter() || e_[i_] == '_')) return false;
+        while (i_ < e_.size() && (e_[i_].isLetterOrNumber() || e_[i_] == '_'))
+            ++i_;
+        *w = e_.mid(start, i_ - start);
+        return true;
+    }
+    bool number(QString* n) {
+        const int start = i_;
+        int dots = 0;
+        while (i_ < e_.size() && (isAsciiDigit(e_[i_]) || e_[i_] == '.'))
+            dots += e_[i_++] == '.';
+        const bool glued = i_ < e_.size() && (e_[i_].isLetter() || e_[i_] == '_');
+        if (i_ == start || dots > 1 || glued)
+            return fail(QStringLiteral("'%1' is not a number").arg(e_.mid(start, i_ - start + 1)));
+        *n = e_.mid(start, i_ - start);
+        return true;
+    }
+    bool isField(const QString& name) {
+        if (containsName(fields_, name)) return true;
+        return fail(QStringLiteral("%1 is not a field of the dataset").arg(name));
+    }
+    bool fail(const QString& why) {
+        if (why_.isEmpty()) why_ = why;
+        return false;
+    }
+
+    const QString& e_;
+    const QStringList& fields_;
+    const kelu::data::Dialect& dialect_;
+    int i_ = 0;
+    QString out_, why_;
+};
 
 // Opens a query whose failure the caller ignores. Inside a transaction a
 // failed statement must not spoil the rest of it (PostgreSQL aborts the
@@ -239,22 +361,22 @@ void TWkADOQuery::spliceCustomFields(bool savedStatementInPlace) {
         QString why;
         if (!isPlainIdentifier(name))
             why = QStringLiteral("the name is not a plain identifier");
+        else if (isSqlKeyword(name))
+            why = QStringLiteral("the name is an SQL keyword");
         else if (containsName(columns, name))
             continue; // the statement gives this column already
-        else
-            isSafeExpression(expression, columns, &why);
+        QString spliced;
+        if (why.isEmpty()) ExpressionCheck(expression, columns, c.dialect()).run(&spliced, &why);
         if (!why.isEmpty()) {
             rejected << QStringLiteral("%1 (%2)").arg(d, why);
             continue;
         }
         customFieldList_ << d;
-        items << c.dialect().computedField(name, expression);
+        items << c.dialect().computedField(name, spliced);
     }
     if (!rejected.isEmpty()) {
         const QString message =
-            QStringLiteral("These computed fields were left out because their definitions are "
-                           "not valid:\n%1\n......")
-                .arg(rejected.join('\n'));
+            QStringLiteral("以下計算欄位的定義無效，已略過：\n%1\n......").arg(rejected.join('\n'));
         emit customFieldRejected(message);
         kelu::MessageService::instance().showMessage(message, kelu::MessageService::Warning);
     }
@@ -469,7 +591,7 @@ QString TWkADOQuery::buildDelete(QStringList* keyNames) {
     return "delete from " + d.quoteIdentifier(table) + " where " + conditions.join(" and ");
 }
 
-TWkADOQuery::DeleteOutcome TWkADOQuery::DeleteByKeyFields() {
+TWkADOQuery::DeleteOutcome TWkADOQuery::DeleteByKeyFields(bool reportMissing) {
     if (!active()) return DeleteOutcome::Nothing;
     // A record not saved yet has no stored row; a stored row with the same
     // key belongs to someone else.
@@ -488,16 +610,16 @@ TWkADOQuery::DeleteOutcome TWkADOQuery::DeleteByKeyFields() {
     Params params;
     for (int i = 0; i < keys.size() && i < names.size(); ++i) {
         const Field* f = fieldByName(keys[i]);
-        // The row as stored: a key changed on screen but not saved yet
-        // must not pick another row.
-        QVariant v = f->oldValue();
-        if (!(v.isNull() || !v.isValid()) &&
-            (f->dataType() == FieldType::String || f->dataType() == FieldType::Memo))
-            v = v.toString().trimmed();
-        params.append(Param(names[i], v));
+        // The row as stored, exactly as read: a key changed on screen but not
+        // saved yet, or one that differs only in blanks, must not pick another row.
+        params.append(Param(names[i], f->oldValue()));
     }
-    connection()->execute(sql, params);
-    return DeleteOutcome::Deleted;
+    if (connection()->execute(sql, params) > 0) return DeleteOutcome::Deleted;
+    if (reportMissing)
+        kelu::MessageService::instance().showMessage(
+            QStringLiteral("沒有刪除任何記錄:這筆記錄已被其他使用者刪除或修改,請重新查詢後再試。"),
+            kelu::MessageService::Warning);
+    return DeleteOutcome::NotFound;
 }
 
 // ------------------------------------------------------------ filter
@@ -507,7 +629,7 @@ void TWkADOQuery::setFilter(const QString& text) {
     if (active()) {
         for (const QString& name : e.fieldNames())
             if (!findField(name))
-                throw DataError(QStringLiteral("Field '%1' not found.").arg(name));
+                throw DataError(QStringLiteral("找不到欄位「%1」：請檢查畫面定義。").arg(name));
     }
     filter_ = e;
     if (e.isEmpty())

@@ -80,13 +80,15 @@ public:
     QString BaseCommandText() const;
 
     // ---- deleting by key fields
-    enum class DeleteOutcome { Nothing, PendingRemoved, Deleted };
+    enum class DeleteOutcome { Nothing, PendingRemoved, Deleted, NotFound };
     // "delete from <table> where <key>=:<key> and ..." with checked, quoted
     // names; empty after a message.
     QString BuildDeleteSql();
     // Deletes the stored row of the current record. A record not saved yet is
-    // only removed from the pending changes.
-    DeleteOutcome DeleteByKeyFields();
+    // only removed from the pending changes. When no stored row matched
+    // (another user deleted or changed it) the outcome is NotFound, said in a
+    // message unless reportMissing is off.
+    DeleteOutcome DeleteByKeyFields(bool reportMissing = true);
     // Re-opens, renumbers MaxField 1..n, saves the numbers, returns to the first record.
     void RequeryAndRenumber();
 

@@ -1,6 +1,7 @@
 #include "client/foundation/grid/TF_date.h"
 
 #include "client/foundation/captions/FormatConvert.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 
 #include <QCalendarWidget>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace kelu::client {
 
@@ -75,14 +77,22 @@ TF_date::TF_date(QWidget* owner) : Tf_CompBasic(owner) {
     layout->addWidget(cal, 1);
     layout->addLayout(buttons);
 
-    connect(cal, &QCalendarWidget::clicked, this, &TF_date::calClick);
-    connect(cal, &QCalendarWidget::activated, this, &TF_date::Button1Click);
-    connect(button1, &QPushButton::clicked, this, &TF_date::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TF_date::Button2Click);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TF_date::SpeedButton1Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &TF_date::SpeedButton2Click);
-    connect(SpeedButton3, &QToolButton::clicked, this, &TF_date::SpeedButton3Click);
-    connect(SpeedButton4, &QToolButton::clicked, this, &TF_date::SpeedButton4Click);
+    connect(cal, &QCalendarWidget::clicked, this,
+            guardedSlot(std::bind_front(&TF_date::calClick, this)));
+    connect(cal, &QCalendarWidget::activated, this,
+            guardedSlot(std::bind_front(&TF_date::Button1Click, this)));
+    connect(button1, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_date::Button1Click, this)));
+    connect(Button2, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_date::Button2Click, this)));
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_date::SpeedButton1Click, this)));
+    connect(SpeedButton2, &QToolButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_date::SpeedButton2Click, this)));
+    connect(SpeedButton3, &QToolButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_date::SpeedButton3Click, this)));
+    connect(SpeedButton4, &QToolButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_date::SpeedButton4Click, this)));
     // Enter on the calendar goes to OK; only a double click picks at once.
     const auto children = cal->findChildren<QWidget*>();
     for (QWidget* w : children)

@@ -2,6 +2,7 @@
 
 #include "platform/data/Connection.h"
 #include "platform/data/DataSet.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/MessageService.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace kelu::client {
 
@@ -74,8 +76,10 @@ TF_loca::TF_loca(QWidget* owner) : Tf_CompBasic(owner) {
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, &TF_loca::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TF_loca::Button2Click);
+    connect(Button1, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_loca::Button1Click, this)));
+    connect(Button2, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_loca::Button2Click, this)));
     cbname->installEventFilter(this);
     cbvalue->installEventFilter(this);
     setFocusProxy(cbname);

@@ -5,6 +5,7 @@
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 namespace kelu::client {
 
@@ -88,9 +90,12 @@ TF_sql::TF_sql(QWidget* owner) : Tf_CompBasic(owner) {
     layout->addWidget(memo, 1);
     layout->addLayout(buttons);
 
-    connect(Button2, &QPushButton::clicked, this, &TF_sql::Button2Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &TF_sql::BitBtn1Click);
-    connect(TabSet1, &QTabBar::currentChanged, this, &TF_sql::TabSet1Change);
+    connect(Button2, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_sql::Button2Click, this)));
+    connect(BitBtn1, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_sql::BitBtn1Click, this)));
+    connect(TabSet1, &QTabBar::currentChanged, this,
+            guardedSlot(std::bind_front(&TF_sql::TabSet1Change, this)));
     q_tmp->afterScroll = [this](kelu::data::DataSet&) { q_tmpAfterScroll(); };
     EdData->installEventFilter(this);
     dbgrid1->installEventFilter(this);
@@ -204,7 +209,7 @@ bool TF_sql::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == EdData) {
-                EdDataEnter();
+                kelu::guarded([this] { EdDataEnter(); });
                 return true;
             }
             if (watched == dbgrid1) {

@@ -10,10 +10,13 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/SqlText.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
 
 #include <QComboBox>
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +24,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <algorithm>
+#include <functional>
 
 namespace kelu::client {
 
@@ -46,10 +51,10 @@ public:
         layout->addWidget(button);
         setFocusProxy(edit);
         // Queued: the action closes this editor.
-        QObject::connect(button, &QToolButton::clicked, grid, [grid] {
-            QMetaObject::invokeMethod(
-                grid, [grid] { grid->EditButtonClick(); }, Qt::QueuedConnection);
-        });
+        QObject::connect(button, &QToolButton::clicked, grid, guardedSlot([grid] {
+                             QMetaObject::invokeMethod(
+                                 grid, [grid] { grid->EditButtonClick(); }, Qt::QueuedConnection);
+                         }));
     }
     QLineEdit* edit;
 };
@@ -96,12 +101,15 @@ public:
 
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override {
-        if (auto* box = qobject_cast<QComboBox*>(editor))
-            model->setData(index, box->currentText());
-        else if (auto* e = dynamic_cast<EllipsisEditor*>(editor))
-            model->setData(index, e->edit->text());
-        else
-            ColumnColorDelegate::setModelData(editor, model, index);
+        // A value the field refuses is reported here, inside Qt's editing.
+        guarded([&] {
+            if (auto* box = qobject_cast<QComboBox*>(editor))
+                model->setData(index, box->currentText());
+            else if (auto* e = dynamic_cast<EllipsisEditor*>(editor))
+                model->setData(index, e->edit->text());
+            else
+                ColumnColorDelegate::setModelData(editor, model, index);
+        });
     }
 
     QWidget* openEditor() const { return editor_; }
@@ -145,14 +153,20 @@ TWkdbgrid::TWkdbgrid(QWidget* owner)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionsClickable(true);
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TWkdbgrid::TitleClickSort);
-    connect(model_, &kelu::data::DataSetModel::currentRowChanged, this, &TWkdbgrid::followDataSet);
-    connect(model_, &QAbstractItemModel::modelReset, this, &TWkdbgrid::followDataSet);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+            guardedSlot(std::bind_front(&TWkdbgrid::TitleClickSort, this)));
+    connect(model_, &kelu::data::DataSetModel::currentRowChanged, this,
+            guardedSlot(std::bind_front(&TWkdbgrid::followDataSet, this)));
+    connect(model_, &QAbstractItemModel::modelReset, this, guardedSlot([this] {
+                sizeColumnsNowAndLater();
+                followDataSet();
+            }));
     BuildPopupMenu();
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (popup_) popup_->popup(viewport()->mapToGlobal(pos));
-    });
+    connect(this, &QWidget::customContextMenuRequested, this,
+            guardedSlot([this](const QPoint& pos) {
+                if (popup_) popup_->popup(viewport()->mapToGlobal(pos));
+            }));
 }
 
 TWkdbgrid::~TWkdbgrid() = default;
@@ -164,8 +178,10 @@ void TWkdbgrid::BuildPopupMenu() {
     locate->setObjectName("N1");
     QAction* filter = sys_->addAction(QStringLiteral("數據過瀘器"));
     filter->setObjectName("N2");
-    connect(locate, &QAction::triggered, this, &TWkdbgrid::ShowLocator);
-    connect(filter, &QAction::triggered, this, &TWkdbgrid::ShowFilter);
+    connect(locate, &QAction::triggered, this,
+            guardedSlot(std::bind_front(&TWkdbgrid::ShowLocator, this)));
+    connect(filter, &QAction::triggered, this,
+            guardedSlot(std::bind_front(&TWkdbgrid::ShowFilter, this)));
     popup_ = sys_;
 }
 
@@ -185,10 +201,11 @@ void TWkdbgrid::setDataSource(kelu::data::DataSource* source) {
     model_->setDataSource(source);
     if (source) {
         links_ << connect(source, &kelu::data::DataSource::stateChanged, this,
-                          &TWkdbgrid::checkLink)
-               << connect(source, &kelu::data::DataSource::layoutReset, this, &TWkdbgrid::checkLink)
+                          guardedSlot(std::bind_front(&TWkdbgrid::checkLink, this)))
+               << connect(source, &kelu::data::DataSource::layoutReset, this,
+                          guardedSlot(std::bind_front(&TWkdbgrid::checkLink, this)))
                << connect(source, &kelu::data::DataSource::dataSetChanged, this,
-                          &TWkdbgrid::checkLink);
+                          guardedSlot(std::bind_front(&TWkdbgrid::checkLink, this)));
     }
     checkLink();
 }
@@ -206,6 +223,7 @@ void TWkdbgrid::checkLink() {
 
 void TWkdbgrid::LinkActive(bool active) {
     if (!active) return;
+    sizeColumnsNowAndLater();
     DataSet* ds = dataSet();
     for (int i = 0; i < ds->fieldCount(); ++i) {
         const Field* f = ds->field(i);
@@ -217,6 +235,44 @@ void TWkdbgrid::LinkActive(bool active) {
         } else if (isDateType(f->dataType())) {
             ellipsis_[key] = true;
         }
+    }
+}
+
+void TWkdbgrid::sizeColumnsNowAndLater() {
+    sizeColumns();
+    // Again once the open is over: its after-open handlers may still give
+    // the fields their display widths and captions.
+    QMetaObject::invokeMethod(
+        this, [this] { guarded([this] { sizeColumns(); }); }, Qt::QueuedConnection);
+}
+
+void TWkdbgrid::sizeColumns() {
+    // Each column as wide as its field's display width in this font, its
+    // caption, and for dates the longest value they show.
+    // Only for new columns or new definitions of them: a re-read keeps the
+    // widths the user set.
+    QString columns;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (const Field* f = model_->fieldAt(c))
+            columns += f->fieldName() + QLatin1Char(':') + QString::number(f->displayWidth()) +
+                       QLatin1Char(':') + f->displayLabel() + QLatin1Char(';');
+    if (columns == sizedColumns_) return;
+    sizedColumns_ = columns;
+    const QFontMetrics cells(font());
+    const QFontMetrics titles(horizontalHeader()->font());
+    const QVariant longestDate = QDate(2000, 12, 28);
+    const QVariant longestDateTime = QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59));
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const Field* f = model_->fieldAt(c);
+        if (!f) continue;
+        int w = cells.horizontalAdvance(QLatin1Char('0')) * std::min(f->displayWidth(), 40) + 10;
+        if (isDateType(f->dataType()))
+            w = std::max(w, cells.horizontalAdvance(Field::formatValue(
+                                f->dataType(),
+                                f->dataType() == FieldType::Date ? longestDate : longestDateTime)) +
+                                12);
+        w = std::max(w, titles.horizontalAdvance(f->displayLabel()) + 16);
+        setColumnWidth(c, w);
     }
 }
 
@@ -247,7 +303,7 @@ void TWkdbgrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
     } catch (...) {
         // The record could not be left (a failed post): stay on it.
         QMetaObject::invokeMethod(this, &TWkdbgrid::followDataSet, Qt::QueuedConnection);
-        throw;
+        Application::handleException(std::current_exception());
     }
 }
 
@@ -447,29 +503,31 @@ void TWkdbgrid::TitleClickSort(int column) {
 }
 
 void TWkdbgrid::keyPressEvent(QKeyEvent* event) {
-    const bool del = event->key() == Qt::Key_Delete;
-    // The plain grid's own Ctrl+Del delete never happens.
-    if (del && (event->modifiers() & Qt::ControlModifier)) {
-        event->accept();
-        return;
-    }
-    QTableView::keyPressEvent(event);
-    if (del && (event->modifiers() & Qt::ShiftModifier) && !ReadOnly() && CustDeleteRecord()) {
-        if (kelu::MessageService::instance().askYesNo(QStringLiteral("Delete record?"))) {
-            auto* q = qobject_cast<TWkADOQuery*>(dataSet());
-            if (q && !q->isEmpty() && q->canModify()) {
-                // A record not saved yet is only taken out of the pending
-                // changes; re-reading would throw away the others.
-                if (q->DeleteByKeyFields() != TWkADOQuery::DeleteOutcome::PendingRemoved)
-                    q->RequeryAndRenumber();
-                ApplyReadOnlyColumns();
-            }
+    kelu::guarded([&] {
+        const bool del = event->key() == Qt::Key_Delete;
+        // The plain grid's own Ctrl+Del delete never happens.
+        if (del && (event->modifiers() & Qt::ControlModifier)) {
+            event->accept();
+            return;
         }
-        event->accept();
-    } else if (event->key() == Qt::Key_F9) {
-        EditButtonClick();
-        event->accept();
-    }
+        QTableView::keyPressEvent(event);
+        if (del && (event->modifiers() & Qt::ShiftModifier) && !ReadOnly() && CustDeleteRecord()) {
+            if (kelu::MessageService::instance().askYesNo(QStringLiteral("Delete record?"))) {
+                auto* q = qobject_cast<TWkADOQuery*>(dataSet());
+                if (q && !q->isEmpty() && q->canModify()) {
+                    // A record not saved yet is only taken out of the pending
+                    // changes; re-reading would throw away the others.
+                    if (q->DeleteByKeyFields() != TWkADOQuery::DeleteOutcome::PendingRemoved)
+                        q->RequeryAndRenumber();
+                    ApplyReadOnlyColumns();
+                }
+            }
+            event->accept();
+        } else if (event->key() == Qt::Key_F9) {
+            EditButtonClick();
+            event->accept();
+        }
+    });
 }
 
 } // namespace kelu::client

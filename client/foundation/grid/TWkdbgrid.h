@@ -96,9 +96,12 @@ private:
     void BuildPopupMenu();
     void followDataSet();
     void checkLink();
+    void sizeColumns();
+    void sizeColumnsNowAndLater();
     void closeOpenEditor();
 
     QPointer<kelu::data::DataSource> source_;
+    QString sizedColumns_; // the columns sizeColumns measured last
     kelu::data::DataSetModel* model_;
     QMenu* sys_ = nullptr;
     QPointer<QMenu> popup_;

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QLoggingCategory>
+#include <future>
+#include <mutex>
 #include <sodium.h>
 #include <stdexcept>
 
@@ -17,7 +19,7 @@ Q_LOGGING_CATEGORY(lcPassword, "kelu.password")
 
 void ensureSodium() {
     static const bool ready = sodium_init() >= 0;
-    if (!ready) throw std::runtime_error("the password library could not be started");
+    if (!ready) throw std::runtime_error("密碼程式庫無法啟動：請重新安裝程式。");
 }
 
 QString withoutPadding(const QString& value) {
@@ -32,10 +34,18 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
            sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
-// Verified against when a code is unknown, so that both failures cost the same.
-const QString& decoyHash() {
-    static const QString decoy = PasswordHash::hash(QStringLiteral("decoy"));
+// Verified against when a code is unknown, so that both failures cost the
+// same. Made once, in the background from start-up on: made at the first
+// failure, it would make that one failure cost twice as much.
+std::shared_future<QString>& decoyFuture() {
+    static std::shared_future<QString> decoy;
     return decoy;
+}
+std::once_flag decoyStarted;
+
+const QString& decoyHash() {
+    PasswordHash::prepare();
+    return decoyFuture().get();
 }
 
 } // namespace
@@ -47,8 +57,21 @@ QString PasswordHash::hash(const QString& password) {
     if (crypto_pwhash_str(out, plain.constData(), static_cast<unsigned long long>(plain.size()),
                           crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw std::runtime_error("out of memory while hashing a password");
+        throw std::runtime_error("記憶體不足，無法處理密碼：請關閉其他程式後再試。");
     return QString::fromLatin1(out);
+}
+
+void PasswordHash::prepare() {
+    std::call_once(decoyStarted, [] {
+        decoyFuture() = std::async(std::launch::async, [] {
+                            return PasswordHash::hash(QStringLiteral("decoy"));
+                        }).share();
+    });
+}
+
+bool PasswordHash::decoyReady() {
+    auto& f = decoyFuture();
+    return f.valid() && f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 bool PasswordHash::isHash(const QString& stored) {
@@ -63,7 +86,10 @@ bool PasswordHash::verify(const QString& password, const QString& stored) {
         return crypto_pwhash_str_verify(encoded.constData(), plain.constData(),
                                         static_cast<unsigned long long>(plain.size())) == 0;
     }
-    return sameBytes(stored.toUtf8(), plain) || sameBytes(withoutPadding(stored).toUtf8(), plain);
+    // The login trims what is typed, so a legacy value with blanks around it
+    // was meant to be typed without them.
+    return sameBytes(stored.toUtf8(), plain) || sameBytes(withoutPadding(stored).toUtf8(), plain) ||
+           sameBytes(stored.trimmed().toUtf8(), password.trimmed().toUtf8());
 }
 
 std::optional<KlUserRow> FindKlUser(kelu::data::Connection& connection, const QString& code) {

@@ -20,9 +20,14 @@ public:
     static QString hash(const QString& password);
     // True when stored is a hash (it starts with "$argon2").
     static bool isHash(const QString& stored);
+    // Starts making, in the background, the hash that a check for an unknown
+    // code verifies against. Called at start-up; later calls do nothing.
+    static void prepare();
+    static bool decoyReady();
     // True when password is the one stored: a hash is verified by the
     // library; any other value is a legacy password and must equal password,
-    // either exactly or without the blanks that pad a fixed-width column.
+    // either exactly, without the blanks that pad a fixed-width column, or
+    // both without the blanks around them.
     static bool verify(const QString& password, const QString& stored);
 };
 

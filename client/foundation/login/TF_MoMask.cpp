@@ -1,6 +1,7 @@
 #include "client/foundation/login/TF_MoMask.h"
 
 #include "client/foundation/login/DialogPictures.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
 
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 
 namespace kelu::client {
 
@@ -99,8 +101,10 @@ TF_MoMask::TF_MoMask(kelu::data::Connection& connection, QWidget* parent)
     btCancel_->setGeometry(192, 14, 84, 28);
     for (QPushButton* button : {btOk_, btCancel_})
         button->setAutoDefault(false);
-    connect(btOk_, &QPushButton::clicked, this, &TF_MoMask::BtOkClick);
-    connect(btCancel_, &QPushButton::clicked, this, &TF_MoMask::BtCancelClick);
+    connect(btOk_, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_MoMask::BtOkClick, this)));
+    connect(btCancel_, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_MoMask::BtCancelClick, this)));
 
     meNewmask_->setFocus();
 }
@@ -148,12 +152,14 @@ void TF_MoMask::BtCancelClick() {
 }
 
 void TF_MoMask::keyPressEvent(QKeyEvent* event) {
-    // Like the form it stands for, the dialog has no cancel key.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    kelu::guarded([&] {
+        // Like the form it stands for, the dialog has no cancel key.
+        if (event->key() == Qt::Key_Escape) {
+            event->accept();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    });
 }
 
 } // namespace kelu::client

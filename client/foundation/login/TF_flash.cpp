@@ -1,6 +1,7 @@
 #include "client/foundation/login/TF_flash.h"
 
 #include "client/foundation/login/DialogPictures.h"
+#include "platform/gui/Application.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -80,7 +81,8 @@ void ShowSplash(std::chrono::milliseconds duration) {
     if (F_flash.isNull()) {
         F_flash = new TF_flash();
         // Owned by the application: freed at the end of the run at the latest.
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { delete F_flash.data(); });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit,
+                         guardedSlot([] { delete F_flash.data(); }));
     }
     TF_flash* splash = F_flash.data();
     splash->show();

@@ -9,6 +9,7 @@
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
 
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 
 namespace kelu::client {
 
@@ -39,7 +41,8 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const 
 
 kelu::data::DataSet& sharedUserLib() {
     TSysDataModule* module = SysDataModule();
-    if (module == nullptr) throw kelu::data::DataError(QStringLiteral("There is no data module."));
+    if (module == nullptr)
+        throw kelu::data::DataError(QStringLiteral("程式還沒有連接資料庫：請重新啟動程式。"));
     return *module->Q_UserLib;
 }
 
@@ -50,6 +53,7 @@ TF_login::TF_login(QWidget* parent) : TF_login(SysConnect(), sharedUserLib(), pa
 TF_login::TF_login(kelu::data::Connection& connection, kelu::data::DataSet& userLib,
                    QWidget* parent)
     : Tf_ShowModalBasic(parent), connection_(connection), userLib_(userLib) {
+    PasswordHash::prepare();
     setObjectName(QStringLiteral("F_login"));
     setWindowTitle(QStringLiteral("系統登陸"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -116,9 +120,12 @@ TF_login::TF_login(kelu::data::Connection& connection, kelu::data::DataSet& user
     btMoMask_->setFont(small);
     btMoMask_->setCaption({QStringLiteral("修改密碼")});
 
-    connect(button1_, &QPushButton::clicked, this, &TF_login::Button1Click);
-    connect(button2_, &QPushButton::clicked, this, &TF_login::Button2Click);
-    connect(btMoMask_, &TWkColorButton::clicked, this, &TF_login::BtMoMaskClick);
+    connect(button1_, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_login::Button1Click, this)));
+    connect(button2_, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_login::Button2Click, this)));
+    connect(btMoMask_, &TWkColorButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_login::BtMoMaskClick, this)));
     cbcode_->installEventFilter(this);
     if (cbcode_->lineEdit() != nullptr) cbcode_->lineEdit()->installEventFilter(this);
     mask_->installEventFilter(this);

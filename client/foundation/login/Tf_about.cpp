@@ -1,6 +1,7 @@
 #include "client/foundation/login/Tf_about.h"
 
 #include "client/foundation/login/DialogPictures.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 
 #include <QDesktopServices>
@@ -132,12 +133,14 @@ bool Tf_about::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tf_about::keyPressEvent(QKeyEvent* event) {
-    // Only the exit button closes the box.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    kelu::guarded([&] {
+        // Only the exit button closes the box.
+        if (event->key() == Qt::Key_Escape) {
+            event->accept();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    });
 }
 
 } // namespace kelu::client

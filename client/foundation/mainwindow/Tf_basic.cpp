@@ -3,6 +3,7 @@
 #include "client/foundation/captions/Captions.h"
 #include "client/foundation/mainwindow/Tmain.h"
 #include "client/foundation/startup/ErrorLog.h"
+#include "platform/gui/Application.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -37,12 +38,14 @@ void Tf_basic::FormKeyDown(QKeyEvent* event) {
 }
 
 void Tf_basic::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
-    if (event->isAccepted()) FormClose();
+    kelu::guarded([&] {
+        QWidget::closeEvent(event);
+        if (event->isAccepted()) FormClose();
+    });
 }
 
 void Tf_basic::keyPressEvent(QKeyEvent* event) {
-    FormKeyDown(event);
+    kelu::guarded([&] { FormKeyDown(event); });
 }
 
 } // namespace kelu::client

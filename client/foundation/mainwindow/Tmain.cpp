@@ -9,6 +9,7 @@
 #include "client/foundation/startup/ErrorLog.h"
 #include "client/foundation/startup/SettingsRoutines.h"
 #include "client/foundation/startup/SysDataModule.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
 
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 
 namespace kelu::client {
 
@@ -66,7 +68,8 @@ Tmain::Tmain(QWidget* parent)
     cb->setStyleSheet("QToolBar#cb { border-top: 1px solid #a0a0a0; border-bottom: 1px solid "
                       "#a0a0a0; } QToolBar#cb QToolButton { min-width: 100px; color: #800080; }");
     addToolBar(Qt::TopToolBarArea, cb);
-    connect(cb, &QToolBar::actionTriggered, this, &Tmain::CBOldClick);
+    connect(cb, &QToolBar::actionTriggered, this,
+            guardedSlot(std::bind_front(&Tmain::CBOldClick, this)));
 
     mdiArea->setObjectName("mdiArea");
     mdiArea->setBackground(QColor(0x80, 0x80, 0x80));
@@ -77,7 +80,7 @@ Tmain::Tmain(QWidget* parent)
 
     clock->setObjectName("clock");
     clock->setInterval(1000);
-    connect(clock, &QTimer::timeout, this, &Tmain::AppIdle);
+    connect(clock, &QTimer::timeout, this, guardedSlot(std::bind_front(&Tmain::AppIdle, this)));
     resize(1024, 720);
 }
 
@@ -134,19 +137,28 @@ void Tmain::buildToolBar() {
     }
     auto* regional = ToolBar1->findChild<QToolButton*>("ToolButton6");
     regional->setEnabled(true);
-    connect(regional, &QToolButton::clicked, this, &Tmain::ToolButton6Click);
+    connect(regional, &QToolButton::clicked, this,
+            guardedSlot(std::bind_front(&Tmain::ToolButton6Click, this)));
     auto* designer = ToolBar1->findChild<QToolButton*>("ToolButton3");
-    connect(designer, &QToolButton::clicked, this, &Tmain::ToolButton3Click);
+    connect(designer, &QToolButton::clicked, this,
+            guardedSlot(std::bind_front(&Tmain::ToolButton3Click, this)));
 
     Lbform->setObjectName("Lbform");
     Lbform->setFixedWidth(145);
     Lbform->setToolTip(QStringLiteral("窗體切換器"));
+    // The list keeps its info colour; the chosen item is dark on light so
+    // that it reads in every style.
     Lbform->setStyleSheet(
-        QStringLiteral("QComboBox { background-color: %1; }").arg(clInfoBk.name()));
+        QStringLiteral("QComboBox { background-color: %1; color: black; }"
+                       " QComboBox QAbstractItemView { background-color: %1; color: black;"
+                       " selection-background-color: #000080; selection-color: white; }")
+            .arg(clInfoBk.name()));
     Lbform->addItem(QStringLiteral("系統控制面板"));
     ToolBar1->addWidget(Lbform);
-    connect(Lbform, &TWindowSwitcher::dropDown, this, &Tmain::LbformDropDown);
-    connect(Lbform, &QComboBox::activated, this, &Tmain::LbformChange);
+    connect(Lbform, &TWindowSwitcher::dropDown, this,
+            guardedSlot(std::bind_front(&Tmain::LbformDropDown, this)));
+    connect(Lbform, &QComboBox::activated, this,
+            guardedSlot(std::bind_front(&Tmain::LbformChange, this)));
 }
 
 void Tmain::buildStatusBar() {
@@ -175,7 +187,7 @@ void Tmain::buildStatusBar() {
 }
 
 void Tmain::styleMenus() {
-    // The menu look: blue disabled items, money-green selection with a red
+    // The menu look: faded blue disabled items, money-green selection with a red
     // border and maroon text, navy separators.
     mm->setStyleSheet(
         QStringLiteral(
@@ -186,7 +198,8 @@ void Tmain::styleMenus() {
             " QMenu::icon { background-color: #a6caf0; }"
             " QMenu::item { padding: 4px 28px 4px 28px; }"
             " QMenu::item:selected { background-color: %1; color: #800000; border: 1px solid red; }"
-            " QMenu::item:disabled { color: #0000ff; }"
+            // Blue, faded so that it does not read as a live item.
+            " QMenu::item:disabled { color: rgba(0, 0, 255, 120); }"
             " QMenu::separator { height: 1px; background: #000080; margin: 3px 6px; }")
             .arg(clMoneyGreen.name()));
 }
@@ -265,14 +278,16 @@ bool Tmain::event(QEvent* event) {
 }
 
 void Tmain::closeEvent(QCloseEvent* event) {
-    if (!MessageService::instance().askOkCancel(QStringLiteral("確定要退出本系統嗎?"),
-                                                kProgramTitle)) {
-        event->ignore();
-        return;
-    }
-    FreePreparing();
-    clock->stop();
-    event->accept();
+    kelu::guarded([&] {
+        if (!MessageService::instance().askOkCancel(QStringLiteral("確定要退出本系統嗎?"),
+                                                    kProgramTitle)) {
+            event->ignore();
+            return;
+        }
+        FreePreparing();
+        clock->stop();
+        event->accept();
+    });
 }
 
 } // namespace kelu::client

@@ -4,12 +4,14 @@
 #include "client/foundation/startup/FormDefQuery.h"
 #include "client/foundation/startup/SysDataModule.h"
 #include "platform/data/DataSet.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/MessageService.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QToolBar>
 
 namespace kelu::client {
@@ -72,6 +74,19 @@ QWidget* Tmain::FindOpenScreen(const QString& formName) {
 QMdiSubWindow* Tmain::addScreen(QWidget* screen) {
     QMdiSubWindow* sub = mdiArea->addSubWindow(screen);
     sub->setWindowIcon(windowIcon());
+    // A screen that closes itself (exit button, Esc) is freed; its frame
+    // goes with it, so that no empty window stays in the switcher.
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Queued: when the frame itself is being freed (its close box) the
+    // pointer is null by then.
+    connect(screen, &QObject::destroyed, this,
+            guardedSlot([this, sub = QPointer<QMdiSubWindow>(sub)] {
+                if (!sub) return;
+                sub->hide();
+                delete sub.data();
+                if (pic_ && !mdiArea->activeSubWindow()) maximizeControlPanel();
+            }),
+            Qt::QueuedConnection);
     screen->show();
     mdiArea->setActiveSubWindow(sub);
     return sub;

@@ -5,6 +5,7 @@
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/foundation/startup/SysRoutines.h"
 #include "platform/data/DataSet.h"
+#include "platform/gui/Application.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -119,7 +120,8 @@ void Tmain::addSubMenus(QMenu* parent, const QString& userCode) {
         if (const auto* shortCut = q->findField("shortcut"); shortCut && !shortCut->isNull())
             item->setShortcut(ShortCutToKeySequence(int(shortCut->asInteger())));
         item->setEnabled(HasFormRight(userCode, q->fieldByName("formname")->asString()));
-        connect(item, &QAction::triggered, this, [this, item] { MenuItemClick(item); });
+        connect(item, &QAction::triggered, this,
+                guardedSlot([this, item] { MenuItemClick(item); }));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "client/foundation/startup/ErrorLog.h"
 
 #include "client/foundation/mainwindow/ClientHooks.h"
+#include "client/foundation/startup/ConnectionWatch.h"
+#include "client/foundation/startup/EngineMessages.h"
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/foundation/startup/TF_err.h"
 #include "platform/data/DataSet.h"
@@ -49,12 +51,46 @@ QList<QWidget*> RegisteredForms() {
 
 void InstallClientExceptionHook() {
     Application::setExceptionHook([](const QString& message, const std::exception*) {
-        AppException(CurrentErrorForm(), message);
+        if (IsLostConnectionText(message)) MarkConnectionLost();
+        AppException(CurrentErrorForm(), UserErrorText(message));
     });
+    InstallReconnectOnInput();
 }
+
+namespace {
+
+void writeErrorRow(const TSysDataModule& module, const QString& formName, const QString& message,
+                   const QString& operatorName) {
+    kelu::data::DataSet log;
+    log.setConnection(module.SysConnect);
+    log.setCommandText("Select * From SysError Where 1=0");
+    log.setUpdateTable("SysError");
+    log.open();
+    log.append();
+    setText(log, "Error_FormName", formName);
+    setText(log, "ErrorMsg", message);
+    setText(log, "operator", operatorName);
+    log.post();
+    log.updateBatch();
+}
+
+} // namespace
 
 void AppException(QWidget* form, const QString& message) {
     static bool reporting = false;
+    TSysDataModule* module = SysDataModule();
+    const QString name = form ? form->objectName() : QString();
+    const QString caption = form ? form->windowTitle() : QString();
+    const QString code = module ? module->userCode() : QString();
+    const QString user = module ? module->userName() : QString();
+    // The log row is a record for later; the user's error is shown whether
+    // or not it could be written (a read-only or lost database is often the
+    // very error being reported).
+    try {
+        if (module) writeErrorRow(*module, name + ":" + caption, message, code + ":" + user);
+    } catch (...) {
+    }
+    // An error raised while one is on screen is logged only.
     if (reporting) return;
     reporting = true;
     struct Reset {
@@ -63,25 +99,6 @@ void AppException(QWidget* form, const QString& message) {
     try {
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
-        TSysDataModule* module = SysDataModule();
-        if (!module) return;
-        const QString name = form ? form->objectName() : QString();
-        const QString caption = form ? form->windowTitle() : QString();
-        const QString code = module->userCode();
-        const QString user = module->userName();
-
-        kelu::data::DataSet log;
-        log.setConnection(module->SysConnect);
-        log.setCommandText("Select * From SysError Where 1=0");
-        log.setUpdateTable("SysError");
-        log.open();
-        log.append();
-        setText(log, "Error_FormName", name + ":" + caption);
-        setText(log, "ErrorMsg", message);
-        setText(log, "operator", code + ":" + user);
-        log.post();
-        log.updateBatch();
-
         TF_err dialog;
         dialog.Edit2->setText(name + "     " + caption);
         dialog.Edit1->setText(code + "      " + user);

@@ -20,9 +20,9 @@ void InstallClientExceptionHook();
 
 // The hook's work for one error, named after form: writes a SysError row
 // (the screen as name ":" caption, the message, the operator as code ":"
-// name) and shows TF_err; its "退出系統" ends the program. All of it runs in
-// one guard: when the row cannot be written nothing is shown and the
-// program goes on. An error raised while one is being reported is dropped.
+// name) and shows TF_err; its "退出系統" ends the program. The dialog is
+// shown also when the row cannot be written; an error raised while one is
+// on screen is logged without a second dialog. Nothing here throws.
 void AppException(QWidget* form, const QString& message);
 
 } // namespace kelu::client

@@ -1,5 +1,6 @@
 #include "client/foundation/startup/SettingsRoutines.h"
 
+#include "client/foundation/captions/QtTranslations.h"
 #include "platform/settings/IniFile.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,7 @@ QString GetLanguage() {
 
 void WriteLanguage(const QString& value) {
     WriteRegString(HKEY_CURRENT_CONFIG, kLanguageKey, "Language", value);
+    if (QCoreApplication::instance()) ApplyQtTranslations();
 }
 
 bool IsSameVersion(const QString& dbVersion) {
@@ -68,7 +70,8 @@ QString ReadLoginName() {
 }
 
 void WriteLoginName(const QString& name) {
-    IniFile::WriteIniString(LoginIniPath(), "kelu", "loginname", name);
+    // Who logs in here is the workstation user's business alone.
+    IniDocument::update(LoginIniPath(), "kelu", "loginname", name, true);
 }
 
 bool StartProgram(const QString& program, const QStringList& args) {

@@ -171,7 +171,7 @@ TSysDataModule* SysDataModule() {
 }
 
 Connection& SysConnect() {
-    if (!currentModule()) throw DataError("The client has no data module.");
+    if (!currentModule()) throw DataError("程式還沒有連接資料庫：請重新啟動程式。");
     return *currentModule()->SysConnect;
 }
 

@@ -3,6 +3,7 @@
 #include "client/foundation/login/PasswordHash.h"
 #include "client/foundation/startup/SettingsRoutines.h"
 #include "client/foundation/startup/SysRoutines.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
 
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace kelu::client {
 
@@ -73,17 +75,19 @@ TF_sysMask::TF_sysMask(kelu::data::Connection& connection, QWidget* parent)
     resize(360, 200);
 
     // Upper-case entry, as the mask of the box always had.
-    connect(SysMe, &QLineEdit::textEdited, this, [this](const QString& text) {
-        useRemembered_ = false;
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int cursor = SysMe->cursorPosition();
-            SysMe->setText(upper);
-            SysMe->setCursorPosition(cursor);
-        }
-    });
-    connect(BtOk, &QPushButton::clicked, this, &TF_sysMask::BtOkClick);
-    connect(BtCancel, &QPushButton::clicked, this, &TF_sysMask::BtCancelClick);
+    connect(SysMe, &QLineEdit::textEdited, this, guardedSlot([this](const QString& text) {
+                useRemembered_ = false;
+                const QString upper = text.toUpper();
+                if (upper != text) {
+                    const int cursor = SysMe->cursorPosition();
+                    SysMe->setText(upper);
+                    SysMe->setCursorPosition(cursor);
+                }
+            }));
+    connect(BtOk, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_sysMask::BtOkClick, this)));
+    connect(BtCancel, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_sysMask::BtCancelClick, this)));
     FormCreate();
 }
 

@@ -4,6 +4,7 @@
 #include "client/foundation/startup/SysDataModule.h"
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataError.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
 
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace kelu::client {
 
@@ -25,7 +27,8 @@ namespace {
 
 QLabel* fieldLabel(const QString& text) {
     auto* label = new QLabel(text);
-    label->setStyleSheet("color: #ff00ff;");
+    // Fuchsia, bold on a white page: legible where the grey window was not.
+    label->setStyleSheet("color: #ff00ff; font-weight: bold;");
     return label;
 }
 
@@ -51,11 +54,15 @@ Tf_failed::Tf_failed(TSysDataModule& module, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     con.setObjectName("con");
+    setAutoFillBackground(true);
+    QPalette page = palette();
+    page.setColor(QPalette::Window, Qt::white);
+    setPalette(page);
 
     cbProvider->setObjectName("Provider");
-    cbProvider->addItem("SQLite (database file)", int(Provider::SQLite));
-    cbProvider->addItem("PostgreSQL (server)", int(Provider::PostgreSQL));
-    cbProvider->addItem("SQL Server", int(Provider::SqlServer));
+    cbProvider->addItem(QStringLiteral("SQLite (資料庫檔案)"), int(Provider::SQLite));
+    cbProvider->addItem(QStringLiteral("PostgreSQL (伺服器)"), int(Provider::PostgreSQL));
+    cbProvider->addItem(QStringLiteral("SQL Server (伺服器)"), int(Provider::SqlServer));
     cbProvider->setStyleSheet(QStringLiteral("background-color: %1;").arg(clInfoBk.name()));
     Edit4->setEchoMode(QLineEdit::Password);
 
@@ -101,17 +108,22 @@ Tf_failed::Tf_failed(TSysDataModule& module, QWidget* parent)
     layout->addLayout(body);
     layout->addWidget(panel);
 
-    connect(cbProvider, &QComboBox::currentIndexChanged, this, &Tf_failed::providerChanged);
-    connect(BitBtn3, &QPushButton::clicked, this, &Tf_failed::BitBtn3Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &Tf_failed::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &Tf_failed::BitBtn2Click);
+    connect(cbProvider, &QComboBox::currentIndexChanged, this,
+            guardedSlot(std::bind_front(&Tf_failed::providerChanged, this)));
+    connect(BitBtn3, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&Tf_failed::BitBtn3Click, this)));
+    connect(BitBtn1, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&Tf_failed::BitBtn1Click, this)));
+    connect(BitBtn2, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&Tf_failed::BitBtn2Click, this)));
     providerChanged();
     Edit1->setFocus();
 }
 
 void Tf_failed::providerChanged() {
     const auto p = kelu::data::Provider(cbProvider->currentData().toInt());
-    Edit1->setPlaceholderText(p == Provider::SQLite ? "database file" : "host[,port]");
+    Edit1->setPlaceholderText(p == Provider::SQLite ? QStringLiteral("資料庫檔案的路徑")
+                                                    : QStringLiteral("主機[,連接埠]"));
     Edit2->setEnabled(p != Provider::SQLite);
     Edit3->setEnabled(p != Provider::SQLite);
     Edit4->setEnabled(p != Provider::SQLite);
@@ -143,7 +155,7 @@ void Tf_failed::BitBtn3Click() {
             q->open();
         }
         if (!SaveConnectionString(text))
-            throw kelu::data::DataError("The connection string could not be recorded.");
+            throw kelu::data::DataError("連接設定無法保存：請檢查設定資料夾的權限。");
         BitBtn1->setEnabled(true);
         BitBtn1->setFocus();
     } catch (const std::exception&) {

@@ -7,18 +7,21 @@
 #include "client/foundation/grid/TWkdbgrid.h"
 #include "client/foundation/mainwindow/Tf_repare.h"
 #include "client/foundation/mainwindow/Tmain.h"
+#include "client/foundation/startup/EngineMessages.h"
 #include "client/foundation/startup/FormDefQuery.h"
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/foundation/startup/SysRoutines.h"
+#include "client/screens/approval/DocumentStatus.h"
 #include "client/screens/entry/Tf_singbasic.h"
-#include "client/screens/fieldpanel/TcolPop.h"
 #include "client/screens/fieldpanel/Tf_colvisible.h"
+#include "client/screens/toolbar/ConditionPanel.h"
 #include "client/screens/toolbar/ScreenSupport.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlText.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
 
@@ -31,10 +34,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace kelu::client {
 
@@ -44,6 +47,16 @@ using kelu::data::DataSource;
 using kelu::data::Field;
 
 namespace {
+
+// setDef reports a browse that did not open; a lost server is reported as
+// such, so that the next action reconnects.
+void openOrLeaveToSetDef(DataSet& query) {
+    try {
+        query.open();
+    } catch (const DataError& e) {
+        if (IsLostConnectionText(e.message())) throw;
+    }
+}
 
 QHash<QString, TF_insert::EntryOpener>& entryOpeners() {
     static QHash<QString, TF_insert::EntryOpener> map;
@@ -57,12 +70,6 @@ bool granted(const Field* f) {
     while (!v.isEmpty() && v.back().isSpace())
         v.chop(1);
     return v.toLower() == QLatin1String("y");
-}
-
-QLabel* panelLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
 }
 
 } // namespace
@@ -87,29 +94,17 @@ TF_insert::TF_insert(QWidget* parent) : Tf_basic(parent) {
         for (TWkADOQuery* q : {q_brow, Q_d, Q_dbcolvisio})
             q->setConnection(dm->SysConnect);
     q_brow->afterOpen = [this](DataSet&) { q_browAfterOpen(); };
-    connect(q_brow, &DataSet::layoutReset, this, [this] {
-        if (q_brow->active() && q_brow->filtered()) q_browFilterRecord();
-    });
+    connect(q_brow, &DataSet::layoutReset, this, guardedSlot([this] {
+                if (q_brow->active() && q_brow->filtered()) q_browFilterRecord();
+            }));
 
     buildToolBar();
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName("Panel1");
-    Panel1->setAutoFillBackground(true);
-    QPalette sky = Panel1->palette();
-    sky.setColor(QPalette::Window, clSkyBlue);
-    Panel1->setPalette(sky);
-    Label3 = panelLabel(Panel1, "Label3", QStringLiteral("窗體默認條件："));
-    Label3->setAlignment(Qt::AlignCenter);
-    Label3->setStyleSheet("color:#ff0000;");
-    Label1 = panelLabel(Panel1, "Label1", QStringLiteral("過濾條件："));
-    Label4 = panelLabel(Panel1, "Label4", QStringLiteral("全部"));
-    auto* panel = new QHBoxLayout(Panel1);
-    panel->setContentsMargins(8, 3, 8, 3);
-    panel->addWidget(Label3, 1);
-    panel->addSpacing(24);
-    panel->addWidget(Label1);
-    panel->addWidget(Label4, 1);
+    conditions_ = std::make_unique<ConditionPanel>(this);
+    Panel1 = conditions_->Panel1;
+    Label3 = conditions_->Label3;
+    Label1 = conditions_->Label1;
+    Label4 = conditions_->Label4;
 
     Db = new TWkdbgrid(this);
     Db->setObjectName("Db");
@@ -120,7 +115,7 @@ TF_insert::TF_insert(QWidget* parent) : Tf_basic(parent) {
     info.setColor(QPalette::Base, clInfoBk);
     Db->setPalette(info);
     Db->horizontalHeader()->setStyleSheet("QHeaderView::section { color:#ff0000; }");
-    connect(Db, &QAbstractItemView::doubleClicked, this, [this] { DbDblClick(); });
+    connect(Db, &QAbstractItemView::doubleClicked, this, guardedSlot([this] { DbDblClick(); }));
 
     buildPopup();
     Db->setPopupMenu(Popup);
@@ -161,20 +156,22 @@ void TF_insert::buildToolBar() {
         row.add("tbexit", QStringLiteral("退出  "), QStringLiteral("退出當前窗體(ESC)"), "exit");
     bar->addStretch(1);
 
+    // The navigation buttons stand for the shared navigation actions.
+    TakeNavigationCaptions(Tbfirst, Tbprior, Tbnext, tblast);
     auto move = [this](void (DataSet::*step)()) {
         if (q_brow->active()) (q_brow->*step)();
     };
-    connect(Tbfirst, &QToolButton::clicked, this, [move] { move(&DataSet::first); });
-    connect(Tbprior, &QToolButton::clicked, this, [move] { move(&DataSet::prior); });
-    connect(Tbnext, &QToolButton::clicked, this, [move] { move(&DataSet::next); });
-    connect(tblast, &QToolButton::clicked, this, [move] { move(&DataSet::last); });
-    connect(Tbrefresh, &QToolButton::clicked, this, [this] { TbrefreshClick(); });
-    connect(Tbinsert, &QToolButton::clicked, this, [this] { TbinsertClick(); });
-    connect(Tbedit, &QToolButton::clicked, this, [this] { TbeditClick(); });
-    connect(ebdelete, &QToolButton::clicked, this, [this] { ebdeleteClick(); });
-    connect(tbcancel, &QToolButton::clicked, this, [this] { tbcancelClick(); });
-    connect(tbprint, &QToolButton::clicked, this, [this] { N3Click(); });
-    connect(tbexit, &QToolButton::clicked, this, [this] { tbexitClick(); });
+    connect(Tbfirst, &QToolButton::clicked, this, guardedSlot([move] { move(&DataSet::first); }));
+    connect(Tbprior, &QToolButton::clicked, this, guardedSlot([move] { move(&DataSet::prior); }));
+    connect(Tbnext, &QToolButton::clicked, this, guardedSlot([move] { move(&DataSet::next); }));
+    connect(tblast, &QToolButton::clicked, this, guardedSlot([move] { move(&DataSet::last); }));
+    connect(Tbrefresh, &QToolButton::clicked, this, guardedSlot([this] { TbrefreshClick(); }));
+    connect(Tbinsert, &QToolButton::clicked, this, guardedSlot([this] { TbinsertClick(); }));
+    connect(Tbedit, &QToolButton::clicked, this, guardedSlot([this] { TbeditClick(); }));
+    connect(ebdelete, &QToolButton::clicked, this, guardedSlot([this] { ebdeleteClick(); }));
+    connect(tbcancel, &QToolButton::clicked, this, guardedSlot([this] { tbcancelClick(); }));
+    connect(tbprint, &QToolButton::clicked, this, guardedSlot([this] { N3Click(); }));
+    connect(tbexit, &QToolButton::clicked, this, guardedSlot([this] { tbexitClick(); }));
 }
 
 void TF_insert::buildPopup() {
@@ -190,7 +187,7 @@ void TF_insert::buildPopup() {
             a->setShortcutContext(Qt::WidgetShortcut);
             Db->addAction(a);
         }
-        connect(a, &QAction::triggered, this, std::move(handler));
+        connect(a, &QAction::triggered, this, guardedSlot(std::move(handler)));
         Popup->addAction(a);
         return a;
     };
@@ -291,6 +288,10 @@ QString TF_insert::GetControlConId(const QString& control) {
 
 void TF_insert::SetupBrowse() {
     ShowPreparing();
+    // Also when the set-up fails: the wait window never outlives it.
+    struct HideWhenDone {
+        ~HideWhenDone() { HidePreparing(); }
+    } hideWhenDone;
     repaint();
     const TSysDataModule* dm = SysDataModule();
     const QString user = dm ? dm->userCode() : QString();
@@ -310,7 +311,6 @@ void TF_insert::SetupBrowse() {
     setDef();
     if (!GetControlSql("q_d").trimmed().isEmpty()) SetupDetailQuery();
     LoadDetailDefinition();
-    HidePreparing();
 }
 
 void TF_insert::OpenWithUserParams(TWkADOQuery& query, const QString& sql) {
@@ -319,11 +319,7 @@ void TF_insert::OpenWithUserParams(TWkADOQuery& query, const QString& sql) {
     // Parameters such as the user code or department come from the user's row.
     if (!kelu::data::sqltext::parameterNames(sql).isEmpty())
         if (TSysDataModule* dm = SysDataModule()) query.setDataSource(dm->Ds_UserLib);
-    try {
-        query.open();
-    } catch (const DataError&) {
-        // setDef reports a browse that did not open.
-    }
+    openOrLeaveToSetDef(query);
 }
 
 void TF_insert::ReopenQuery(TWkADOQuery& query, const QString& sql) {
@@ -375,6 +371,13 @@ void TF_insert::RegisterEntryForm(const QString& formType, EntryOpener opener) {
 
 void TF_insert::OpenEntryForm(const QString& formType) {
     if (Tf_singbasic* old = CurrentEntryScreen()) {
+        // An entry screen still holding changes (its close question failed)
+        // asks again; while it stays open it is the one in front.
+        if (old->isVisible() && old->HasUnsavedChanges() && !old->close()) {
+            old->raise();
+            old->activateWindow();
+            return;
+        }
         SetCurrentEntryScreen(nullptr);
         delete old; // unsaved edits in it are dropped
     }
@@ -424,23 +427,13 @@ void TF_insert::DbDblClick() {
 
 // ------------------------------------------------------------ deleting
 
-QString TF_insert::statusText() const {
-    const Field* status = q_brow->active() ? q_brow->findField("status") : nullptr;
-    return status ? status->asString().trimmed() : QString();
-}
-
 void TF_insert::ebdeleteClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
     auto& messages = kelu::MessageService::instance();
-    const QString status = statusText();
-    if (status == QLatin1String("OP") || status == QLatin1String("FP")) {
-        messages.showMessage(QStringLiteral("數據已經批準(審核),不能進行修改操作......"),
-                             kelu::MessageService::Warning);
-        return;
-    }
+    if (RefuseChangeOfApprovedDocument(*q_brow, DocumentChange::Delete)) return;
     if (!messages.askYesNo(QStringLiteral("確定要刪除當前記錄嗎....?"))) return;
     const QString type = formType_.toLower();
     if (type == QLatin1String("singinsert"))
@@ -470,10 +463,11 @@ void TF_insert::DeleteMasterDetail() {
     try {
         if (Q_d->active())
             for (Q_d->first(); !Q_d->eof(); Q_d->next())
-                Q_d->DeleteByKeyFields();
+                Q_d->DeleteByKeyFields(false); // one key may cover several detail rows
         // Detail rows go only together with their master.
         if (q_brow->DeleteByKeyFields() != TWkADOQuery::DeleteOutcome::Deleted)
-            throw DataError(QStringLiteral("The master row was not deleted."));
+            throw DataError(
+                QStringLiteral("主檔記錄沒有刪除 (可能已被其他使用者刪除)：請刷新後再試。"));
         if (began) c->commitTrans();
     } catch (const std::exception&) {
         if (began) c->rollbackTrans();
@@ -497,10 +491,7 @@ void TF_insert::TbrefreshClick() {
             q_brow->setFilter(QString());
             q_brow->setFiltered(false);
         }
-        try {
-            q_brow->open();
-        } catch (const DataError&) {
-        }
+        openOrLeaveToSetDef(*q_brow);
     }
     if (q_brow->active() && q_brow->bookmarkValid(mark)) q_brow->gotoBookmark(mark);
     setDef();
@@ -515,41 +506,36 @@ void TF_insert::N3Click() {
 }
 
 void TF_insert::setcolClick() {
-    Tf_colvisible dialog;
-    dialog.colPop->SetDbGrid(Db);
-    dialog.colPop->SetDataSet(q_brow);
-    dialog.SetFormName(formName_);
-    kelu::MessageService::instance().runDialog(dialog);
+    ShowColumnSettings(Db, q_brow, formName_);
 }
 
 void TF_insert::q_browAfterOpen() {
-    const QString all = GetFieldCaption("finsert", "copySqlVar");
-    Label4->setText(all);
-    const QString condition = q_brow->NewFielterText();
-    Label3->setText(GetFieldCaption("finsert", "formDefCon") +
-                    (condition.trimmed().isEmpty() ? all : condition));
+    conditions_->ShowOpened(*q_brow);
     ShowRecordCountInStatus(q_brow->recordCount());
 }
 
 void TF_insert::q_browFilterRecord() {
-    const QString condition = q_brow->NewFielterText();
-    Label4->setText(condition.isEmpty() ? GetFieldCaption("finsert", "copysqlVar") : condition);
+    conditions_->ShowFiltered(*q_brow);
     ShowRecordCountInStatus(q_brow->recordCount());
 }
 
 // ------------------------------------------------------------ window
 
 void TF_insert::showEvent(QShowEvent* event) {
-    Tf_basic::showEvent(event);
-    if (shown_) return;
-    shown_ = true;
-    TranslateCaptions("finsert");
-    syncPopupRights();
+    kelu::guarded([&] {
+        Tf_basic::showEvent(event);
+        if (shown_) return;
+        shown_ = true;
+        TranslateCaptions("finsert");
+        syncPopupRights();
+    });
 }
 
 void TF_insert::resizeEvent(QResizeEvent* event) {
-    Tf_basic::resizeEvent(event);
-    if (isVisible()) CloseStayOnTopWindows();
+    kelu::guarded([&] {
+        Tf_basic::resizeEvent(event);
+        if (isVisible()) CloseStayOnTopWindows();
+    });
 }
 
 void TF_insert::FormKeyDown(QKeyEvent* event) {
@@ -572,8 +558,10 @@ void TF_insert::FormKeyDown(QKeyEvent* event) {
 }
 
 void TF_insert::closeEvent(QCloseEvent* event) {
-    ShowRecordCountInStatus(0);
-    Tf_basic::closeEvent(event);
+    kelu::guarded([&] {
+        ShowRecordCountInStatus(0);
+        Tf_basic::closeEvent(event);
+    });
 }
 
 void TF_insert::FormClose() {
@@ -585,7 +573,9 @@ void TF_insert::FormClose() {
 // ------------------------------------------------------------ dispatch
 
 void OpenBrowseScreen(const QString& formName, const QString& formType, const QString& caption) {
-    auto* screen = new TF_insert;
+    // A screen whose set-up fails is never shown; it goes at once.
+    auto owned = std::make_unique<TF_insert>();
+    TF_insert* screen = owned.get();
     screen->SetFormName(formName);
     screen->SetFormType(formType);
     screen->setWindowTitle(caption);
@@ -593,15 +583,12 @@ void OpenBrowseScreen(const QString& formName, const QString& formType, const QS
     screen->SetUserCode(dm ? dm->userCode() : QString());
     screen->LoadUserRights();
     screen->SetupBrowse();
+    owned.release();
     const QString type = formType.toLower();
     if (type == QLatin1String("singedit") || type == QLatin1String("moduleedit"))
         screen->Tbinsert->hide();
     if (type == QLatin1String("manyinsert")) screen->ebdelete->hide();
-    ShowMdiScreen(screen);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget()))
-        sub->showMaximized();
-    else
-        screen->showMaximized();
+    ShowScreenMaximized(screen);
 }
 
 } // namespace kelu::client

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QFrame;
@@ -17,6 +18,7 @@ class DataSource;
 
 namespace kelu::client {
 
+struct ConditionPanel;
 class TWkADOQuery;
 class TWkdbgrid;
 class Tf_singbasic;
@@ -132,12 +134,12 @@ private:
     void buildPopup();
     // Popup items act only where the buttons they stand for may.
     void syncPopupRights();
-    QString statusText() const;
 
     QString formName_, formType_, userCode_, openMode_;
     bool opop_ = false, naop_ = false, fpop_ = false;
     bool ts_[5] = {false, false, false, false, false};
     bool shown_ = false;
+    std::unique_ptr<ConditionPanel> conditions_;
 };
 
 // The dispatcher's factory of the browse screen for one request.

@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/gui/Application.h"
 
 namespace kelu::client {
 
@@ -23,15 +24,15 @@ void FieldDataLink::setDataSource(DataSource* source) {
 void FieldDataLink::relink() {
     if (!source_) return;
     auto notify = [this] { emit dataChanged(); };
-    links_ << connect(source_, &DataSource::dataSetChanged, this, notify)
-           << connect(source_, &DataSource::layoutReset, this, notify)
-           << connect(source_, &DataSource::currentChanged, this, notify)
-           << connect(source_, &DataSource::recordChanged, this, notify)
-           << connect(source_, &DataSource::stateChanged, this, notify)
-           << connect(source_, &QObject::destroyed, this, [this] {
-                  links_.clear();
-                  emit dataChanged();
-              });
+    links_ << connect(source_, &DataSource::dataSetChanged, this, guardedSlot(notify))
+           << connect(source_, &DataSource::layoutReset, this, guardedSlot(notify))
+           << connect(source_, &DataSource::currentChanged, this, guardedSlot(notify))
+           << connect(source_, &DataSource::recordChanged, this, guardedSlot(notify))
+           << connect(source_, &DataSource::stateChanged, this, guardedSlot(notify))
+           << connect(source_, &QObject::destroyed, this, guardedSlot([this] {
+                          links_.clear();
+                          emit dataChanged();
+                      }));
 }
 
 kelu::data::DataSet* FieldDataLink::dataSet() const {

@@ -1,6 +1,7 @@
 #include "client/screens/controls/TWkLabel.h"
 
 #include "client/screens/controls/DesignHitTest.h"
+#include "platform/gui/Application.h"
 
 #include <QMouseEvent>
 
@@ -16,8 +17,10 @@ int TWkLabel::nonClientHitTest(const QPoint& globalPos) const {
 }
 
 void TWkLabel::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) emit rightButtonPressed(this);
-    QLabel::mousePressEvent(event);
+    kelu::guarded([&] {
+        if (event->button() == Qt::RightButton) emit rightButtonPressed(this);
+        QLabel::mousePressEvent(event);
+    });
 }
 
 } // namespace kelu::client

@@ -2,6 +2,7 @@
 
 #include "client/screens/controls/DesignHitTest.h"
 #include "platform/data/DataSource.h"
+#include "platform/gui/Application.h"
 
 #include <QMouseEvent>
 
@@ -23,8 +24,10 @@ int TWkbitBtn::nonClientHitTest(const QPoint& globalPos) const {
 }
 
 void TWkbitBtn::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) emit rightButtonPressed(this);
-    QPushButton::mousePressEvent(event);
+    kelu::guarded([&] {
+        if (event->button() == Qt::RightButton) emit rightButtonPressed(this);
+        QPushButton::mousePressEvent(event);
+    });
 }
 
 } // namespace kelu::client

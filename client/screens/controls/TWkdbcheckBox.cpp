@@ -1,18 +1,23 @@
 #include "client/screens/controls/TWkdbcheckBox.h"
 
 #include "platform/data/Field.h"
+#include "platform/gui/Application.h"
 
 #include <QMouseEvent>
+#include <functional>
 
 namespace kelu::client {
 
 TWkdbcheckBox::TWkdbcheckBox(QWidget* parent) : QCheckBox(parent), ControlLook(kColorBtnFace) {
-    connect(&link_, &FieldDataLink::dataChanged, this, &TWkdbcheckBox::showRecord);
+    connect(&link_, &FieldDataLink::dataChanged, this,
+            guardedSlot(std::bind_front(&TWkdbcheckBox::showRecord, this)));
 }
 
 void TWkdbcheckBox::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) emit rightButtonPressed(this);
-    QCheckBox::mousePressEvent(event);
+    kelu::guarded([&] {
+        if (event->button() == Qt::RightButton) emit rightButtonPressed(this);
+        QCheckBox::mousePressEvent(event);
+    });
 }
 
 void TWkdbcheckBox::nextCheckState() {

@@ -5,10 +5,12 @@
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/MessageService.h"
 
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <functional>
 
 namespace kelu::client {
 
@@ -17,17 +19,19 @@ using kelu::data::Field;
 
 TWkdbedit::TWkdbedit(QWidget* parent) : QLineEdit(parent), ControlLook(kColorInfoBk) {
     applyLook();
-    connect(&link_, &FieldDataLink::dataChanged, this, &TWkdbedit::showRecord);
-    connect(this, &QLineEdit::textEdited, this, &TWkdbedit::typed);
-    connect(this, &QLineEdit::editingFinished, this, [this] {
-        if (!pending_) return;
-        try {
-            UpdateRecord();
-        } catch (const DataError& e) {
-            kelu::MessageService::instance().showMessage(e.message(),
-                                                         kelu::MessageService::Warning);
-        }
-    });
+    connect(&link_, &FieldDataLink::dataChanged, this,
+            guardedSlot(std::bind_front(&TWkdbedit::showRecord, this)));
+    connect(this, &QLineEdit::textEdited, this,
+            guardedSlot(std::bind_front(&TWkdbedit::typed, this)));
+    connect(this, &QLineEdit::editingFinished, this, guardedSlot([this] {
+                if (!pending_) return;
+                try {
+                    UpdateRecord();
+                } catch (const DataError& e) {
+                    kelu::MessageService::instance().showMessage(e.message(),
+                                                                 kelu::MessageService::Warning);
+                }
+            }));
 }
 
 void TWkdbedit::SetShowDesign(bool on) {
@@ -55,8 +59,10 @@ int TWkdbedit::nonClientHitTest(const QPoint& globalPos) const {
 }
 
 void TWkdbedit::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) emit rightButtonPressed(this);
-    QLineEdit::mousePressEvent(event);
+    kelu::guarded([&] {
+        if (event->button() == Qt::RightButton) emit rightButtonPressed(this);
+        QLineEdit::mousePressEvent(event);
+    });
 }
 
 QString TWkdbedit::valueText() const {

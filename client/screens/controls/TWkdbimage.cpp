@@ -3,11 +3,13 @@
 #include "client/screens/controls/DesignHitTest.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Field.h"
+#include "platform/gui/Application.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
 #include <QMouseEvent>
+#include <functional>
 
 namespace kelu::client {
 
@@ -16,7 +18,8 @@ using kelu::data::DataError;
 TWkdbimage::TWkdbimage(QWidget* parent) : QLabel(parent), ControlLook(kColorInfoBk) {
     applyLook();
     setAlignment(Qt::AlignCenter);
-    connect(&link_, &FieldDataLink::dataChanged, this, &TWkdbimage::showRecord);
+    connect(&link_, &FieldDataLink::dataChanged, this,
+            guardedSlot(std::bind_front(&TWkdbimage::showRecord, this)));
 }
 
 void TWkdbimage::setStretch(bool on) {
@@ -30,8 +33,10 @@ int TWkdbimage::nonClientHitTest(const QPoint& globalPos) const {
 }
 
 void TWkdbimage::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) emit rightButtonPressed(this);
-    QLabel::mousePressEvent(event);
+    kelu::guarded([&] {
+        if (event->button() == Qt::RightButton) emit rightButtonPressed(this);
+        QLabel::mousePressEvent(event);
+    });
 }
 
 void TWkdbimage::resizeEvent(QResizeEvent* event) {
@@ -60,10 +65,12 @@ void TWkdbimage::showPicture() {
 void TWkdbimage::LoadFromFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw DataError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        throw DataError(
+            QStringLiteral("無法讀取 %1：請檢查檔案的權限。\n%2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     QPixmap p;
-    if (!p.loadFromData(bytes)) throw DataError(QStringLiteral("%1 is not a picture.").arg(path));
+    if (!p.loadFromData(bytes))
+        throw DataError(QStringLiteral("%1 不是圖片：請選擇圖片檔案。").arg(path));
     kelu::data::Field* f = field();
     if (!f || !link_.edit()) return;
     f->setValue(bytes);

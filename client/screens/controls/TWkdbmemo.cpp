@@ -2,16 +2,20 @@
 
 #include "client/screens/controls/DesignHitTest.h"
 #include "platform/data/Field.h"
+#include "platform/gui/Application.h"
 
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <functional>
 
 namespace kelu::client {
 
 TWkdbmemo::TWkdbmemo(QWidget* parent) : QPlainTextEdit(parent), ControlLook(kColorInfoBk) {
     applyLook();
-    connect(&link_, &FieldDataLink::dataChanged, this, &TWkdbmemo::showRecord);
-    connect(this, &QPlainTextEdit::textChanged, this, &TWkdbmemo::typed);
+    connect(&link_, &FieldDataLink::dataChanged, this,
+            guardedSlot(std::bind_front(&TWkdbmemo::showRecord, this)));
+    connect(this, &QPlainTextEdit::textChanged, this,
+            guardedSlot(std::bind_front(&TWkdbmemo::typed, this)));
 }
 
 void TWkdbmemo::SetShowDesign(bool on) {
@@ -34,8 +38,10 @@ int TWkdbmemo::nonClientHitTest(const QPoint& globalPos) const {
 }
 
 void TWkdbmemo::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) emit rightButtonPressed(this);
-    QPlainTextEdit::mousePressEvent(event);
+    kelu::guarded([&] {
+        if (event->button() == Qt::RightButton) emit rightButtonPressed(this);
+        QPlainTextEdit::mousePressEvent(event);
+    });
 }
 
 void TWkdbmemo::showRecord() {

@@ -28,6 +28,15 @@ QString asciiUpper(QString s) {
 } // namespace
 
 void ApplyDefaultScript(const QString& script, DataSet& dataSet) {
+    ApplyDefaultScript(script, [&dataSet](const QString& name, const QString& value) {
+        Field* f = name.isEmpty() ? nullptr : dataSet.findField(name);
+        if (f) f->setValue(value);
+        return f != nullptr;
+    });
+}
+
+void ApplyDefaultScript(const QString& script,
+                        const std::function<bool(const QString&, const QString&)>& assign) {
     if (script.isEmpty()) return;
     const QString text = script + ';';
     // The statement keeps its own text; only the word is found without regard to case.
@@ -47,14 +56,10 @@ void ApplyDefaultScript(const QString& script, DataSet& dataSet) {
             const QString sql = q2 < 0 ? value.mid(q1 + 1) : value.mid(q1 + 1, q2 - q1 - 1);
             value = RunScalarSql(sql);
         }
-        Field* f = name.isEmpty() ? nullptr : dataSet.findField(name);
-        if (!f) {
+        if (!assign(name, asciiUpper(value)))
             kelu::MessageService::instance().showMessage(QStringLiteral("字段名稱:") + name +
                                                              QStringLiteral("錯誤......"),
                                                          kelu::MessageService::Warning);
-            continue;
-        }
-        f->setValue(asciiUpper(value));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace kelu::data {
 class DataSet;
@@ -19,6 +20,10 @@ namespace kelu::client {
 // Targets that are no field are reported ("字段名稱:" + name + "錯誤......")
 // and skipped. Statement errors and values a field cannot take propagate.
 void ApplyDefaultScript(const QString& script, kelu::data::DataSet& dataSet);
+// The same for any target: assign(name, value) gives false when there is
+// no such name.
+void ApplyDefaultScript(const QString& script,
+                        const std::function<bool(const QString&, const QString&)>& assign);
 
 // The first column of the first row of a statement on the shared connection
 // as text; empty when there is no row. A statement that cannot be opened is

@@ -1,6 +1,9 @@
 #include "client/screens/entry/LayoutCache.h"
 
 #include "client/foundation/startup/SettingsRoutines.h"
+#include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
+#include "platform/data/DataSet.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,6 +36,44 @@ bool IsLayoutCachePath(const QString& path) {
     return isPlainFileName(info.fileName()) &&
            QDir::cleanPath(info.absolutePath()) ==
                QDir::cleanPath(QFileInfo(LayoutCacheFolder()).absoluteFilePath());
+}
+
+void ReplaceLayoutRows(kelu::data::Connection& connection, const QString& formName,
+                       const QString& parentName,
+                       const std::function<void(kelu::data::DataSet& rows)>& writeRows) {
+    const bool began = connection.beginTransIfNone();
+    try {
+        kelu::data::DataSet rows;
+        rows.setConnection(&connection);
+        rows.setCommandText("Select * From SysCustForm where Formname=:FormName and "
+                            "parentname=:parentname");
+        rows.setParamValue("FormName", formName);
+        rows.setParamValue("parentname", parentName);
+        rows.open();
+        rows.first();
+        while (!rows.isEmpty())
+            rows.deleteRecord();
+        writeRows(rows);
+        rows.updateBatch();
+        if (began) connection.commitTrans();
+    } catch (...) {
+        if (began) connection.rollbackTrans();
+        throw;
+    }
+}
+
+void WriteLayoutCacheFile(kelu::data::Connection& connection, const QString& formName,
+                          const QString& path) {
+    if (!IsLayoutCachePath(path))
+        throw kelu::data::DataError(
+            QStringLiteral("%1 不在版面資料夾 %2 中，不能寫入。").arg(path, LayoutCacheFolder()));
+    kelu::data::DataSet rows;
+    rows.setConnection(&connection);
+    rows.setCommandText("Select * From SysCustForm where Formname=:FormName");
+    rows.setParamValue("FormName", formName);
+    rows.open();
+    // Written beside the old file and renamed over it.
+    rows.saveToFile(path);
 }
 
 } // namespace kelu::client

@@ -1,6 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+
+namespace kelu::data {
+class Connection;
+class DataSet;
+} // namespace kelu::data
 
 namespace kelu::client {
 
@@ -14,5 +20,17 @@ QString LayoutCacheFolder();
 QString LayoutCacheFilePath(const QString& formName);
 // Whether a path names a file directly inside the cache folder.
 bool IsLayoutCachePath(const QString& path);
+
+// Replaces the SysCustForm rows of one designed surface: the old rows are
+// deleted and writeRows appends the new ones, all in one transaction, so a
+// failure leaves the old rows.
+void ReplaceLayoutRows(kelu::data::Connection& connection, const QString& formName,
+                       const QString& parentName,
+                       const std::function<void(kelu::data::DataSet& rows)>& writeRows);
+// Writes the cache file of a layout form name (every surface of it) from the
+// table; the old file is replaced only once the new one is complete. Throws
+// DataError for a path outside the cache folder.
+void WriteLayoutCacheFile(kelu::data::Connection& connection, const QString& formName,
+                          const QString& path);
 
 } // namespace kelu::client

@@ -1,6 +1,7 @@
 #include "client/screens/entry/TF_FormProperty.h"
 
 #include "client/foundation/captions/ClientFonts.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace kelu::client {
 
@@ -71,8 +73,10 @@ TF_FormProperty::TF_FormProperty(QWidget* parent) : Tf_ShowModalBasic(parent) {
     layout->addWidget(PageControl1, 1);
     layout->addWidget(bottom);
 
-    connect(BitBtnOk, &QPushButton::clicked, this, &TF_FormProperty::BitBtnOkClick);
-    connect(BitBtnExit, &QPushButton::clicked, this, &TF_FormProperty::BitBtnExitClick);
+    connect(BitBtnOk, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_FormProperty::BitBtnOkClick, this)));
+    connect(BitBtnExit, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&TF_FormProperty::BitBtnExitClick, this)));
 }
 
 void TF_FormProperty::SetSaveAfPrint(bool on) {

@@ -5,8 +5,8 @@
 #include "client/foundation/startup/FormDefQuery.h"
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/foundation/startup/SysRoutines.h"
+#include "client/screens/approval/DocumentStatus.h"
 #include "client/screens/entry/DefaultScripts.h"
-#include "client/screens/entry/LayoutCache.h"
 #include "client/screens/entry/TWkscrollbox.h"
 #include "client/screens/toolbar/ScreenIcons.h"
 #include "client/screens/toolbar/ScreenSupport.h"
@@ -14,7 +14,6 @@
 #include "platform/gui/MessageService.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QToolButton>
 
 namespace kelu::client {
@@ -52,7 +51,10 @@ TF_singinsert::TF_singinsert(QWidget* parent) : Tf_singbasic(parent) {
         b->disconnect(this);
         b->setToolTip(QString());
     }
-    if (QAction* refresh = SharedAction("acref")) Tbrefresh->disconnect(refresh);
+    if (QAction* refresh = SharedAction("acref")) {
+        Tbrefresh->disconnect(refresh);
+        refresh->disconnect(Tbrefresh);
+    }
     LinkSharedAction(Tbnext, "acOp");
     LinkSharedAction(tblast, "acNa");
     LinkSharedAction(Tbrefresh, "acFp");
@@ -106,23 +108,11 @@ void TF_singinsert::LoadFormDefinition() {
 }
 
 void TF_singinsert::LoadLayoutFile() {
-    const QString file = LayoutCacheFilePath(dbgm->formname());
-    dbgm->setFileneme(file);
-    if (!file.isEmpty() && QFileInfo::exists(file)) {
-        dbgm->LoadLayoutFromFile(file);
-        return;
-    }
-    if (!dbgm->LoadLayout(TWkscrollbox::FromTable)) dbgm->setActive(true);
+    LoadEntryLayout();
 }
 
 void TF_singinsert::LoadFormProperty() {
-    const TSysDataModule* dm = SysDataModule();
-    SetPropUserCode(dm ? dm->userCode() : QString());
-    reopenFormProperty();
-    if (Q_FormProperty->isEmpty()) return;
-    SetSaveAfterPrint(Q_FormProperty->fieldByName("SaveAfPrint")->asBoolean());
-    SetSaveAfterRefresh(Q_FormProperty->fieldByName("SaveAfRef")->asBoolean());
-    SetDeleteAfterRefresh(Q_FormProperty->fieldByName("DeleAfRef")->asBoolean());
+    LoadScreenOptions();
 }
 
 void TF_singinsert::q_mAfterInsert() {
@@ -150,15 +140,9 @@ void TF_singinsert::tbcancelClick() {
 
 void TF_singinsert::ebpostClick() {
     dbgm->UpdateRecord();
-    if (const Field* status = q_m->findField("status")) {
-        const QString s = status->asString().trimmed();
-        if (s == QLatin1String("OP") || s == QLatin1String("FP")) {
-            kelu::MessageService::instance().showMessage(
-                QStringLiteral("單據已經批準(審核),不能進行修改操作......"),
-                kelu::MessageService::Warning);
-            q_m->cancel();
-            return;
-        }
+    if (RefuseChangeOfApprovedDocument(*q_m, DocumentChange::Save)) {
+        q_m->cancel();
+        return;
     }
     if (Field* empty = FindEmptyRequiredField(GetRequiredFields(), *q_m)) {
         kelu::MessageService::instance().showMessage(QStringLiteral("字段：") +
@@ -191,7 +175,17 @@ void TF_singinsert::tbexitClick() {
 }
 
 bool TF_singinsert::FormCloseQuery() {
-    const bool canClose = Tf_singbasic::FormCloseQuery();
+    bool canClose = false;
+    try {
+        canClose = Tf_singbasic::FormCloseQuery();
+    } catch (...) {
+        // The clean-up runs at every close attempt, also a failed one.
+        try {
+            runDefinitionSql(freeSql_);
+        } catch (...) {
+        }
+        throw;
+    }
     runDefinitionSql(freeSql_);
     return canClose;
 }

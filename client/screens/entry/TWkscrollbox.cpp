@@ -7,14 +7,17 @@
 #include "client/screens/controls/TWkdbedit.h"
 #include "client/screens/controls/TWkdbimage.h"
 #include "client/screens/controls/TWkdbmemo.h"
+#include "client/screens/designer/ControlDragger.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
 
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QMenu>
 
@@ -94,6 +97,7 @@ TWkscrollbox::TWkscrollbox(QWidget* owner) : QScrollArea(owner) {
         ->setObjectName("pictureDelete");
     pictureMenu_->addAction(QStringLiteral("Reset"), this, &TWkscrollbox::PictureReset)
         ->setObjectName("pictureReset");
+    buildMenus();
 }
 
 TWkscrollbox::~TWkscrollbox() = default;
@@ -137,10 +141,17 @@ DataSet* TWkscrollbox::dataSet() const {
 
 QList<QWidget*> TWkscrollbox::controls() const {
     QList<QWidget*> labels, others;
+    auto add = [&](QWidget* w) { (qobject_cast<TWkLabel*>(w) ? labels : others) << w; };
     for (QObject* o : surface_->children()) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w->isWindow()) continue;
-        (qobject_cast<TWkLabel*>(w) ? labels : others) << w;
+        if (!w) continue;
+        if (!w->isWindow()) {
+            add(w);
+        } else if (w->objectName() == QLatin1String("floatWindow")) {
+            // A control floating in its window while it is being designed.
+            for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                add(c);
+        }
     }
     return labels + others;
 }
@@ -175,8 +186,10 @@ void TWkscrollbox::clearControls() {
     const QList<QWidget*> all = controls();
     for (auto it = all.crbegin(); it != all.crend(); ++it)
         delete *it;
+    dragger_->dropEmptyWindows();
     selected_ = nullptr;
     selectedPicture_ = nullptr;
+    contentHeight_ = 0;
 }
 
 void TWkscrollbox::fitSurface() {
@@ -189,8 +202,10 @@ void TWkscrollbox::fitSurface() {
 }
 
 void TWkscrollbox::resizeEvent(QResizeEvent* event) {
-    QScrollArea::resizeEvent(event);
-    fitSurface();
+    kelu::guarded([&] {
+        QScrollArea::resizeEvent(event);
+        fitSurface();
+    });
 }
 
 void TWkscrollbox::finishBuild() {
@@ -199,12 +214,14 @@ void TWkscrollbox::finishBuild() {
 }
 
 void TWkscrollbox::contextMenuEvent(QContextMenuEvent* event) {
-    if (showDesign_ && !designMenu_->actions().isEmpty()) {
-        designMenu_->popup(event->globalPos());
-        event->accept();
-        return;
-    }
-    QScrollArea::contextMenuEvent(event);
+    kelu::guarded([&] {
+        if (showDesign_ && !designMenu_->actions().isEmpty()) {
+            designMenu_->popup(event->globalPos());
+            event->accept();
+            return;
+        }
+        QScrollArea::contextMenuEvent(event);
+    });
 }
 
 // ------------------------------------------------------------ building
@@ -212,15 +229,15 @@ void TWkscrollbox::contextMenuEvent(QContextMenuEvent* event) {
 void TWkscrollbox::bindSelect(QWidget* control) {
     auto select = [this](QWidget* w) { selected_ = w; };
     if (auto* c = qobject_cast<TWkLabel*>(control))
-        connect(c, &TWkLabel::rightButtonPressed, this, select);
+        connect(c, &TWkLabel::rightButtonPressed, this, guardedSlot(select));
     else if (auto* c = qobject_cast<TWkbitBtn*>(control))
-        connect(c, &TWkbitBtn::rightButtonPressed, this, select);
+        connect(c, &TWkbitBtn::rightButtonPressed, this, guardedSlot(select));
     else if (auto* c = qobject_cast<TWkdbedit*>(control))
-        connect(c, &TWkdbedit::rightButtonPressed, this, select);
+        connect(c, &TWkdbedit::rightButtonPressed, this, guardedSlot(select));
     else if (auto* c = qobject_cast<TWkdbmemo*>(control))
-        connect(c, &TWkdbmemo::rightButtonPressed, this, select);
+        connect(c, &TWkdbmemo::rightButtonPressed, this, guardedSlot(select));
     else if (auto* c = qobject_cast<TWkdbcheckBox*>(control))
-        connect(c, &TWkdbcheckBox::rightButtonPressed, this, select);
+        connect(c, &TWkdbcheckBox::rightButtonPressed, this, guardedSlot(select));
 }
 
 void TWkscrollbox::bindKeys(QWidget* control) {
@@ -232,12 +249,13 @@ void TWkscrollbox::bindPicture(TWkdbimage* picture) {
     picture->setToolTip(kPictureHint);
     picture->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(picture, &TWkdbimage::rightButtonPressed, this,
-            [this, picture](QWidget*) { selectedPicture_ = picture; });
-    connect(picture, &QWidget::customContextMenuRequested, this, [this, picture](const QPoint& p) {
-        if (designing_) return;
-        selectedPicture_ = picture;
-        pictureMenu_->popup(picture->mapToGlobal(p));
-    });
+            guardedSlot([this, picture](QWidget*) { selectedPicture_ = picture; }));
+    connect(picture, &QWidget::customContextMenuRequested, this,
+            guardedSlot([this, picture](const QPoint& p) {
+                if (designing_) return;
+                selectedPicture_ = picture;
+                pictureMenu_->popup(picture->mapToGlobal(p));
+            }));
 }
 
 bool TWkscrollbox::LoadLayoutFromFile(const QString& path) {
@@ -264,7 +282,7 @@ bool TWkscrollbox::LoadLayout(int source) {
     if (source == FromFile) {
         rows.loadFromFile(fileName_);
     } else {
-        if (!connection_) throw DataError(QStringLiteral("The entry box has no connection."));
+        if (!connection_) throw DataError(QStringLiteral("輸入框沒有資料庫連線。"));
         rows.setConnection(connection_);
         rows.setCommandText("Select * From SysCustForm where Formname=:FormName and "
                             "parentname=:parentname order by cttop,ctleft ");
@@ -321,7 +339,8 @@ void TWkscrollbox::buildFromRow(DataSet& rows, const QStringList& readOnly, int*
         c->setText(isDateField(field) ? QStringLiteral("23") : QStringLiteral("..."));
         c->setFocusPolicy(Qt::NoFocus);
         c->setToolTip(kLookupHint);
-        connect(c, &QPushButton::clicked, this, [this, c] { buttonClicked(c->fieldName()); });
+        connect(c, &QPushButton::clicked, this,
+                guardedSlot([this, c] { buttonClicked(c->fieldName()); }));
         built = c;
     } else if (kind == QLatin1String("twkdbcheckbox")) {
         auto* c = newFieldControl<TWkdbcheckBox>(surface_, QString(), fieldName, dataSource_);
@@ -353,7 +372,21 @@ void TWkscrollbox::BuildDefaultLayout() {
     if (!ds || !ds->active()) return;
     clearControls();
     const QStringList readOnly = readOnlySource();
-    const int h = QFontMetrics(surface_->font()).height();
+    const QFontMetrics metrics(surface_->font());
+    const int h = metrics.height();
+    // A date or date-time box is as wide as its longest value in this font
+    // (frame and margins included); the columns move apart to make room.
+    auto dateBoxWidth = [&metrics](const Field* f) {
+        const QString longest = Field::formatValue(
+            f->dataType(), f->dataType() == FieldType::Date
+                               ? QVariant(QDate(2000, 12, 28))
+                               : QVariant(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59))));
+        return qMax(kControlWidth - 18, metrics.horizontalAdvance(longest) + 14);
+    };
+    int pitch = kColumnPitch;
+    for (int f = 0; f < ds->fieldCount(); ++f)
+        if (ds->field(f)->visible() && isDateField(ds->field(f)))
+            pitch = qMax(pitch, kLabelWidth + 2 + dateBoxWidth(ds->field(f)) + kButtonWidth + 4);
     int i = 0;
     for (int f = 0; f < ds->fieldCount(); ++f) {
         Field* field = ds->field(f);
@@ -365,7 +398,7 @@ void TWkscrollbox::BuildDefaultLayout() {
 
         auto* label = new TWkLabel(surface_);
         label->setObjectName("Lb" + name);
-        label->setGeometry(col * kColumnPitch + 5, row * (h + 10) + 5, kLabelWidth, h);
+        label->setGeometry(col * pitch + 5, row * (h + 10) + 5, kLabelWidth, h);
         label->setText(field->displayLabel());
         label->SetFieldName(name);
         bindSelect(label);
@@ -419,7 +452,8 @@ void TWkscrollbox::BuildDefaultLayout() {
         control->show();
 
         if (!lookupText(name).isEmpty() || isDateField(field)) {
-            control->resize(kControlWidth - 18, control->height());
+            control->resize(isDateField(field) ? dateBoxWidth(field) : kControlWidth - 18,
+                            control->height());
             auto* b = new TWkbitBtn(surface_);
             b->setObjectName("btn" + name);
             b->SetDataSource(dataSource_);
@@ -428,7 +462,8 @@ void TWkscrollbox::BuildDefaultLayout() {
             b->setText(isDateField(field) ? QStringLiteral("23") : QStringLiteral("..."));
             b->setFocusPolicy(Qt::NoFocus);
             b->setToolTip(kLookupHint);
-            connect(b, &QPushButton::clicked, this, [this, b] { buttonClicked(b->fieldName()); });
+            connect(b, &QPushButton::clicked, this,
+                    guardedSlot([this, b] { buttonClicked(b->fieldName()); }));
             bindSelect(b);
             b->show();
         }

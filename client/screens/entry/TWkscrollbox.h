@@ -19,6 +19,7 @@ class Field;
 
 namespace kelu::client {
 
+class ControlDragger;
 class TWkdbedit;
 class TWkdbimage;
 
@@ -71,6 +72,22 @@ public:
     void ExportToFile();
     void SaveLayout();
     bool IsDesigning() const { return designing_; }
+
+    // ---- design mode
+    // The design menu's items.
+    void DesignClick();
+    void ResetClick();
+    void InputSysValueClick();
+    void InsertClick();
+    void SaveClick();
+    void ShowResultClick();
+    // The control menu's items.
+    void AlignClick();
+    void RedockClick();
+    void DeleteClick();
+    // Docks floating controls back and makes every control fixed again.
+    void LeaveDesignMode();
+    ControlDragger* dragger() const { return dragger_; }
 
     // ---- state shared with the designer
     void SetDesigning(bool on);
@@ -133,6 +150,8 @@ private:
     void focusNext(QWidget* from, bool editsOnly);
     void beginEditing();
     void applyBoxColor();
+    void buildMenus();
+    void insertedDragEnded(QWidget* control);
 
     QWidget* surface_;
     QString formName_;
@@ -148,6 +167,7 @@ private:
     QMenu* designMenu_;
     QMenu* controlMenu_;
     QMenu* pictureMenu_;
+    ControlDragger* dragger_;
     QPointer<QWidget> selected_;
     QPointer<TWkdbimage> selectedPicture_;
     bool designing_ = false;

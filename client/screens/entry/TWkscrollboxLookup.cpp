@@ -9,17 +9,17 @@
 #include "client/screens/controls/TWkdbimage.h"
 #include "client/screens/controls/TWkdbmemo.h"
 #include "client/screens/entry/TWkscrollbox.h"
+#include "client/screens/entry/TypedLookup.h"
+#include "client/screens/toolbar/ScreenSupport.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
-#include "platform/data/SqlText.h"
 #include "platform/gui/MessageService.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
-#include <QRegularExpression>
 
 namespace kelu::client {
 
@@ -28,42 +28,11 @@ using kelu::data::DataSet;
 using kelu::data::DataSetState;
 using kelu::data::Field;
 using kelu::data::FieldType;
-namespace sqltext = kelu::data::sqltext;
 
 namespace {
 
-// The hourglass while a key's work runs.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 bool isEditing(const DataSet* ds) {
     return ds && (ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert);
-}
-
-// Adds a condition to a statement: inside its where clause when it has one,
-// else as a new where clause ahead of any group or order clause.
-QString withCondition(const QString& sql, const QString& condition) {
-    const int where = sqltext::findKeyword(sql, "where");
-    if (where >= 0) return sql.left(where + 5) + " (" + condition + ") and " + sql.mid(where + 5);
-    int tail = -1;
-    for (const char* word : {"group", "having", "order"}) {
-        const int p = sqltext::findKeyword(sql, QLatin1String(word));
-        if (p >= 0 && (tail < 0 || p < tail)) tail = p;
-    }
-    if (tail < 0) return sql + " where " + condition;
-    return sql.left(tail) + " where " + condition + ' ' + sql.mid(tail);
-}
-
-// Opens a lookup statement; one that cannot be opened runs as a command.
-void openOrRun(DataSet& q) {
-    try {
-        q.open();
-    } catch (const kelu::data::NoResultSetError&) {
-    } catch (const DataError&) {
-        q.connection()->execute(q.commandText(), q.parameters());
-    }
 }
 
 } // namespace
@@ -176,30 +145,10 @@ void TWkscrollbox::TypedValueLookup(TWkdbedit* edit) {
     const LookupInto lookup = parseLookupInto(lookupText(edit->dataField()));
     targets_ = lookup.targets;
     sources_ = lookup.sources;
-    const QString statement = lookup.statement;
-
-    DataSet probe;
-    probe.setConnection(connection_);
-    probe.setCommandText(withCondition(statement, "1=0"));
-    openOrRun(probe);
-    if (!probe.active() || probe.fieldCount() == 0)
-        throw DataError(
-            QStringLiteral("The lookup statement returns no column: %1").arg(statement));
-    QString column = probe.field(0)->fieldName();
-    static const QRegularExpression plain("^[A-Za-z_][A-Za-z0-9_]*$");
-    if (!plain.match(column).hasMatch()) column = connection_->dialect().quoteIdentifier(column);
-
-    // The typed text is a value, never part of the statement.
-    DataSet q;
-    q.setConnection(connection_);
-    q.setCommandText(withCondition(statement, column + "=:kelu_typed_value"));
-    q.setParamValue("kelu_typed_value", edit->text());
-    openOrRun(q);
-    if (!q.active() || q.isEmpty()) {
-        kelu::MessageService::instance().showMessage(
-            QStringLiteral("數據輸入錯誤,查找數據失敗......"), kelu::MessageService::Warning);
-        return;
-    }
+    const std::unique_ptr<DataSet> found =
+        FindTypedValue(*connection_, lookup.statement, edit->text());
+    if (!found) return;
+    DataSet& q = *found;
     beginEditing();
     for (int i = 0; i < targets_.size(); ++i) {
         Field* target = ds->findField(targets_[i]);
@@ -233,7 +182,8 @@ void TWkscrollbox::PictureExport() {
     const QString file = dialog.selectedFiles().value(0);
     if (!file.isEmpty() && !picture->SaveToFile(file + ".BMP"))
         kelu::MessageService::instance().showMessage(
-            QStringLiteral("Cannot write %1").arg(file + ".BMP"), kelu::MessageService::Warning);
+            QStringLiteral("無法寫入 %1：請檢查資料夾的權限和磁碟空間。").arg(file + ".BMP"),
+            kelu::MessageService::Warning);
 }
 
 void TWkscrollbox::PictureDelete() {

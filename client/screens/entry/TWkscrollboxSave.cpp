@@ -41,65 +41,53 @@ void setText(DataSet& rows, const char* column, const QString& value) {
 
 void TWkscrollbox::SaveToTable() {
     if (!designing_) return;
+    // Floating controls are docked first so that nothing designed is lost.
+    LeaveDesignMode();
     SetDesigning(false);
-    if (!connection_) throw DataError(QStringLiteral("The entry box has no connection."));
-    kelu::data::Connection& c = *connection_;
-    // The old rows go only together with the new ones being stored.
-    const bool began = c.beginTransIfNone();
+    if (!connection_) throw DataError(QStringLiteral("輸入框沒有資料庫連線。"));
     try {
-        DataSet rows;
-        rows.setConnection(&c);
-        rows.setCommandText("Select * From SysCustForm where Formname=:FormName and "
-                            "parentname=:parentname");
-        rows.setParamValue("FormName", formName_);
-        rows.setParamValue("parentname", objectName());
-        rows.open();
-        rows.first();
-        while (!rows.isEmpty())
-            rows.deleteRecord();
-        for (QWidget* w : controls()) {
-            rows.append();
-            setText(rows, "formname", cut(formName_));
-            setText(rows, "parentname", cut(objectName()));
-            setText(rows, "controlname", cut(w->objectName()));
-            rows.fieldByName("ctleft")->setValue(w->x());
-            rows.fieldByName("cttop")->setValue(w->y());
-            rows.fieldByName("ctwidth")->setValue(w->width());
-            rows.fieldByName("ctheight")->setValue(w->height());
-            setText(rows, "classname", className(w));
-            if (auto* l = qobject_cast<TWkLabel*>(w)) {
-                setText(rows, "color", cut(colourText(l->color())));
-                setText(rows, "fontcolor", cut(colourText(l->fontColor())));
-                setText(rows, "fieldname", l->fieldName());
-            } else if (auto* b = qobject_cast<TWkbitBtn*>(w)) {
-                setText(rows, "fontcolor", cut(colourText(b->fontColor())));
-                setText(rows, "fieldname", b->fieldName());
-            } else if (auto* e = qobject_cast<TWkdbedit*>(w)) {
-                setText(rows, "color", cut(colourText(e->color())));
-                setText(rows, "fontcolor", cut(colourText(e->fontColor())));
-                setText(rows, "fieldname", e->dataField());
-                // No password character is stored as an empty text.
-                setText(rows, "password",
-                        e->passwordChar().isNull() ? QString() : QString(e->passwordChar()));
-            } else if (auto* i = qobject_cast<TWkdbimage*>(w)) {
-                setText(rows, "color", cut(colourText(i->color())));
-                setText(rows, "fontcolor", cut(colourText(i->fontColor())));
-                setText(rows, "fieldname", i->dataField());
-            } else if (auto* m = qobject_cast<TWkdbmemo*>(w)) {
-                setText(rows, "color", cut(colourText(m->color())));
-                setText(rows, "fontcolor", cut(colourText(m->fontColor())));
-                setText(rows, "fieldname", m->dataField());
-            } else if (auto* x = qobject_cast<TWkdbcheckBox*>(w)) {
-                setText(rows, "color", cut(colourText(x->color())));
-                setText(rows, "fontcolor", cut(colourText(x->fontColor())));
-                setText(rows, "fieldname", x->dataField());
+        ReplaceLayoutRows(*connection_, formName_, objectName(), [this](DataSet& rows) {
+            for (QWidget* w : controls()) {
+                rows.append();
+                setText(rows, "formname", cut(formName_));
+                setText(rows, "parentname", cut(objectName()));
+                setText(rows, "controlname", cut(w->objectName()));
+                rows.fieldByName("ctleft")->setValue(w->x());
+                rows.fieldByName("cttop")->setValue(w->y());
+                rows.fieldByName("ctwidth")->setValue(w->width());
+                rows.fieldByName("ctheight")->setValue(w->height());
+                setText(rows, "classname", className(w));
+                if (auto* l = qobject_cast<TWkLabel*>(w)) {
+                    setText(rows, "color", cut(colourText(l->color())));
+                    setText(rows, "fontcolor", cut(colourText(l->fontColor())));
+                    setText(rows, "fieldname", l->fieldName());
+                } else if (auto* b = qobject_cast<TWkbitBtn*>(w)) {
+                    setText(rows, "fontcolor", cut(colourText(b->fontColor())));
+                    setText(rows, "fieldname", b->fieldName());
+                } else if (auto* e = qobject_cast<TWkdbedit*>(w)) {
+                    setText(rows, "color", cut(colourText(e->color())));
+                    setText(rows, "fontcolor", cut(colourText(e->fontColor())));
+                    setText(rows, "fieldname", e->dataField());
+                    // No password character is stored as an empty text.
+                    setText(rows, "password",
+                            e->passwordChar().isNull() ? QString() : QString(e->passwordChar()));
+                } else if (auto* i = qobject_cast<TWkdbimage*>(w)) {
+                    setText(rows, "color", cut(colourText(i->color())));
+                    setText(rows, "fontcolor", cut(colourText(i->fontColor())));
+                    setText(rows, "fieldname", i->dataField());
+                } else if (auto* m = qobject_cast<TWkdbmemo*>(w)) {
+                    setText(rows, "color", cut(colourText(m->color())));
+                    setText(rows, "fontcolor", cut(colourText(m->fontColor())));
+                    setText(rows, "fieldname", m->dataField());
+                } else if (auto* x = qobject_cast<TWkdbcheckBox*>(w)) {
+                    setText(rows, "color", cut(colourText(x->color())));
+                    setText(rows, "fontcolor", cut(colourText(x->fontColor())));
+                    setText(rows, "fieldname", x->dataField());
+                }
+                rows.post();
             }
-            rows.post();
-        }
-        rows.updateBatch();
-        if (began) c.commitTrans();
+        });
     } catch (...) {
-        if (began) c.rollbackTrans();
         setBoxColor(savedColor_);
         throw;
     }
@@ -107,18 +95,8 @@ void TWkscrollbox::SaveToTable() {
 }
 
 void TWkscrollbox::ExportToFile() {
-    if (!IsLayoutCachePath(fileName_))
-        throw DataError(QStringLiteral("%1 is not a file of the layout folder %2.")
-                            .arg(fileName_, LayoutCacheFolder()));
-    if (!connection_) throw DataError(QStringLiteral("The entry box has no connection."));
-    DataSet rows;
-    rows.setConnection(connection_);
-    rows.setCommandText("Select * From SysCustForm where Formname=:FormName");
-    rows.setParamValue("FormName", formName_);
-    rows.open();
-    // Written beside the old file and renamed over it, so a failed write
-    // leaves the old layout.
-    rows.saveToFile(fileName_);
+    if (!connection_) throw DataError(QStringLiteral("輸入框沒有資料庫連線。"));
+    WriteLayoutCacheFile(*connection_, formName_, fileName_);
 }
 
 void TWkscrollbox::SaveLayout() {

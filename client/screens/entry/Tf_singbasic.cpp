@@ -8,26 +8,32 @@
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/foundation/startup/SysRoutines.h"
 #include "client/screens/entry/DefaultScripts.h"
+#include "client/screens/entry/LayoutCache.h"
 #include "client/screens/entry/TF_FormProperty.h"
 #include "client/screens/entry/TWkscrollbox.h"
 #include "client/screens/toolbar/ScreenSupport.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kelu::client {
 
@@ -77,7 +83,7 @@ Tf_singbasic::Tf_singbasic(QWidget* parent) : Tf_basic(parent) {
     setAttribute(Qt::WA_QuitOnClose, false);
     // Owned by the application: freed at the end of the run at the latest.
     connect(qApp, &QCoreApplication::aboutToQuit, qApp,
-            [screen = QPointer<Tf_singbasic>(this)] { delete screen.data(); });
+            guardedSlot([screen = QPointer<Tf_singbasic>(this)] { delete screen.data(); }));
     setFont(MingFont(13));
     resize(808, 580);
     // Takes the focus when activated while the box is disabled, so that its
@@ -151,32 +157,34 @@ Tf_singbasic::Tf_singbasic(QWidget* parent) : Tf_basic(parent) {
     }
     dbgm->setDatasource(ds_m);
 
-    connect(Tbfirst, &QToolButton::clicked, this, [this] {
-        if (q_m->active()) q_m->first();
-    });
-    connect(Tbprior, &QToolButton::clicked, this, [this] {
-        if (q_m->active()) q_m->prior();
-    });
-    connect(Tbnext, &QToolButton::clicked, this, [this] {
-        if (q_m->active()) q_m->next();
-    });
-    connect(tblast, &QToolButton::clicked, this, [this] {
-        if (q_m->active()) q_m->last();
-    });
+    // The navigation buttons stand for the shared navigation actions.
+    TakeNavigationCaptions(Tbfirst, Tbprior, Tbnext, tblast);
+    connect(Tbfirst, &QToolButton::clicked, this, guardedSlot([this] {
+                if (q_m->active()) q_m->first();
+            }));
+    connect(Tbprior, &QToolButton::clicked, this, guardedSlot([this] {
+                if (q_m->active()) q_m->prior();
+            }));
+    connect(Tbnext, &QToolButton::clicked, this, guardedSlot([this] {
+                if (q_m->active()) q_m->next();
+            }));
+    connect(tblast, &QToolButton::clicked, this, guardedSlot([this] {
+                if (q_m->active()) q_m->last();
+            }));
     // The base screen refreshes its own query when there is no shared action.
     if (!SharedAction("acref")) {
-        connect(Tbrefresh, &QToolButton::clicked, this, [this] { TbrefreshClick(); });
+        connect(Tbrefresh, &QToolButton::clicked, this, guardedSlot([this] { TbrefreshClick(); }));
     } else {
         LinkSharedAction(Tbrefresh, "acref");
     }
-    connect(Tbinsert, &QToolButton::clicked, this, [this] { TbinsertClick(); });
-    connect(Tbedit, &QToolButton::clicked, this, [this] { TbeditClick(); });
-    connect(ebdelete, &QToolButton::clicked, this, [this] { ebdeleteClick(); });
-    connect(ebpost, &QToolButton::clicked, this, [this] { ebpostClick(); });
-    connect(tbcancel, &QToolButton::clicked, this, [this] { tbcancelClick(); });
-    connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
-    connect(tbprint, &QToolButton::clicked, this, [this] { tbprintClick(); });
-    connect(tbexit, &QToolButton::clicked, this, [this] { tbexitClick(); });
+    connect(Tbinsert, &QToolButton::clicked, this, guardedSlot([this] { TbinsertClick(); }));
+    connect(Tbedit, &QToolButton::clicked, this, guardedSlot([this] { TbeditClick(); }));
+    connect(ebdelete, &QToolButton::clicked, this, guardedSlot([this] { ebdeleteClick(); }));
+    connect(ebpost, &QToolButton::clicked, this, guardedSlot([this] { ebpostClick(); }));
+    connect(tbcancel, &QToolButton::clicked, this, guardedSlot([this] { tbcancelClick(); }));
+    connect(ToolButton2, &QToolButton::clicked, this, guardedSlot([this] { ToolButton2Click(); }));
+    connect(tbprint, &QToolButton::clicked, this, guardedSlot([this] { tbprintClick(); }));
+    connect(tbexit, &QToolButton::clicked, this, guardedSlot([this] { tbexitClick(); }));
     LinkSharedAction(btmang, "acField");
 
     // Key preview: the screen's keys act before the focused control sees them.
@@ -184,10 +192,10 @@ Tf_singbasic::Tf_singbasic(QWidget* parent) : Tf_basic(parent) {
                           int(Qt::Key_F6), int(Qt::Key_Escape)}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, key] {
-            QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
-            FormKeyDown(&e);
-        });
+        connect(shortcut, &QShortcut::activated, this, guardedSlot([this, key] {
+                    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+                    FormKeyDown(&e);
+                }));
     }
     // Visible on creation: its create and show handlers run before the set-up.
     FormShow();
@@ -290,7 +298,40 @@ void Tf_singbasic::TbrefreshClick() {
     q_m->open();
 }
 
-void Tf_singbasic::RefreshMaster() {}
+void Tf_singbasic::RefreshMaster() {
+    DataSet* master = q_m->dataSource() ? q_m->dataSource()->dataSet() : nullptr;
+    if (!master || !master->active()) return;
+    // The record is found again by the master's fields that q_m's parameters
+    // read, else by q_m's key fields where the master has them.
+    QStringList keys;
+    QVariantList values;
+    auto addKey = [&](QString name) {
+        name = name.trimmed();
+        if (name.startsWith(QLatin1Char('@'))) name.remove(0, 1);
+        if (name.isEmpty() || keys.contains(name, Qt::CaseInsensitive)) return;
+        const Field* own = q_m->findField(name);
+        if (!own || !master->findField(name)) return;
+        keys.append(name);
+        values.append(own->value());
+    };
+    if (q_m->active() && !q_m->isEmpty()) {
+        for (const auto& param : q_m->parameters())
+            addKey(param.name);
+        if (keys.isEmpty())
+            for (const QString& name : q_m->keyFields().split(QRegularExpression("[,;]")))
+                addKey(name);
+    }
+    const int at = master->recNo();
+    master->disableControls();
+    struct Enable {
+        DataSet* ds;
+        ~Enable() { ds->enableControls(); }
+    } enable{master};
+    master->requery();
+    const bool found = !keys.isEmpty() && master->locate(keys.join(QLatin1Char(';')), values);
+    // A deleted record: the one that took its place, or the last.
+    if (!found && !master->isEmpty()) master->setRecNo(std::clamp(at, 1, master->recordCount()));
+}
 
 void Tf_singbasic::TbinsertClick() {
     q_m->insert();
@@ -309,14 +350,21 @@ void Tf_singbasic::ebpostClick() {
     // A failed write keeps the record and its pending changes for another try.
     q_m->updateBatch();
     if (saveAfRef_ && q_m->dataSource() && q_m->dataSource()->dataSet()) RefreshMaster();
-    if (saveAfPrint_) tbprint->click();
+    // The print after a save obeys the print right, as the button does.
+    if (saveAfPrint_) pressButton(tbprint);
 }
 
 void Tf_singbasic::ebdeleteClick() {
     if (!kelu::MessageService::instance().askYesNo(QStringLiteral("確定要刪除當前記錄嗎....?")))
         return;
     q_m->DeleteByKeyFields();
-    if (deleAfRef_ && q_m->dataSource() && q_m->dataSource()->dataSet()) RefreshMaster();
+    if (deleAfRef_ && q_m->dataSource() && q_m->dataSource()->dataSet()) {
+        RefreshMaster();
+        // Nothing left to show: nothing to edit or delete.
+        const bool any = q_m->active() && !q_m->isEmpty();
+        Tbedit->setEnabled(any);
+        ebdelete->setEnabled(any);
+    }
 }
 
 void Tf_singbasic::tbprintClick() {
@@ -325,6 +373,26 @@ void Tf_singbasic::tbprintClick() {
 
 void Tf_singbasic::tbexitClick() {
     close();
+}
+
+void Tf_singbasic::LoadEntryLayout() {
+    const QString file = LayoutCacheFilePath(dbgm->formname());
+    dbgm->setFileneme(file);
+    if (!file.isEmpty() && QFileInfo::exists(file)) {
+        dbgm->LoadLayoutFromFile(file);
+        return;
+    }
+    if (!dbgm->LoadLayout(TWkscrollbox::FromTable)) dbgm->setActive(true);
+}
+
+void Tf_singbasic::LoadScreenOptions() {
+    const TSysDataModule* dm = SysDataModule();
+    SetPropUserCode(dm ? dm->userCode() : QString());
+    reopenFormProperty();
+    if (Q_FormProperty->isEmpty()) return;
+    SetSaveAfterPrint(Q_FormProperty->fieldByName("SaveAfPrint")->asBoolean());
+    SetSaveAfterRefresh(Q_FormProperty->fieldByName("SaveAfRef")->asBoolean());
+    SetDeleteAfterRefresh(Q_FormProperty->fieldByName("DeleAfRef")->asBoolean());
 }
 
 void Tf_singbasic::reopenFormProperty() {
@@ -387,13 +455,17 @@ bool Tf_singbasic::HasUnsavedChanges() const {
     return q_m->updateStatus() != kelu::data::UpdateStatus::Unmodified;
 }
 
+void Tf_singbasic::SaveOnCloseQuery() {
+    q_m->updateBatch();
+}
+
 bool Tf_singbasic::FormCloseQuery() {
     bool canClose = true;
     auto& messages = kelu::MessageService::instance();
     dbgm->UpdateRecord();
     if (HasUnsavedChanges()) {
         if (messages.askYesNo(QStringLiteral("數據已經修改,是否保存?"))) {
-            q_m->updateBatch();
+            SaveOnCloseQuery();
             canClose = false;
         } else {
             q_m->cancelBatch();
@@ -405,7 +477,11 @@ bool Tf_singbasic::FormCloseQuery() {
 }
 
 void Tf_singbasic::closeEvent(QCloseEvent* event) {
-    if (!FormCloseQuery()) {
+    // Whatever fails in the close question (the save after Yes, a value
+    // that cannot be posted) keeps the screen open with its pending rows.
+    bool canClose = false;
+    kelu::guarded([&] { canClose = FormCloseQuery(); });
+    if (!canClose) {
         event->ignore();
         return;
     }
@@ -450,6 +526,12 @@ void Tf_singbasic::FormKeyDown(QKeyEvent* event) {
     default:
         Tf_basic::FormKeyDown(event);
     }
+}
+
+void Tf_singbasic::showEvent(QShowEvent* event) {
+    Tf_basic::showEvent(event);
+    if (event->spontaneous()) return;
+    kelu::guarded([this] { FormShow(); });
 }
 
 void Tf_singbasic::FormShow() {

@@ -78,8 +78,18 @@ public:
     QString RunScalarSql(const QString& sql);
     void StampNewRecord(kelu::data::DataSet& dataSet);
 
-    // True when the current record of q_m holds changes not yet written.
-    bool HasUnsavedChanges() const;
+    // The entry box's layout: the workstation's cache file of dbgm's form
+    // name, else its SysCustForm rows, else the default layout.
+    void LoadEntryLayout();
+    // The user's options of the property form name (SysFormProperty).
+    void LoadScreenOptions();
+
+    // True when the current record of q_m holds changes not yet written;
+    // screens with detail rows count those too.
+    virtual bool HasUnsavedChanges() const;
+    // The save the close question's Yes runs: the master's batch here, the
+    // screen's own save where it has one.
+    virtual void SaveOnCloseQuery();
     // The close question; false keeps the screen open.
     virtual bool FormCloseQuery();
 
@@ -114,6 +124,9 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The show handler runs at every showing too (after the screen and its
+    // subclass set their own captions, so that Sysfont rows win).
+    void showEvent(QShowEvent* event) override;
 
     // Acts like a click when the button is enabled and not hidden by rights.
     static void pressButton(QToolButton* button);

@@ -6,6 +6,7 @@
 #include "client/foundation/grid/TF_sql.h"
 #include "client/foundation/startup/SysDataModule.h"
 #include "platform/data/Field.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
 
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <functional>
 
 namespace kelu::client {
 
@@ -40,7 +42,8 @@ TDsFieldpanel::TDsFieldpanel(QWidget* parent) : QFrame(parent) {
     setEditColor(clInfoBk);
 
     edit_->installEventFilter(this);
-    connect(button_, &QToolButton::clicked, this, &TDsFieldpanel::ButtonClick);
+    connect(button_, &QToolButton::clicked, this,
+            guardedSlot(std::bind_front(&TDsFieldpanel::ButtonClick, this)));
 }
 
 void TDsFieldpanel::setLabCap(const QString& caption) {

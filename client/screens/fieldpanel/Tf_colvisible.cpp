@@ -8,7 +8,9 @@
 #include "platform/data/DataError.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/Field.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
+#include "platform/gui/MessageService.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace kelu::client {
 
@@ -78,12 +81,18 @@ Tf_colvisible::Tf_colvisible(QWidget* parent) : Tf_ShowModalBasic(parent) {
     layout->addWidget(colPop, 1);
     layout->addWidget(Panel1);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &Tf_colvisible::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &Tf_colvisible::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &Tf_colvisible::BitBtn3Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &Tf_colvisible::BitBtn4Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &Tf_colvisible::BitBtn5Click);
-    connect(BitBtn6, &QPushButton::clicked, this, &Tf_colvisible::BitBtn6Click);
+    connect(BitBtn1, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&Tf_colvisible::BitBtn1Click, this)));
+    connect(BitBtn2, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&Tf_colvisible::BitBtn2Click, this)));
+    connect(BitBtn3, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&Tf_colvisible::BitBtn3Click, this)));
+    connect(BitBtn4, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&Tf_colvisible::BitBtn4Click, this)));
+    connect(BitBtn5, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&Tf_colvisible::BitBtn5Click, this)));
+    connect(BitBtn6, &QPushButton::clicked, this,
+            guardedSlot(std::bind_front(&Tf_colvisible::BitBtn6Click, this)));
 
     Q_dbcolvisio = new TWkADOQuery(this);
     Q_dbcolvisio->setObjectName("Q_dbcolvisio");
@@ -181,6 +190,14 @@ void Tf_colvisible::SaveDefaults() {
         if (began) c->rollbackTrans();
         throw;
     }
+}
+
+void ShowColumnSettings(QTableView* grid, TWkADOQuery* dataSet, const QString& formName) {
+    Tf_colvisible dialog;
+    dialog.colPop->SetDbGrid(grid);
+    dialog.colPop->SetDataSet(dataSet);
+    dialog.SetFormName(formName);
+    kelu::MessageService::instance().runDialog(dialog);
 }
 
 } // namespace kelu::client

@@ -3,6 +3,7 @@
 #include "client/foundation/captions/Tf_ShowModalBasic.h"
 
 class QFrame;
+class QTableView;
 class QPushButton;
 
 namespace kelu::client {
@@ -47,5 +48,8 @@ protected:
 private:
     QString formName_;
 };
+
+// Opens the dialog over a grid and its dataset, the defaults under formName.
+void ShowColumnSettings(QTableView* grid, TWkADOQuery* dataSet, const QString& formName);
 
 } // namespace kelu::client

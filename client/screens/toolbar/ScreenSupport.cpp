@@ -2,9 +2,13 @@
 
 #include "client/foundation/mainwindow/Tmain.h"
 #include "client/screens/toolbar/ScreenIcons.h"
+#include "platform/data/DataSet.h"
+#include "platform/gui/Application.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QToolButton>
 
 namespace kelu::client {
@@ -19,7 +23,11 @@ QToolButton* MakeToolButton(QWidget* bar, const char* name, const QString& capti
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setIcon(ScreenIcon(icon));
     b->setIconSize(QSize(18, 18));
-    b->setFixedSize(size);
+    // At least the row's button size; wider when the caption (its own or a
+    // translated one) needs it, so that no text touches the edges.
+    b->setMinimumSize(size);
+    b->setMaximumHeight(size.height());
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
@@ -72,6 +80,70 @@ bool LinkSharedAction(QToolButton* button, const QString& actionName) {
     button->setText(caption);
     button->setIcon(icon);
     return true;
+}
+
+QAction* AddSharedItem(QMenu* popup, QObject* owner, const char* name, const char* actionName,
+                       const QString& caption) {
+    auto* item = new QAction(caption, owner);
+    item->setObjectName(QLatin1String(name));
+    if (QAction* shared = SharedAction(QLatin1String(actionName))) {
+        item->setText(shared->text());
+        item->setShortcut(shared->shortcut());
+        item->setShortcutVisibleInContextMenu(true);
+        item->setEnabled(shared->isEnabled());
+        QObject::connect(shared, &QAction::enabledChanged, item, &QAction::setEnabled);
+        QObject::connect(item, &QAction::triggered, shared, &QAction::trigger);
+    } else {
+        item->setEnabled(false);
+    }
+    popup->addAction(item);
+    return item;
+}
+
+void ConnectNavigation(QToolButton* first, QToolButton* prior, QToolButton* next, QToolButton* last,
+                       kelu::data::DataSet* dataSet) {
+    using kelu::data::DataSet;
+    const std::pair<QToolButton*, void (DataSet::*)()> steps[] = {{first, &DataSet::first},
+                                                                  {prior, &DataSet::prior},
+                                                                  {next, &DataSet::next},
+                                                                  {last, &DataSet::last}};
+    for (const auto& [button, step] : steps)
+        QObject::connect(button, &QToolButton::clicked, dataSet,
+                         kelu::guardedSlot([dataSet, step = step] {
+                             if (dataSet->active()) (dataSet->*step)();
+                         }));
+}
+
+void ShowScreenMaximized(QWidget* screen) {
+    ShowMdiScreen(screen);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget()))
+        sub->showMaximized();
+    else
+        screen->showMaximized();
+}
+
+WaitCursor::WaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor() {
+    QApplication::restoreOverrideCursor();
+}
+
+bool TakeSharedCaption(QToolButton* button, const QString& actionName) {
+    const QAction* action = SharedAction(actionName);
+    if (!action) return false;
+    button->setText(action->text());
+    button->setToolTip(action->toolTip());
+    return true;
+}
+
+void TakeNavigationCaptions(QToolButton* first, QToolButton* prior, QToolButton* next,
+                            QToolButton* last) {
+    TakeSharedCaption(first, "first");
+    TakeSharedCaption(prior, "prior");
+    TakeSharedCaption(next, "next");
+    TakeSharedCaption(last, "last");
 }
 
 void ShowRecordCountInStatus(int count) {

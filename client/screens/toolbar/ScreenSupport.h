@@ -7,6 +7,7 @@
 #include <functional>
 
 class QAction;
+class QMenu;
 class QToolButton;
 class QWidget;
 
@@ -42,6 +43,34 @@ QAction* SharedAction(const QString& name);
 // Lets a button act through the shared action of that name; without one the
 // button is disabled, since it would do nothing.
 bool LinkSharedAction(QToolButton* button, const QString& actionName);
+
+// A popup item that runs the shared action of that name, with its caption,
+// shortcut (shown) and enabled state; without the action it stays off.
+QAction* AddSharedItem(QMenu* popup, QObject* owner, const char* name, const char* actionName,
+                       const QString& caption);
+
+// First, prior, next and last move the dataset while it is open.
+void ConnectNavigation(QToolButton* first, QToolButton* prior, QToolButton* next, QToolButton* last,
+                       kelu::data::DataSet* dataSet);
+
+// Shows a screen as a maximised MDI child of the main window.
+void ShowScreenMaximized(QWidget* screen);
+
+// The wait cursor for as long as it lives.
+struct WaitCursor {
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// A button that stands for a shared action shows that action's caption and
+// hint (the control panel's, translated with it); without the action it
+// keeps its own. Returns whether it took them.
+bool TakeSharedCaption(QToolButton* button, const QString& actionName);
+// The four navigation buttons and the shared "first", "prior", "next", "last".
+void TakeNavigationCaptions(QToolButton* first, QToolButton* prior, QToolButton* next,
+                            QToolButton* last);
 
 // Writes "當前記錄數: n" into the main window's status bar, when there is one.
 void ShowRecordCountInStatus(int count);

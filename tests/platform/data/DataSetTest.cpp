@@ -6,6 +6,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 using namespace kelu::data;
 using namespace kelu::test;
@@ -257,4 +258,40 @@ TEST(DataSetReading, ReadsTheRestWhileIdleSoOtherUsersCanWrite) {
     // With the result still open its read lock would hold this writer off.
     auto other = tdb.openSecond();
     EXPECT_EQ(other->execute("update big set v = 'w' where id = 1"), 1);
+}
+
+TEST_P(DataSetTest, TextsOfAnyLengthAreReadSavedAndFiled) {
+    // Lengths around the text blocks' sizes, each between short texts.
+    const std::size_t lengths[] = {64 * 1024 + 1, 200 * 1024, (std::size_t(2) << 20) - 2,
+                                   (std::size_t(2) << 20) + 5};
+    for (std::size_t length : lengths) {
+        SCOPED_TRACE(length);
+        const QString text = QString(QChar('x')).repeated(qsizetype(length - 1)) + "z";
+        db().execute("delete from item");
+        db().execute("insert into item (item_code, note) values ('A1', 'short')");
+        db().execute("insert into item (item_code, note) values ('A2', :t)", {{"t", text}});
+        db().execute("insert into item (item_code, note) values ('A3', 'after')");
+        ds.close();
+        ds.setCommandText("select item_code, note from item order by item_code");
+        ds.open();
+        ds.setRecNo(2);
+        EXPECT_EQ(ds.fieldByName("note")->asString(), text);
+        ds.setRecNo(3);
+        EXPECT_EQ(ds.fieldByName("note")->asString(), "after");
+
+        const QString changed = "y" + text;
+        ds.edit();
+        ds.fieldByName("note")->setValue(changed);
+        ds.updateBatch();
+        EXPECT_EQ(db().scalar("select note from item where item_code = 'A3'").toString(), changed);
+
+        QTemporaryDir dir;
+        ds.saveToFile(dir.filePath("rows"));
+        DataSet back;
+        back.loadFromFile(dir.filePath("rows"));
+        back.setRecNo(2);
+        EXPECT_EQ(back.fieldByName("note")->asString(), text);
+        back.setRecNo(3);
+        EXPECT_EQ(back.fieldByName("note")->asString(), changed);
+    }
 }

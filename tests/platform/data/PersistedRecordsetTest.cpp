@@ -3,6 +3,8 @@
 #include "tests/platform/data/Fixtures.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QFile>
 
 using namespace kelu::data;
@@ -76,4 +78,50 @@ TEST(PersistedRecordset, RefusesDamagedAndForeignFiles) {
     EXPECT_FALSE(ds.active());
     // A save that cannot be written leaves the old file alone.
     EXPECT_THROW(src.saveToFile(dir.filePath("no/such/folder/file")), DataError);
+}
+
+TEST(PersistedRecordset, RefusesAbsurdCountsBehindAValidChecksum) {
+    // Well-formed files whose counts promise more than the file holds.
+    struct Case {
+        const char* what;
+        quint32 fields;
+        quint64 rows;
+    } cases[] = {
+        {"rows without fields", 0, quint64(1) << 62},
+        {"billions of fields", 3000000000u, 0},
+        {"more rows than bytes", 1, quint64(1) << 40},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray payload;
+        {
+            QDataStream out(&payload, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_6_0);
+            out << c.fields;
+            if (c.fields == 1)
+                out << QString("f") << qint32(FieldType::Integer) << qint32(0) << QString()
+                    << QString() << QString() << qint32(-1) << QString() << true << false
+                    << quint8(RecordStore::Kind::Int);
+            out << c.rows;
+        }
+        const QString path = dir.filePath("absurd");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            QDataStream out(&f);
+            out.setVersion(QDataStream::Qt_6_0);
+            out.writeRawData("KELURSET", 8);
+            out << quint32(1) << payload
+                << QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
+        }
+        DataSet ds;
+        try {
+            ds.loadFromFile(path);
+            FAIL() << "loaded";
+        } catch (const DataError& e) {
+            EXPECT_TRUE(e.message().contains("已損壞")) << e.message().toStdString();
+        }
+        EXPECT_FALSE(ds.active());
+    }
 }

@@ -1,5 +1,6 @@
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/ProcedureCall.h"
 #include "tests/platform/data/Fixtures.h"
 #include "tests/support/TestDatabase.h"
 
@@ -61,4 +62,24 @@ TEST_P(ProcedureTest, AFailingProcedureChangesNothingAndSaysWhy) {
     EXPECT_DOUBLE_EQ(db().scalar("select qty from item where item_code='A001'").toDouble(), 1.5);
     EXPECT_FALSE(db().hasProcedure("nosuch"));
     EXPECT_THROW(db().procedureParameters("nosuch"), DataError);
+}
+
+TEST_P(ProcedureTest, ScreensSeeTheReturnValueFirstAndNamesWithTheirAt) {
+    Params list = ProcedureParameterList(db(), "prBump");
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0].name, "@RETURN_VALUE");
+    EXPECT_EQ(list[0].direction, ParamDirection::ReturnValue);
+    EXPECT_EQ(list[1].name.toLower(), "@item_code");
+    EXPECT_EQ(list[1].type, FieldType::String);
+    EXPECT_EQ(list[1].direction, ParamDirection::Input);
+    EXPECT_EQ(list[2].type, FieldType::Float);
+    list[1].value = "A002";
+    list[2].value = 2.0;
+    ExecuteProcedure(db(), "prBump", list);
+    EXPECT_DOUBLE_EQ(db().scalar("select qty from item where item_code='A002'").toDouble(), 5.0);
+
+    Params failing = ProcedureParameterList(db(), "prFail");
+    failing[1].value = 0;
+    EXPECT_THROW(ExecuteProcedure(db(), "prFail", failing), DataError);
+    EXPECT_THROW(ProcedureParameterList(db(), "nosuch"), DataError);
 }

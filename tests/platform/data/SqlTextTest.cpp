@@ -57,6 +57,10 @@ TEST(SqlText, KeywordsMatchWholeWordsOutsideQuotes) {
         {"select a from t", "where", -1},
         {"SELECT a FROM t", "from", 9},
         {"select a, \"order\" from t order by a", "order", 25},
+        // A subquery's keywords are not the statement's.
+        {"select (select 1 from u) from t", "from", 25},
+        {"select a from t where b in (select c from d where e = 1)", "where", 16},
+        {"select a from (select b from c order by b) x", "order", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sqltext::findKeyword(c.sql, c.keyword), c.at) << c.sql;

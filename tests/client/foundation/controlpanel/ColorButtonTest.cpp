@@ -142,7 +142,18 @@ TEST_F(ColorButtonTest, GlyphLayoutsPlaceGlyphAndTextWithAGap) {
     button.resize(3, 40);
     button.setCaption({"Wide caption"});
     EXPECT_EQ(button.contentGeometry().textBlock.x(),
-              (3 - fm.horizontalAdvance("Wide caption")) / 2);
+              (3 - QFontMetrics(button.captionFont()).horizontalAdvance("Wide caption")) / 2);
+
+    // A long caption is drawn smaller so that it stays inside the ellipse;
+    // one that fits keeps the button's font.
+    button.resize(120, 50);
+    button.setCaption({QStringLiteral("採購訂單審核作業明細查詢")});
+    EXPECT_LE(QFontMetrics(button.captionFont())
+                  .horizontalAdvance(QStringLiteral("採購訂單審核作業明細查詢")),
+              120);
+    EXPECT_GE(button.contentGeometry().textBlock.x(), 0);
+    button.setCaption({QStringLiteral("採購")});
+    EXPECT_EQ(button.captionFont(), button.font());
 }
 
 TEST_F(ColorButtonTest, PressShowsTheDownFaceAndShiftsTheContent) {

@@ -139,9 +139,9 @@ TEST_P(PanelDesigner, AFailedSaveKeepsTheOldButtons) {
     delete twin;
     designer->BitBtn3Click();
     EXPECT_EQ(storedRows("clerk", 3),
-              (QStringList{QStringLiteral("po 採購訂單/ 400 400 140 60 True"),
-                           QStringLiteral("poop 採購審核/ 210 40 140 60 False")}))
-        << "the save can be tried again";
+              (QStringList{QStringLiteral("po 採購訂單 400 400 140 60 True"),
+                           QStringLiteral("poop 採購審核 210 40 140 60 False")}))
+        << "the save can be tried again, and keeps the captions it did not change";
 }
 
 TEST_P(PanelDesigner, ADesignerKeepsThePanelIndexItWasOpenedFor) {
@@ -155,6 +155,48 @@ TEST_P(PanelDesigner, ADesignerKeepsThePanelIndexItWasOpenedFor) {
     EXPECT_EQ(storedRows("clerk", 1),
               QStringList{QStringLiteral("bom 產品結構 40 40 140 60 True")});
     EXPECT_EQ(designer->PanelIndex(), 3);
+}
+
+TEST_P(PanelDesigner, ASaveKeepsTheCaptionsOfTheOtherLanguage) {
+    struct Case {
+        const char* language;
+        QString typed;                   // the new caption of po
+        QString traditional, simplified; // po's stored captions afterwards
+    };
+    const Case cases[] = {
+        {"lgsimp", QStringLiteral("采购单"), QStringLiteral("採購訂單"),
+         QStringLiteral("采购单\n")},
+        {"lgmudle", QStringLiteral("採購單"), QStringLiteral("採購單\n"),
+         QStringLiteral("采购订单")},
+        {"lgenglish", QStringLiteral("purchase"), QStringLiteral("採購訂單"),
+         QStringLiteral("采购订单")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        db().execute("delete from SysConBtn where CurIndex=3");
+        addButton("clerk", 3, "po", "採購訂單", "采购订单", {40, 40, 140, 60}, "True");
+        addButton("clerk", 3, "poop", "採購審核", "采购审核", {210, 40, 140, 60}, "False");
+        WriteLanguage(c.language);
+        panel().LoadPanelButtons(3);
+        TF_PicDes* designer = openDesigner(3);
+        panel().FindButton("po")->setCaptionText(c.typed);
+        designer->BitBtn3Click();
+        designer->BitBtn2Click();
+        delete designer;
+
+        kelu::data::DataSet q;
+        q.setConnection(&db());
+        q.setCommandText("select MenuName, MenuCaption, simpmcaption from SysConBtn "
+                         "where usercode='clerk' and CurIndex=3 order by MenuName");
+        q.open();
+        ASSERT_EQ(q.recordCount(), 2);
+        EXPECT_EQ(q.fieldByName("MenuCaption")->asString(), c.traditional);
+        EXPECT_EQ(q.fieldByName("simpmcaption")->asString(), c.simplified);
+        q.next();
+        EXPECT_EQ(q.fieldByName("MenuCaption")->asString(), QStringLiteral("採購審核"))
+            << "an unchanged caption is stored as it was";
+        EXPECT_EQ(q.fieldByName("simpmcaption")->asString(), QStringLiteral("采购审核"));
+    }
 }
 
 KELU_INSTANTIATE_ENGINES(PanelDesigner);

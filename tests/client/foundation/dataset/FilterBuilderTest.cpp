@@ -98,12 +98,13 @@ TEST_P(FilterBuilderTest, HostileValuesFindExactlyTheirRowsOnScreenAndWhenSaved)
 }
 
 TEST_P(FilterBuilderTest, ConditionLinesInBothForms) {
+    const QString esc = engine() == kelu::test::Engine::PostgreSQL ? " escape ''" : "";
     struct Case {
         const char *field, *op, *value;
         QString caption, condition; // empty condition: refused with a message
     } cases[] = {
-        {"name", "like", "%a%", "name like %a%", "name like '%a%'"},
-        {"name", "not like", "O'%", "name not like O'%", "name not like 'O''%'"},
+        {"name", "like", "%a%", "name like %a%", "name like '%a%'" + esc},
+        {"name", "not like", "O'%", "name not like O'%", "name not like 'O''%'" + esc},
         {"qty", ">=", " 2 ", "qty >=  2 ", "qty >= 2"},
         {"qty", "in", "1, 2,", "qty in 1, 2,", "qty in (1, 2)"},
         {"name", "not in", "plain,O'Brien", "name not in plain,O'Brien",
@@ -130,7 +131,29 @@ TEST_P(FilterBuilderTest, ConditionLinesInBothForms) {
     EXPECT_EQ(dialog_.mcon->toPlainText(), dialog_.captionLines().join('\n'));
 }
 
+TEST_P(FilterBuilderTest, LikeMeansTheSameOnTheServerAndInTheClientsFilter) {
+    // Only % and _ are special; a backslash is a backslash.
+    for (const char* pattern : {"back\\%", "%\\s%", "%h'"}) {
+        SCOPED_TRACE(pattern);
+        addLine("name", "like", pattern);
+        dialog_.BitBtn9Click();
+        const QStringList client = names();
+        EXPECT_EQ(client, QStringList{"back\\slash'"});
+        kelu::data::DataSet server;
+        server.setConnection(&db());
+        server.setCommandText(buildDefaultStatement("select name from people order by id",
+                                                    joinLines(dialog_.conditionLines())));
+        server.open();
+        QStringList rows;
+        for (server.first(); !server.eof(); server.next())
+            rows << server.fieldValue("name").toString();
+        EXPECT_EQ(rows, client);
+        dialog_.BitBtn6Click();
+    }
+}
+
 TEST_P(FilterBuilderTest, ParenthesesAndOrLinesMakeOneCondition) {
+    const QString esc = engine() == kelu::test::Engine::PostgreSQL ? " escape ''" : "";
     dialog_.BitBtn7Click();
     addLine("name", "like", "plain%");
     dialog_.BitBtn11Click();
@@ -144,7 +167,7 @@ TEST_P(FilterBuilderTest, ParenthesesAndOrLinesMakeOneCondition) {
     addLine("qty", "=", "1");
     dialog_.BitBtn9Click();
     EXPECT_EQ(query_.Filter(),
-              "(\nname like 'plain%'\n OR \nname = 'O''Brien'\n)\n AND \nqty = 1\n");
+              "(\nname like 'plain%'" + esc + "\n OR \nname = 'O''Brien'\n)\n AND \nqty = 1\n");
     EXPECT_EQ(query_.NewFielterText(), joinLines(dialog_.captionLines()));
     // "plain" is row 7 (qty 1), "Plainly" row 8 (qty 2), O'Brien row 1 (qty 1).
     EXPECT_EQ(names(), QStringList({"O'Brien", "plain"}));
@@ -160,6 +183,11 @@ TEST_P(FilterBuilderTest, UnbalancedConditionIsReportedAndLeavesTheDialogOpen) {
     const int before = int(messages_.messages().size());
     dialog_.BitBtn1Click();
     EXPECT_EQ(int(messages_.messages().size()), before + 1);
+    EXPECT_NE(dialog_.result(), QDialog::Accepted);
+
+    dialog_.BitBtn5Click(); // nor is it stored as the default
+    EXPECT_EQ(int(messages_.messages().size()), before + 2);
+    EXPECT_EQ(db().scalar("select count(*) from SysDefSql").toInt(), 0);
     EXPECT_NE(dialog_.result(), QDialog::Accepted);
 }
 
@@ -214,6 +242,11 @@ TEST(DefaultStatement, AddsTheConditionAheadOfGroupAndOrder) {
          "select name, count(*) from people  Where a = 1\n group by name"},
         {"select a, wherefrom from t", "a = 'where'\n",
          "select a, wherefrom from t Where a = 'where'\n "},
+        // Subqueries keep their own clauses.
+        {"select * from t where a in (select b from u where c = 1) order by a", "d = 2\n",
+         "select * from t  where (a in (select b from u where c = 1)) and (d = 2\n) order by a"},
+        {"select * from (select a from u where b = 1 group by a) x", "a = 2\n",
+         "select * from (select a from u where b = 1 group by a) x Where a = 2\n "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(buildDefaultStatement(c.sql, c.condition), c.expected);

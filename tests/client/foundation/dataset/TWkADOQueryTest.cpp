@@ -148,6 +148,73 @@ TEST_P(WkQueryTest, UnsafeComputedFieldsAreLeftOutWithAMessage) {
     EXPECT_TRUE(db().hasTable("item"));
 }
 
+TEST_P(WkQueryTest, TheEditorsNullToZeroFormSplicesThroughTheDialectAndNothingElsePasses) {
+    makeCustomFields();
+    const char* accepted[] = {"a=isnull(qty,0)*isnull(qty,0)", "b=(isnull(qty,0)+1)/2",
+                              "c=-isnull(QTY,0)"};
+    const char* refused[] = {"d=isnull(qty,0)isnull(qty,0)",
+                             "e=abs(qty)",
+                             "f=qty%2",
+                             "g=isnull(qty,(select 1))",
+                             "h=isnull(item_name,0)+",
+                             "i=isnull(qty,0));delete from item",
+                             "j=isnull(nosuch,0)"};
+    int id = 0;
+    for (const char* d : accepted)
+        customField(++id, d);
+    for (const char* d : refused)
+        customField(++id, d);
+    TWkADOQuery q;
+    query(q, "select item_code, item_name, qty from item");
+    q.setBeWhere("select item_code, item_name, qty from item");
+    q.setUserName("clerk");
+    q.setSqlId("7");
+    q.open();
+    const auto& dialect = db().dialect();
+    EXPECT_TRUE(q.commandText().contains(
+        dialect.computedField("a", dialect.ifNull("qty", "0") + '*' + dialect.ifNull("qty", "0"))))
+        << q.commandText().toStdString();
+    EXPECT_EQ(q.CustomFieldList(), QStringList(std::begin(accepted), std::end(accepted)));
+    ASSERT_TRUE(q.locate("item_code", "A01"));
+    EXPECT_EQ(q.fieldByName("a")->asInteger(), 25);
+    EXPECT_EQ(q.fieldByName("b")->asInteger(), 3);
+    EXPECT_EQ(q.fieldByName("c")->asInteger(), -5);
+    ASSERT_EQ(messages_.messages().size(), 1);
+    for (const char* d : refused)
+        EXPECT_TRUE(messages_.texts().first().contains(d)) << d;
+    EXPECT_EQ(q.recordCount(), 3);
+}
+
+TEST_P(WkQueryTest, ComputedFieldNamesAreAsciiIdentifiersThatAreNoKeywords) {
+    struct Case {
+        QString definition;
+        bool kept;
+    } cases[] = {
+        {"select=qty+1", false},
+        {"From=qty", false},
+        {"order=qty", false},
+        {"名稱=qty", false},
+        {QString::fromUtf8("n1=qty+\u0661"), false},  // an Arabic-Indic digit one
+        {QString::fromUtf8("n2=qty\u3000+1"), false}, // an ideographic space
+        {"selected=qty+1", true},
+        {"n_3 = qty * 2", true},
+    };
+    makeCustomFields();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.definition.toStdString());
+        db().execute("delete from SysCustDefineField");
+        customField(1, c.definition);
+        TWkADOQuery q;
+        query(q, "select item_code, qty from item");
+        q.setBeWhere("select item_code, qty from item");
+        q.setUserName("clerk");
+        q.setSqlId("7");
+        EXPECT_NO_THROW(q.open());
+        EXPECT_EQ(q.active(), true);
+        EXPECT_EQ(q.fieldCount(), c.kept ? 3 : 2);
+    }
+}
+
 TEST_P(WkQueryTest, SavedSqlAndComputedFieldsTogetherOpenTheSavedStatementWithTheFields) {
     makeCustomFields();
     customField(1, "dbl=qty*2");
@@ -297,6 +364,44 @@ TEST_P(WkQueryTest, DeleteByKeyFieldsBindsTheStoredKey) {
     q.post();
     EXPECT_EQ(q.DeleteByKeyFields(), TWkADOQuery::DeleteOutcome::Deleted);
     EXPECT_EQ(db().scalar("select item_code from item").toString(), "A02");
+}
+
+TEST_P(WkQueryTest, DeleteByKeyFieldsMatchesTheKeyExactlyAndSaysWhenNothingWent) {
+    db().execute("insert into item (item_code, item_name) values ('K1', 'plain')");
+    db().execute("insert into item (item_code, item_name) values ('K1 ', 'blank')");
+    db().execute("insert into item (item_code, item_name) values (' K1', 'leading')");
+    struct Case {
+        const char* key;
+        const char* gone;
+    } cases[] = {{"K1 ", "blank"}, {" K1", "leading"}, {"K1", "plain"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gone);
+        TWkADOQuery q;
+        query(q, "select item_code, item_name from item where item_name = :n");
+        q.setParamValue("n", c.gone);
+        q.setKeyFields("item_code");
+        q.setDeleteTableName("item");
+        q.open();
+        const int before = db().scalar("select count(*) from item").toInt();
+        EXPECT_EQ(q.DeleteByKeyFields(), TWkADOQuery::DeleteOutcome::Deleted);
+        EXPECT_EQ(db().scalar("select count(*) from item").toInt(), before - 1);
+        EXPECT_EQ(
+            db().scalar("select count(*) from item where item_name = :n", {Param("n", c.gone)})
+                .toInt(),
+            0);
+    }
+    // Another user deleted the row first: nothing is deleted, and it is said.
+    TWkADOQuery q;
+    query(q, "select item_code, item_name from item where item_code = 'A01'");
+    q.setKeyFields("item_code");
+    q.setDeleteTableName("item");
+    q.open();
+    database().openSecond()->execute("delete from item where item_code = 'A01'");
+    const int before = int(messages_.messages().size());
+    EXPECT_EQ(q.DeleteByKeyFields(), TWkADOQuery::DeleteOutcome::NotFound);
+    EXPECT_EQ(int(messages_.messages().size()), before + 1);
+    EXPECT_EQ(q.DeleteByKeyFields(false), TWkADOQuery::DeleteOutcome::NotFound);
+    EXPECT_EQ(int(messages_.messages().size()), before + 1);
 }
 
 TEST_P(WkQueryTest, DeleteOfAPendingRecordNeverTouchesAStoredRow) {

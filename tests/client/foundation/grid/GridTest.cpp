@@ -87,6 +87,17 @@ protected:
     TWkdbgrid grid_;
 };
 
+TEST_P(GridTest, ColumnsAreWideEnoughForTheirValuesAndCaptions) {
+    const QFontMetrics cells(grid_.font());
+    db().execute("update line set due=:d", {Param("d", QDate(2024, 12, 28))});
+    lines_.requery();
+    const int due = grid_.FindColumn("due");
+    EXPECT_GT(grid_.columnWidth(due),
+              cells.horizontalAdvance(lines_.fieldByName("due")->displayText()));
+    const int name = grid_.FindColumn("item_name");
+    EXPECT_GE(grid_.columnWidth(name), cells.horizontalAdvance(QString(40, '0')));
+}
+
 TEST_P(GridTest, TitleClicksSortAscendingThenDescendingAndKeepTheRecord) {
     selectCell(1, "item_code"); // line 2
     const QVariant id = lines_.fieldByName("id")->value();

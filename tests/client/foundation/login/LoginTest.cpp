@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace kelu::client;
@@ -111,6 +112,34 @@ TEST_P(LoginTest, LegacyPasswordIsReplacedByItsHashAtTheFirstLogin) {
     attempt(again, "clerk", "1234");
     EXPECT_EQ(again.LoginResult(), "true");
     EXPECT_EQ(storedMask("clerk"), stored) << "a hash is not rewritten";
+}
+
+TEST_P(LoginTest, LegacyPasswordsWithBlanksAroundThemLogInAsTheyWereMeantToBeTyped) {
+    ScriptedMessageService messages;
+    struct Case {
+        const char *stored, *typed;
+        bool in;
+    } cases[] = {
+        {" 1234", "1234", true},   {"  1234  ", " 1234 ", true}, {"1234 ", "1234", true},
+        {" 12 34", "12 34", true}, {" 1234", "123", false},      {" 1234", "12 34", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + "|" + c.typed);
+        db().execute("update kluser set usermask = :m where usercode = 'clerk'", {{"m", c.stored}});
+        TF_login login(db(), userLib_);
+        login.show();
+        attempt(login, "clerk", c.typed);
+        EXPECT_EQ(login.LoginResult(), c.in ? "true" : "false");
+    }
+}
+
+TEST_P(LoginTest, TheDecoyHashIsMadeAtStartUpNotAtTheFirstFailure) {
+    ScriptedMessageService messages;
+    TF_login login(db(), userLib_);
+    // Made in the background once the login window exists, before anyone types.
+    for (int i = 0; i < 500 && !PasswordHash::decoyReady(); ++i)
+        QThread::msleep(20);
+    EXPECT_TRUE(PasswordHash::decoyReady());
 }
 
 TEST_P(LoginTest, FifthFailureClosesTheDialog) {

@@ -8,6 +8,7 @@
 #include "client/foundation/startup/SettingsRoutines.h"
 #include "client/foundation/startup/SysRoutines.h"
 #include "client/foundation/startup/TF_err.h"
+#include "platform/data/Connection.h"
 #include "platform/data/DataSet.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/ScriptedMessageService.h"
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolBar>
+#include <functional>
 
 using namespace kelu::client;
 using kelu::ScriptedMessageService;
@@ -65,6 +67,15 @@ protected:
         ASSERT_TRUE(main().InitSystem());
         openUser(user);
         main().BuildMenus();
+    }
+    // A stand-in control panel in the MDI area.
+    QMdiSubWindow* addPanel() {
+        auto* pic = new QWidget;
+        pic->setObjectName("pic");
+        pic->setWindowTitle(QStringLiteral("系統控制面板"));
+        QMdiSubWindow* panel = main().addScreen(pic);
+        main().setControlPanel(pic);
+        return panel;
     }
     QMenu* topMenu(const QString& name) { return main().mm->findChild<QMenu*>(name); }
     QAction* item(const QString& name) {
@@ -215,11 +226,7 @@ TEST_P(MainWindow, ItemsWithoutAScreenTakeTheirPaths) {
 TEST_P(MainWindow, TheControlPanelStepsAsideForScreensAndComesBackWhenOneCloses) {
     startAs("admin");
     main().show();
-    auto* pic = new QWidget;
-    pic->setObjectName("pic");
-    pic->setWindowTitle(QStringLiteral("系統控制面板"));
-    QMdiSubWindow* panel = main().addScreen(pic);
-    main().setControlPanel(pic);
+    QMdiSubWindow* panel = addPanel();
     main().maximizeControlPanel();
     registerScreens("singinsert");
     QStringList about;
@@ -239,6 +246,32 @@ TEST_P(MainWindow, TheControlPanelStepsAsideForScreensAndComesBackWhenOneCloses)
     EXPECT_EQ(main().mdiArea->subWindowList().size(), 1) << "the active screen was closed";
     EXPECT_TRUE(panel->isVisible() && panel->isMaximized()) << "and the panel came back";
     EXPECT_TRUE(main().cb->isVisibleTo(&main()));
+}
+
+TEST_P(MainWindow, EveryWayOfClosingAScreenFreesItAndLeavesTheSwitcher) {
+    startAs("admin");
+    main().show();
+    QMdiSubWindow* panel = addPanel();
+    const std::function<void(Tf_basic*)> closers[] = {
+        [](Tf_basic* s) { s->close(); },                 // its exit button
+        [](Tf_basic* s) { s->parentWidget()->close(); }, // the frame's close box
+    };
+    for (const auto& closeIt : closers) {
+        Tf_basic* screen = makeScreen("fitem", QStringLiteral("物料資料"));
+        main().shrinkControlPanel();
+        main().cb->hide();
+        closeIt(screen);
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(main().mdiArea->subWindowList(), QList<QMdiSubWindow*>{panel});
+        main().LbformDropDown();
+        EXPECT_EQ(main().Lbform->count(), 1);
+        EXPECT_EQ(main().Lbform->itemText(0), QStringLiteral("系統控制面板"));
+        EXPECT_TRUE(main().cb->isVisibleTo(&main()));
+        EXPECT_TRUE(panel->isVisible() && panel->isMaximized());
+    }
 }
 
 TEST_P(MainWindow, AControlPanelButtonOpensFPlusItsNameOnlyWithTheRight) {
@@ -294,14 +327,62 @@ TEST_P(MainWindow, TheExceptionHookLogsTheScreenCreatedLast) {
     EXPECT_EQ(terminated_, 1) << "退出系統 ends the program";
 }
 
-TEST_P(MainWindow, ALostDatabaseShowsNothingAndTheProgramGoesOn) {
+TEST_P(MainWindow, AnErrorIsShownWhenItsLogRowCannotBeWritten) {
     startAs("admin");
     makeScreen("fitem", QStringLiteral("物料資料"));
-    module().SysConnect->close();
+    kelu::data::Connection& db = *module().SysConnect;
+    // A read-only database: the failed save and its log row fail alike.
+    db.execute(engine() == kelu::test::Engine::SQLite
+                   ? "PRAGMA query_only=1"
+                   : "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
     ScriptedMessageService messages;
-    kelu::Application::handleException(std::make_exception_ptr(std::runtime_error("gone")));
-    EXPECT_TRUE(messages.messages().isEmpty());
+    messages.expectDialog([](QDialog& dialog) {
+        const QString shown = dynamic_cast<TF_err&>(dialog).mmErr->toPlainText();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("資料庫不允許寫入"))) << shown.toStdString();
+        return 0;
+    });
+    try {
+        db.execute("update item set remark='x' where item_code='F1001'");
+        ADD_FAILURE() << "the database took the write";
+    } catch (...) {
+        kelu::Application::handleException(std::current_exception());
+    }
+    EXPECT_EQ(messages.pending(), 0) << "the user sees the error without its log row";
+    EXPECT_TRUE(messages.unexpected().isEmpty());
     EXPECT_EQ(terminated_, 0);
+    db.execute(engine() == kelu::test::Engine::SQLite
+                   ? "PRAGMA query_only=0"
+                   : "SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE");
+
+    // A database that is gone altogether.
+    db.close();
+    messages.expectDialog([](QDialog& dialog) {
+        EXPECT_TRUE(dynamic_cast<TF_err&>(dialog).mmErr->toPlainText().contains("gone"));
+        return 0;
+    });
+    kelu::Application::handleException(std::make_exception_ptr(std::runtime_error("gone")));
+    EXPECT_EQ(messages.pending(), 0);
+}
+
+TEST_P(MainWindow, AnErrorRaisedWhileAnotherIsShownIsLogged) {
+    startAs("admin");
+    makeScreen("fitem", QStringLiteral("物料資料"));
+    ScriptedMessageService messages;
+    messages.expectDialog([](QDialog&) {
+        kelu::Application::handleException(std::make_exception_ptr(std::runtime_error("second")));
+        return 0;
+    });
+    kelu::Application::handleException(std::make_exception_ptr(std::runtime_error("first")));
+    EXPECT_TRUE(messages.unexpected().isEmpty()) << "one dialog at a time";
+
+    kelu::data::DataSet log;
+    log.setConnection(&SysConnect());
+    log.setCommandText("select ErrorMsg from SysError order by id");
+    log.open();
+    QStringList logged;
+    for (; !log.eof(); log.next())
+        logged.append(log.fieldByName("ErrorMsg")->asString());
+    EXPECT_EQ(logged, (QStringList{"first", "second"}));
 }
 
 TEST_P(MainWindow, ClosingAsksFirst) {

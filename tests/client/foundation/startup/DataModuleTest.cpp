@@ -1,4 +1,5 @@
 #include "client/foundation/captions/TF_Language.h"
+#include "client/foundation/startup/EngineMessages.h"
 #include "client/foundation/startup/SettingsRoutines.h"
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/foundation/startup/Tf_failed.h"
@@ -150,6 +151,38 @@ TEST_P(DataModule, MenuAndPanelQueriesFollowTheCaptionLanguage) {
         EXPECT_EQ(module().Q_SysConBtn->fieldByName("menucaption")->asString(), c.button)
             << c.language;
     }
+}
+
+TEST_P(DataModule, EngineErrorsComeWithASentenceTheUserCanActOn) {
+    connectModule();
+    struct Case {
+        const char* statement;
+        const char* sentence; // how the shown text begins
+        bool sqliteToo;       // SQLite does not enforce declared lengths
+    } cases[] = {
+        {"insert into item (item_code,item_name) values ('F1001','twin')", "已有相同編號", true},
+        {"insert into item (item_code,item_name) values (NULL,'none')", "有必須填寫的欄位", true},
+        {"insert into item (item_code,item_name) values ('ABCDEFGHIJKLMNOPQRSTUVWXYZ','long')",
+         "輸入的值超出", false},
+    };
+    for (const Case& c : cases) {
+        if (engine() == kelu::test::Engine::SQLite && !c.sqliteToo) continue;
+        SCOPED_TRACE(c.statement);
+        try {
+            module().SysConnect->execute(c.statement);
+            ADD_FAILURE() << "the statement ran";
+        } catch (const std::exception& e) {
+            const QString engineText = QString::fromUtf8(e.what());
+            const QString shown = UserErrorText(engineText);
+            EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.sentence))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(engineText)) << "the engine's text follows";
+        }
+    }
+    EXPECT_EQ(UserErrorText("字段：物料編號的內容不能為空,請輸入"),
+              QStringLiteral("字段：物料編號的內容不能為空,請輸入"))
+        << "the system's own texts stand as they are";
+    EXPECT_TRUE(UserErrorText("server closed the connection unexpectedly")
+                    .startsWith(QStringLiteral("與資料庫伺服器的連線已中斷")));
 }
 
 KELU_INSTANTIATE_ENGINES(DataModule);

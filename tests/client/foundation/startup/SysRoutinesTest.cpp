@@ -79,7 +79,16 @@ TEST(Settings, LoginNameAndVersionLiveWhereTheWorkstationKeepsThem) {
     EXPECT_EQ(ReadLoginName(), "admin");
     WriteLoginName("clerk");
     EXPECT_EQ(ReadLoginName(), "clerk");
-    EXPECT_TRUE(QFile::exists(settings.path() + "/sysfile/readme.ini"));
+    const QString ini = settings.path() + "/sysfile/readme.ini";
+    EXPECT_TRUE(QFile::exists(ini));
+    // Owner-only, also where an older file was readable by all.
+    for (int round = 0; round < 2; ++round) {
+        const auto others =
+            QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        EXPECT_FALSE(QFile::permissions(ini) & others) << round;
+        QFile::setPermissions(ini, QFile::permissions(ini) | QFile::ReadOther | QFile::ReadGroup);
+        WriteLoginName("clerk");
+    }
 
     EXPECT_FALSE(IsSameVersion("1.0.0")) << "first start records the version";
     EXPECT_EQ(kelu::Registry::ReadRegString(kelu::HKEY_CURRENT_CONFIG, kelu::kErpKey, "Version"),

@@ -1,6 +1,7 @@
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/grid/GridRoutines.h"
 #include "client/foundation/grid/TWkdbgrid.h"
+#include "client/foundation/mainwindow/Tf_repare.h"
 #include "client/foundation/mainwindow/Tmain.h"
 #include "client/foundation/startup/FormDefQuery.h"
 #include "client/screens/browse/TF_insert.h"
@@ -95,6 +96,16 @@ TEST_P(BrowseScreenTest, RightsRowLimitsButtonsPopupItemsAndKeys) {
         delete CurrentEntryScreen();
     }
     EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(BrowseScreenTest, AFailedSetUpTakesTheWaitWindowAndTheScreenAway) {
+    // The column settings cannot be read: the set-up fails after the wait
+    // window came up.
+    db().execute("drop table SysDbColVisible");
+    EXPECT_THROW(open("fcustomer", "singinsert"), std::exception);
+    ASSERT_TRUE(f_repare());
+    EXPECT_FALSE(f_repare()->isVisible());
+    EXPECT_TRUE(main->mdiArea->subWindowList().isEmpty());
 }
 
 TEST_P(BrowseScreenTest, EachFormTypeOpensItsEntryScreenWithTheBrowseRights) {

@@ -1,6 +1,7 @@
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/mainwindow/Tmain.h"
 #include "client/foundation/startup/FormDefQuery.h"
+#include "client/foundation/startup/SettingsRoutines.h"
 #include "client/screens/browse/TF_insert.h"
 #include "client/screens/controls/TWkdbedit.h"
 #include "client/screens/entry/LayoutCache.h"
@@ -69,6 +70,22 @@ protected:
             browse->tbcancelClick();
         return qobject_cast<TF_singinsert*>(CurrentEntryScreen());
     }
+    // A trigger makes every update of item fail, as a refusing server would.
+    void refuseUpdates() {
+        if (engine() == kelu::test::Engine::SQLite) {
+            db().execute("create trigger refuse_update before update on item begin "
+                         "select raise(abort, 'refused'); end");
+        } else {
+            db().execute("create function refuse_update() returns trigger as $$ begin raise "
+                         "exception 'refused'; end $$ language plpgsql");
+            db().execute("create trigger refuse_update before update on item for each row "
+                         "execute function refuse_update()");
+        }
+    }
+    void allowUpdates() {
+        db().execute("drop trigger refuse_update" +
+                     QString(engine() == kelu::test::Engine::SQLite ? "" : " on item"));
+    }
     TWkdbedit* edit(TF_singinsert* s, const QString& field) {
         return qobject_cast<TWkdbedit*>(s->dbgm->findControl("de" + field));
     }
@@ -125,21 +142,12 @@ TEST_P(EntryScreenTest, EditCancelAndAFailedSaveThatKeepsWhatWasTyped) {
 
     s->TbeditClick();
     type(edit(s, "model"), "18吋");
-    if (engine() == kelu::test::Engine::SQLite) {
-        db().execute("create trigger refuse_update before update on item begin "
-                     "select raise(abort, 'refused'); end");
-    } else {
-        db().execute("create function refuse_update() returns trigger as $$ begin raise "
-                     "exception 'refused'; end $$ language plpgsql");
-        db().execute("create trigger refuse_update before update on item for each row "
-                     "execute function refuse_update()");
-    }
+    refuseUpdates();
     EXPECT_THROW(s->ebpostClick(), DataError);
     EXPECT_EQ(edit(s, "model")->text(), "18吋");
     EXPECT_EQ(s->q_m->fieldByName("model")->asString(), "18吋");
     EXPECT_TRUE(s->ebpost->isEnabled()); // still editing: the save can be tried again
-    db().execute("drop trigger refuse_update" +
-                 QString(engine() == kelu::test::Engine::SQLite ? "" : " on item"));
+    allowUpdates();
     s->ebpostClick();
     EXPECT_EQ(scalar("select model from item where item_code='F1002'"), "18吋");
 }
@@ -171,6 +179,56 @@ TEST_P(EntryScreenTest, CloseQuestionSavesStaysOrDiscardsAndFreeSqlRunsEachTime)
     EXPECT_EQ(messages_->pending(), 0);
 }
 
+TEST_P(EntryScreenTest, AFailedSaveInTheCloseQuestionKeepsTheScreenAndItsRows) {
+    TF_singinsert* s = openEntry("fitem", "edit", "F1001");
+    ASSERT_TRUE(s);
+    type(edit(s, "remark"), "pending");
+    refuseUpdates();
+    messages_->expectQuestion(true);                  // save: the write fails
+    messages_->expectDialogResult(QDialog::Rejected); // the error dialog, 關閉
+    EXPECT_FALSE(s->close());
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_EQ(s->q_m->fieldByName("remark")->asString(), "pending");
+    EXPECT_TRUE(s->HasUnsavedChanges());
+
+    // The browse screen asks before it replaces the screen.
+    messages_->expectQuestion(true);
+    messages_->expectDialogResult(QDialog::Rejected);
+    browse->TbeditClick();
+    EXPECT_EQ(CurrentEntryScreen(), s);
+    EXPECT_EQ(s->q_m->fieldByName("remark")->asString(), "pending");
+
+    allowUpdates();
+    messages_->expectQuestion(true); // save, then stays open
+    EXPECT_FALSE(s->close());
+    EXPECT_EQ(scalar("select remark from item where item_code='F1001'"), "pending");
+    EXPECT_EQ(messages_->pending(), 0);
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(EntryScreenTest, SysfontCaptionsWinOverTheScreensOwnInEachLanguage) {
+    struct Case {
+        const char* language;
+        QString approve, edit, filter;
+    } cases[] = {
+        {"lgsimp", QStringLiteral("批准"), QStringLiteral("编辑"), QStringLiteral("过滤条件：")},
+        {"lgmudle", QStringLiteral("批準"), QStringLiteral("編輯"), QStringLiteral("過濾條件：")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        WriteLanguage(c.language);
+        TF_singinsert* s = openEntry("fitem", "edit", "F1001");
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->Tbnext->text(), c.approve) << "set by the screen, then by its Sysfont row";
+        EXPECT_EQ(s->Tbedit->text(), c.edit);
+        EXPECT_EQ(browse->Tbedit->text(), c.edit);
+        EXPECT_EQ(browse->Label1->text(), c.filter);
+        s->tbcancelClick();
+        s->close();
+        browse->close();
+    }
+}
+
 TEST_P(EntryScreenTest, DeleteAsksThenRemovesTheStoredRowButKeepsItShown) {
     TF_singinsert* s = openEntry("fitem", "", "S1002");
     ASSERT_TRUE(s);
@@ -178,6 +236,45 @@ TEST_P(EntryScreenTest, DeleteAsksThenRemovesTheStoredRowButKeepsItShown) {
     s->ebdeleteClick();
     EXPECT_EQ(scalar("select count(*) from item where item_code='S1002'"), "0");
     EXPECT_EQ(s->q_m->fieldByName("item_code")->asString(), "S1002");
+}
+
+TEST_P(EntryScreenTest, RefreshAfterSaveAndDeleteRereadsTheBrowseGrid) {
+    TF_singinsert* s = openEntry("fitem", "edit", "F1002");
+    ASSERT_TRUE(s);
+    s->SetSaveAfterRefresh(true);
+    s->SetDeleteAfterRefresh(true);
+    const int count = browse->q_brow->recordCount();
+
+    // A saved edit: the grid shows it on the same record.
+    type(edit(s, "model"), "18吋");
+    s->ebpostClick();
+    EXPECT_EQ(browse->q_brow->fieldByName("item_code")->asString(), "F1002");
+    EXPECT_EQ(browse->q_brow->fieldByName("model")->asString(), "18吋");
+
+    // A saved new record: counted and current.
+    s->TbinsertClick();
+    type(edit(s, "item_code"), "F1002A");
+    type(edit(s, "item_name"), "新品");
+    s->ebpostClick();
+    EXPECT_EQ(browse->q_brow->recordCount(), count + 1);
+    EXPECT_EQ(browse->q_brow->fieldByName("item_code")->asString(), "F1002A");
+    EXPECT_EQ(s->q_m->fieldByName("item_code")->asString(), "F1002A");
+
+    // A delete: gone from the grid; both screens move to the next record.
+    browse->q_brow->locate("item_code", "F1002");
+    const int at = browse->q_brow->recNo();
+    browse->q_brow->next();
+    const QString next = browse->q_brow->fieldByName("item_code")->asString();
+    browse->q_brow->setRecNo(at);
+    ASSERT_EQ(s->q_m->fieldByName("item_code")->asString(), "F1002");
+    messages_->expectQuestion(true);
+    s->ebdeleteClick();
+    EXPECT_EQ(browse->q_brow->recordCount(), count);
+    EXPECT_FALSE(browse->q_brow->locate("item_code", "F1002"));
+    browse->q_brow->setRecNo(at);
+    EXPECT_EQ(browse->q_brow->fieldByName("item_code")->asString(), next);
+    EXPECT_EQ(s->q_m->fieldByName("item_code")->asString(), next);
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
 TEST_P(EntryScreenTest, OptionsDialogStoresTheRowAndPrintAfterSaveUsesTheReport) {
@@ -201,6 +298,13 @@ TEST_P(EntryScreenTest, OptionsDialogStoresTheRowAndPrintAfterSaveUsesTheReport)
                      "FormName='dfitem'"),
               "1");
     type(edit(s, "remark"), "printed");
+    s->ebpostClick();
+    EXPECT_EQ(reports, 1);
+
+    // Without the print right (its button hidden) the save prints nothing.
+    s->tbprint->hide();
+    s->TbeditClick();
+    type(edit(s, "remark"), "not printed");
     s->ebpostClick();
     EXPECT_EQ(reports, 1);
 

@@ -12,6 +12,7 @@
 #include "platform/data/Field.h"
 #include "tests/client/screens/ScreenFixture.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFontMetrics>
 #include <QTest>
@@ -75,10 +76,14 @@ TEST_P(ScrollBoxTest, DefaultLayoutFillsRowsOfColsLeavingNoGapForHiddenFields) {
     const int h = QFontMetrics(box->surface()->font()).height();
     const QStringList visible{"item_code", "item_name", "unit",   "price",
                               "cost",      "safeqty",   "remark", "createdate"};
+    // Columns 229 apart, or further when a date-time box needs the room.
+    ASSERT_TRUE(box->findControl("Lbitem_name"));
+    const int pitch = box->findControl("Lbitem_name")->x() - 5;
+    EXPECT_GE(pitch, 229);
     for (int i = 0; i < visible.size(); ++i) {
         const QWidget* label = box->findControl("Lb" + visible[i]);
         ASSERT_TRUE(label) << visible[i].toStdString();
-        EXPECT_EQ(label->pos(), QPoint((i % 3) * 229 + 5, (i / 3) * (h + 10) + 5))
+        EXPECT_EQ(label->pos(), QPoint((i % 3) * pitch + 5, (i / 3) * (h + 10) + 5))
             << visible[i].toStdString();
         const QWidget* edit = box->findControl("de" + visible[i]);
         ASSERT_TRUE(edit);
@@ -93,6 +98,12 @@ TEST_P(ScrollBoxTest, DefaultLayoutFillsRowsOfColsLeavingNoGapForHiddenFields) {
     ASSERT_TRUE(date && lookup);
     EXPECT_EQ(date->text(), "23");
     EXPECT_EQ(lookup->text(), "...");
+    // The date-time box shows its whole value, and its button stays in its column.
+    const QWidget* dateBox = box->findControl("decreatedate");
+    const QString longest = kelu::data::Field::formatValue(
+        kelu::data::FieldType::DateTime, QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59)));
+    EXPECT_GT(dateBox->width(), QFontMetrics(dateBox->font()).horizontalAdvance(longest));
+    EXPECT_LE(date->geometry().right(), box->findControl("Lbcreatedate")->x() + pitch);
     EXPECT_EQ(box->findControl("deunit")->width(), 122);
     EXPECT_EQ(lookup->x(), box->findControl("Lbunit")->x() + 87 + 122);
     EXPECT_EQ(box->findControl("btnprice"), nullptr);

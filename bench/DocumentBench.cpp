@@ -1,0 +1,195 @@
+// Documents with detail rows: saving an order of 10,000 lines through the
+// master/detail screen against bare prepared inserts in one transaction, and
+// opening an order of 100,000 lines in it against a bare scan of the same
+// detail statement. Each benchmark times both sides and reports the ratio.
+#include "bench/BenchSupport.h"
+#include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/startup/SettingsRoutines.h"
+#include "client/foundation/startup/SysDataModule.h"
+#include "client/screens/masterdetail/Tf_moduleinsert.h"
+#include "platform/data/Connection.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/gui/ScriptedMessageService.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <sqlite3.h>
+
+using namespace kelu::data;
+using kelu::bench::Clock;
+using kelu::bench::msSince;
+using kelu::client::Tf_moduleinsert;
+
+namespace {
+
+constexpr int kSaveLines = 10000;
+constexpr int kOpenLines = 100000;
+const char* kBigOrder = "29000001";
+// The detail statement of the purchase order screen, as its definition has it.
+const char* kDetailSql =
+    "select d.po_no,d.line,d.item_code,i.item_name,i.unit,d.qty,d.price,d.reqdate,d.remark "
+    "from podetail d left join item i on i.item_code=d.item_code where d.po_no=? order by d.line";
+
+// The demo database in a SQLite file, the data module on it, admin logged in.
+struct Workstation {
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<kelu::client::TSysDataModule> module;
+    kelu::ScriptedMessageService messages;
+    sqlite3* bare = nullptr;
+
+    Workstation() {
+        qputenv("KELU_CONFIG_DIR", dir.filePath("config").toUtf8());
+        QDir(dir.path()).mkpath("config");
+        QDir(dir.path()).mkpath("SysForm");
+        kelu::client::SetExeDirForTesting(dir.path());
+        path = dir.filePath("demo.db");
+        {
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+        }
+        module = std::make_unique<kelu::client::TSysDataModule>();
+        module->SysConnect->open("Provider=SQLite;Data Source=" + path);
+        kelu::db::createDemoDatabase(*module->SysConnect);
+        module->OpenSystemTables();
+        module->Q_UserLib->close();
+        module->Q_UserLib->setParamValue("usercode", "admin");
+        module->Q_UserLib->open();
+        Connection& c = *module->SysConnect;
+        c.execute(QStringLiteral("insert into pomaster (po_no,supp_code,loca_code,status) values "
+                                 "('%1','V001','C01','NA')")
+                      .arg(QLatin1String(kBigOrder)));
+        c.execute("with recursive n(i) as (select 1 union all select i+1 from n where i<" +
+                  QString::number(kOpenLines) +
+                  ") insert into podetail (po_no,line,item_code,qty,price) select '" +
+                  QLatin1String(kBigOrder) + "',i,'R00'||(10+i%10),i%50+1,1.5 from n");
+        sqlite3_open_v2(path.toUtf8().constData(), &bare, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~Workstation() { sqlite3_close(bare); }
+};
+
+Workstation& workstation() {
+    static Workstation w;
+    return w;
+}
+
+double bareInsert(sqlite3* db, const QByteArray& po) {
+    const auto t = Clock::now();
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "insert into podetail (po_no,line,item_code,qty,price) values (?,?,?,?,?)",
+                       -1, &st, nullptr);
+    for (int i = 1; i <= kSaveLines; ++i) {
+        const QByteArray code = "R00" + QByteArray::number(10 + i % 10);
+        sqlite3_bind_text(st, 1, po.constData(), int(po.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, i);
+        sqlite3_bind_text(st, 3, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 4, i % 50 + 1);
+        sqlite3_bind_double(st, 5, 1.5);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_stmt* m = nullptr;
+    sqlite3_prepare_v2(db, "insert into pomaster (po_no,supp_code,status) values (?,'V001','NA')",
+                       -1, &m, nullptr);
+    sqlite3_bind_text(m, 1, po.constData(), int(po.size()), SQLITE_TRANSIENT);
+    sqlite3_step(m);
+    sqlite3_finalize(m);
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    return msSince(t);
+}
+
+void BM_SaveDocumentLines(benchmark::State& state) {
+    Workstation& w = workstation();
+    double bareMs = 0, screenMs = 0;
+    int n = 0;
+    for (auto _ : state) {
+        bareMs += bareInsert(w.bare, QByteArray("B") + QByteArray::number(++n));
+
+        Tf_moduleinsert screen;
+        screen.OpenModuleForm("fpo", "bench");
+        screen.TbinsertClick();
+        screen.q_m->fieldByName("supp_code")->setValue("V001");
+        screen.dbgdEnter();
+        Field* item = screen.Q_d->fieldByName("item_code");
+        Field* qty = screen.Q_d->fieldByName("qty");
+        Field* price = screen.Q_d->fieldByName("price");
+        for (int i = 1; i <= kSaveLines; ++i) {
+            screen.Q_d->append();
+            item->setValue(QStringLiteral("R00%1").arg(10 + i % 10));
+            qty->setValue(i % 50 + 1);
+            price->setValue(1.5);
+            screen.Q_d->post();
+        }
+        const auto t = Clock::now();
+        screen.ebpostClick();
+        const double ms = msSince(t);
+        screenMs += ms;
+        if (screen.Q_d->pendingCount() != 0) state.SkipWithError("lines left unsaved");
+        state.SetIterationTime(ms / 1000.0);
+    }
+    const double it = double(state.iterations());
+    state.counters["bare_ms"] = bareMs / it;
+    state.counters["screen_ms"] = screenMs / it;
+    state.counters["ratio"] = screenMs / bareMs;
+}
+BENCHMARK(BM_SaveDocumentLines)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+void BM_OpenDocumentLines(benchmark::State& state) {
+    Workstation& w = workstation();
+    double bareMs = 0, screenMs = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(w.bare, kDetailSql, -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, kBigOrder, -1, SQLITE_STATIC);
+        int rows = 0;
+        const int columns = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            ++rows;
+        }
+        sqlite3_finalize(st);
+        bareMs += msSince(t);
+
+        // The browse row the screen follows.
+        DataSet browse;
+        browse.setConnection(w.module->SysConnect);
+        browse.setCommandText(QStringLiteral("select po_no from pomaster where po_no='%1'")
+                                  .arg(QLatin1String(kBigOrder)));
+        browse.open();
+        DataSource source(&browse);
+        t = Clock::now();
+        Tf_moduleinsert screen;
+        screen.q_m->setDataSource(&source);
+        screen.OpenModuleForm("fpo", "bench");
+        screen.Q_d->fetchAll();
+        const double ms = msSince(t);
+        screenMs += ms;
+        if (screen.Q_d->recordCount() != rows) state.SkipWithError("row counts differ");
+        state.SetIterationTime(ms / 1000.0);
+    }
+    const double it = double(state.iterations());
+    state.counters["bare_ms"] = bareMs / it;
+    state.counters["screen_ms"] = screenMs / it;
+    state.counters["ratio"] = screenMs / bareMs;
+}
+BENCHMARK(BM_OpenDocumentLines)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+namespace kelu::data {
+class DataSet;
+class Field;
+} // namespace kelu::data
+
+namespace kelu::client {
+
+// A business document's status column: "OP" approved, "NA" not approved
+// (new, or an approval cancelled), "FP" audited.
+inline const char* const kStatusApproved = "OP";
+inline const char* const kStatusNotApproved = "NA";
+inline const char* const kStatusAudited = "FP";
+
+// What the approval screens say when their status column is missing or no
+// row is selected.
+inline const char* const kNoStatusColumn =
+    "have not Opfield or opfield is error or you must selected some rows.please input on "
+    "formdefine";
+
+// True when the current record's field "status" (any case), trimmed, is
+// exactly "OP" or "FP": such a document is not saved or deleted.
+bool IsApprovedDocument(const kelu::data::DataSet& dataSet);
+
+// Says why and returns true when the current record is an approved
+// document: saving gives "單據已經批準(審核),不能進行修改操作......",
+// deleting "數據已經批準(審核),不能進行修改操作......".
+enum class DocumentChange { Save, Delete };
+bool RefuseChangeOfApprovedDocument(const kelu::data::DataSet& dataSet, DocumentChange change);
+
+// Whether a batch update of the dataset writes this field: it must be a
+// column of the table the dataset saves to, not one joined from another
+// table or computed.
+bool IsSavedField(kelu::data::DataSet& dataSet, const kelu::data::Field& field);
+
+// Sets a field to a value even where the screen shows it read-only: a
+// status or date column locked for typing is still the approval's to write.
+void SetFieldValue(kelu::data::Field& field, const QVariant& value);
+
+// Checks, before anything is written, that the status column is saved with
+// the dataset; otherwise says so and returns false.
+bool CheckStatusColumnIsSaved(kelu::data::DataSet& dataSet, const kelu::data::Field& field);
+
+} // namespace kelu::client

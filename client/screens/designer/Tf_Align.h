@@ -1,0 +1,50 @@
+#pragma once
+
+#include "client/foundation/captions/Tf_CompBasic.h"
+#include "client/screens/controls/ControlLook.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace kelu::client {
+
+// The bounds, colours and password character of one designed control.
+class Tf_Align : public Tf_CompBasic {
+    Q_OBJECT
+public:
+    explicit Tf_Align(QWidget* parent = nullptr);
+
+    QSpinBox* speTop;
+    QSpinBox* speleft;
+    QSpinBox* speheig;
+    QSpinBox* spwidth;
+    QLineEdit* etPWC;
+    QLabel* Edit1; // the sample of colour and font colour
+    QPushButton* BitBtn4;
+    QPushButton* BitBtn5;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+
+    TColor sampleColor() const { return sampleColor_; }
+    TColor sampleFontColor() const { return sampleFontColor_; }
+    void setSample(TColor color, TColor fontColor);
+
+    void BitBtn4Click(); // colour of the sample
+    void BitBtn5Click(); // font of the sample (the control takes its colour)
+    void BitBtn3Click(); // font colour of the sample; bound to no button
+
+    // Runs the dialog for a control of a designed surface and applies what
+    // OK gives: bounds for every control, colours and password character
+    // for edits, colours for labels. Nothing happens without a control.
+    static void AlignControl(QWidget* control);
+
+private:
+    void showSample();
+
+    TColor sampleColor_ = kColorMoneyGreen;
+    TColor sampleFontColor_ = kColorWindowText;
+};
+
+} // namespace kelu::client

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+#include <vector>
+
+namespace kelu::report {
+
+// A template file that cannot be read: the message names the file, the line
+// and what is wrong with it.
+class TemplateError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class BandKind { Title, PageHeader, Master, Detail, Summary, PageFooter };
+enum class ItemKind { Text, Field, System, Line, Picture };
+enum class SystemValue { PageNumber, PageCount, PageOfPages, Date, Time, DateTime, Caption };
+enum class Align { Left, Center, Right };
+
+// One placed element of a band. Positions and sizes are millimetres from the
+// band's top left corner.
+struct ReportItem {
+    ItemKind kind = ItemKind::Text;
+    double x = 0, y = 0, width = 30, height = 6;
+    QString text;     // Text: the text; Field: text shown before the value
+    QString pipeline; // Field, Picture from a field: the pipeline's name
+    QString field;    // Field, Picture from a field: the column's name
+    QString format;   // Field: a date format, or "0.00" for decimals
+    SystemValue system = SystemValue::PageNumber;
+    QString fontFamily;
+    double fontSize = 10; // points
+    bool bold = false;
+    bool italic = false;
+    Align align = Align::Left;
+    double lineWidth = 0.2; // Line: pen width in millimetres
+    QByteArray picture;     // Picture: the image file's bytes
+
+    bool operator==(const ReportItem&) const = default;
+};
+
+struct ReportBand {
+    BandKind kind = BandKind::Detail;
+    double height = 8; // millimetres
+    std::vector<ReportItem> items;
+
+    bool operator==(const ReportBand&) const = default;
+};
+
+// A report layout: page, bands in the order they print, and the pipeline the
+// detail band runs over.
+struct ReportTemplate {
+    static constexpr int CurrentVersion = 1;
+
+    double pageWidth = 215.9; // Letter, millimetres
+    double pageHeight = 279.4;
+    double marginLeft = 6.35, marginTop = 6.35, marginRight = 6.35, marginBottom = 6.35;
+    QString mainPipeline = QStringLiteral("PdpDetail");
+    QString documentName = QStringLiteral("Report");
+    std::vector<ReportBand> bands;
+
+    ReportBand* band(BandKind kind);
+    const ReportBand* band(BandKind kind) const;
+    bool operator==(const ReportTemplate&) const = default;
+
+    // The text of the file. The first line names the format and its version;
+    // read() refuses a newer version instead of guessing at it.
+    QString toText() const;
+    static ReportTemplate fromText(const QString& text, const QString& source = {});
+
+    // Reads a file; throws TemplateError when it cannot be read or parsed.
+    static ReportTemplate load(const QString& path);
+    // Writes through a temporary file renamed into place, so a failed write
+    // leaves the old file as it was. Throws TemplateError.
+    void save(const QString& path) const;
+};
+
+QString bandKindName(BandKind k);
+QString itemKindName(ItemKind k);
+QString systemValueName(SystemValue v);
+QString alignName(Align a);
+
+} // namespace kelu::report

@@ -1,0 +1,300 @@
+#include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/TWkdbgrid.h"
+#include "client/foundation/startup/FormDefQuery.h"
+#include "client/screens/actions/DataSetActions.h"
+#include "client/screens/approval/DocumentStatus.h"
+#include "client/screens/approval/TF_OpNa.h"
+#include "client/screens/approval/TF_opdet.h"
+#include "client/screens/approval/Tf_singbrowser.h"
+#include "client/screens/browse/TF_insert.h"
+#include "client/screens/entry/TF_singinsert.h"
+#include "platform/data/DataError.h"
+#include "platform/data/Field.h"
+#include "platform/gui/Colors.h"
+#include "tests/client/screens/approval/ApprovalFixture.h"
+
+#include <QItemSelectionModel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolButton>
+
+using namespace kelu::client;
+using kelu::data::DataError;
+
+namespace {
+
+class ApprovalScreenTest : public kelu::test::PanelScreenTest {
+protected:
+    TF_OpNa* openApproval(const QString& form = "fpoop") {
+        OpenFormDefinition(form, "opna");
+        OpenApprovalScreen(form, "採購訂單審核");
+        const auto subs = main->mdiArea->subWindowList(QMdiArea::CreationOrder);
+        return subs.isEmpty() ? nullptr : qobject_cast<TF_OpNa*>(subs.last()->widget());
+    }
+    void select(TF_OpNa* s, std::initializer_list<int> rows) {
+        QItemSelection selection;
+        for (const int row : rows)
+            selection.select(s->db->model()->index(row, 0), s->db->model()->index(row, 0));
+        s->db->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
+    }
+    QList<int> selected(TF_OpNa* s) {
+        QList<int> rows;
+        for (const QModelIndex& i : s->db->selectionModel()->selectedRows())
+            rows << i.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    void setRights(const char* opop, const char* naop, const char* fpop, const char* detailop) {
+        db().execute("delete from kluserline where usercode='admin' and formname='fpoop'");
+        db().execute("insert into kluserline (usercode,formname,opop,naop,fpop,detailop) values "
+                     "('admin','fpoop',:o,:n,:f,:d)",
+                     {{"o", opop}, {"n", naop}, {"f", fpop}, {"d", detailop}});
+    }
+};
+
+TEST_P(ApprovalScreenTest, SelectedRowsAreWrittenInOneSaveAndAFailedSaveWritesNothing) {
+    TF_OpNa* s = openApproval();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->objectName(), "fpoop");
+    EXPECT_EQ(s->StatusField(), "status");
+    ASSERT_EQ(s->q_brow->recordCount(), 20);
+    const QString before = statuses();
+    EXPECT_EQ(before, "NA,OP,OP,FP,FP,OP,OP,NA,FP,OP,OP,NA");
+
+    select(s, {0, 7, 11});
+    s->TbOpClick();
+    EXPECT_EQ(statuses(), "OP,OP,OP,FP,FP,OP,OP,OP,FP,OP,OP,OP");
+    EXPECT_EQ(document("24000001"), "OP||"); // the screen writes no date
+
+    refuseUpdates("pomaster");
+    select(s, {1, 3});
+    s->q_brow->setRecNo(6);
+    EXPECT_THROW(s->TbNaClick(), DataError);
+    EXPECT_EQ(statuses(), "OP,OP,OP,FP,FP,OP,OP,OP,FP,OP,OP,OP");
+    EXPECT_EQ(s->q_brow->pendingCount(), 0);
+    EXPECT_EQ(selected(s), (QList<int>{1, 3}));
+    EXPECT_EQ(s->q_brow->recNo(), 6);
+    s->q_brow->setRecNo(2);
+    EXPECT_EQ(s->q_brow->fieldByName("status")->asString().trimmed(), "OP");
+    allowUpdates("pomaster");
+    s->TbNaClick(); // the kept selection, once more
+    EXPECT_EQ(statuses(), "OP,NA,OP,NA,FP,OP,OP,OP,FP,OP,OP,OP");
+
+    s->db->selectionModel()->clearSelection();
+    s->TbFpClick();
+    EXPECT_EQ(messages_->texts().last(),
+              "have not Opfield or opfield is error or you must selected some rows.please input "
+              "on formdefine");
+}
+
+TEST_P(ApprovalScreenTest, RightsShowTheButtonsAndLimitItemsKeysAndDoubleClicks) {
+    struct Case {
+        const char* name;
+        bool row;
+        const char *opop, *naop, *fpop, *detailop;
+        bool op, na, fp, detail;
+    };
+    const Case cases[] = {
+        {"no rights row", false, "", "", "", "", true, true, true, true},
+        {"all granted", true, "Y ", "y", "y", " y", true, true, true, true},
+        {"approve only", true, "y", "n", "", "n", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.row)
+            setRights(c.opop, c.naop, c.fpop, c.detailop);
+        else
+            db().execute("delete from kluserline where usercode='admin' and formname='fpoop'");
+        TF_OpNa* s = openApproval();
+        ASSERT_TRUE(s);
+        EXPECT_EQ(!s->TbOp->isHidden(), c.op);
+        EXPECT_EQ(!s->TbNa->isHidden(), c.na);
+        EXPECT_EQ(!s->TbFp->isHidden(), c.fp);
+        EXPECT_EQ(s->tbcancel->isEnabled(), c.detail);
+        EXPECT_EQ(s->op->isEnabled(), c.op);
+        EXPECT_EQ(s->na->isEnabled(), c.na);
+        EXPECT_EQ(s->detail->isEnabled(), c.fp);
+        const int views = s->DetailViews().size();
+        s->dbDblClick();
+        EXPECT_EQ(s->DetailViews().size(), views + (c.detail ? 1 : 0));
+        delete s->parentWidget();
+    }
+}
+
+TEST_P(ApprovalScreenTest, RowsAreColouredByStatus) {
+    struct Case {
+        QVariant value;
+        bool coloured;
+        QColor brush;
+    };
+    const Case cases[] = {
+        {"NA", true, kelu::clSkyBlue},
+        {"na  ", true, kelu::clSkyBlue},
+        {"fp", true, kelu::clMoneyGreen},
+        {"FP", true, kelu::clMoneyGreen},
+        {"OP", false, {}},
+        {QVariant(QMetaType::fromType<QString>()), false, {}},
+    };
+    for (const Case& c : cases) {
+        const auto colors = TF_OpNa::ColorsOfStatus(c.value);
+        EXPECT_EQ(colors.has_value(), c.coloured) << c.value.toString().toStdString();
+        if (colors) {
+            EXPECT_EQ(colors->brush, c.brush);
+        }
+    }
+    EXPECT_EQ(TF_OpNa::ColorsOfStatus("na")->font, QColor(Qt::red));
+}
+
+TEST_P(ApprovalScreenTest, DetailViewShowsTheRowAndAuditsItWithTheColumnKeptAtOpening) {
+    TF_OpNa* s = openApproval();
+    ASSERT_TRUE(s);
+    ASSERT_FALSE(s->tbcancel->isHidden());
+    s->q_brow->setRecNo(3);
+    s->tbcancelClick();
+    ASSERT_EQ(s->DetailViews().size(), 1);
+    TF_opdet* view = s->DetailViews().first();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->windowTitle(), s->windowTitle());
+    EXPECT_EQ(view->q_m->fieldByName("po_no")->asString(), "24000003");
+    // Another screen's definition opened in between changes nothing here.
+    OpenFormDefinition("fitem", "singinsert");
+    db().execute("update pomaster set remark='read again' where po_no='24000003'");
+    view->TbrefreshClick();
+    EXPECT_EQ(document("24000003"), "FP|2024-02-06|");
+    EXPECT_EQ(view->q_m->fieldByName("remark")->asString(), "read again");
+    view->tblastClick();
+    EXPECT_EQ(document("24000003"), "NA|2024-02-06|");
+    view->close();
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(s->DetailViews().size(), 1); // hidden, not freed
+    EXPECT_TRUE(messages_->texts().isEmpty());
+}
+
+TEST_P(ApprovalScreenTest, ADefinitionWithoutStatusColumnOrDetailSaysSo) {
+    db().execute("insert into form (name,type,control,conid,sqlid) values "
+                 "('fpoop2','opna','q_brow',NULL,180)");
+    TF_OpNa* s = openApproval("fpoop2");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(
+        messages_->texts(),
+        QStringList{"form.parmaters is error. pls input fopfield parmater at formdefine...."});
+    EXPECT_FALSE(s->q_brow->active());
+
+    db().execute(
+        "insert into form (name,type,control,conid,sqlid) values "
+        "('fpoop3','opna','q_brow',NULL,180), ('fpoop3','opna','q_opfield','status',NULL)");
+    TF_OpNa* t = openApproval("fpoop3");
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(t->q_brow->active());
+    EXPECT_TRUE(t->tbcancel->isHidden());
+    t->dbDblClick();
+    EXPECT_TRUE(t->DetailViews().isEmpty());
+}
+
+TEST_P(ApprovalScreenTest, ApprovalKeysWinOverTheSharedActionsOnTheGrid) {
+    TF_OpNa* s = openApproval();
+    ASSERT_TRUE(s);
+    int computed = 0;
+    clientHooks().editComputedFields = [&](TWkADOQuery&) {
+        ++computed;
+        return std::optional<QString>();
+    };
+    s->db->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(panel->Action("custDeffield")->isEnabled() ||
+                panel->Action("custDeffield")->shortcut() == QKeySequence("Ctrl+N"));
+    select(s, {4});
+    QTest::keyClick(s->db, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(computed, 0);
+    EXPECT_EQ(statuses().section(',', 4, 4), "NA");
+    select(s, {5});
+    QTest::keyClick(s->db, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(statuses().section(',', 5, 5), "FP");
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(ApprovalScreenTest, BrowseOnlyScreenIsNamedAfterTheFormShowsDetailsAndClosesOnEsc) {
+    OpenFormDefinition("fstockqry", "singbrowser");
+    OpenSingBrowser("fstockqry", "庫存查詢");
+    auto* s = qobject_cast<Tf_singbrowser*>(
+        main->mdiArea->subWindowList(QMdiArea::CreationOrder).last()->widget());
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->objectName(), "dfstockqry");
+    EXPECT_EQ(main->FindOpenScreen("fstockqry"), s);
+    EXPECT_GT(s->Q_m->recordCount(), 0);
+    EXPECT_FALSE(s->Q_m->LinkSql().isEmpty());
+    EXPECT_TRUE(s->Dbgm->ReadOnly());
+
+    s->Dbgm->setFocus();
+    QApplication::processEvents();
+    QAction* detail = panel->Action("showDetailData");
+    ASSERT_TRUE(detail->isEnabled());
+    bool shown = false;
+    messages_->expectDialog([&](QDialog& d) {
+        shown = d.objectName() == "f_linkform";
+        return QDialog::Rejected;
+    });
+    QTest::keyClick(s->Dbgm, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(shown);
+
+    QPointer<Tf_singbrowser> alive = s;
+    main->setControlPanel(nullptr); // closing would bring the panel and its login
+    QTest::keyClick(s->Dbgm, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(!alive || !alive->isVisible());
+}
+
+TEST_P(ApprovalScreenTest, EntryScreenButtonsApproveTheDocumentShownAndMoveTheListOn) {
+    db().execute("insert into sql (id,sql) values (910,'select po_no,status,opdate,fpdate from "
+                 "pomaster order by po_no prim po_no'), (911,'select * from pomaster where "
+                 "po_no=:po_no prim po_no')");
+    db().execute("insert into form (name,type,control,conid,sqlid) values "
+                 "('ftpo','singinsert','q_brow',NULL,910), ('ftpo','singinsert','q_m',NULL,911),"
+                 "('ftpo','singinsert','tablename','pomaster',NULL)");
+    db().execute("insert into kluserline (usercode,formname,opop,naop,fpop) values "
+                 "('admin','ftpo','y','y','y')");
+    OpenFormDefinition("ftpo", "singinsert");
+    OpenBrowseScreen("ftpo", "singinsert", "po");
+    auto* browse = qobject_cast<TF_insert*>(
+        main->mdiArea->subWindowList(QMdiArea::CreationOrder).last()->widget());
+    ASSERT_TRUE(browse);
+    ASSERT_TRUE(browse->q_brow->locate("po_no", QString("24000001")));
+    browse->tbcancelClick(); // view the document
+    auto* entry = qobject_cast<TF_singinsert*>(CurrentEntryScreen());
+    ASSERT_TRUE(entry);
+    entry->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(entry));
+    QApplication::processEvents();
+    ASSERT_TRUE(entry->Tbnext->isEnabled()); // 批準, through the shared action
+    entry->Tbnext->click();
+    EXPECT_EQ(document("24000001").section('|', 0, 0), "OP");
+    EXPECT_EQ(browse->q_brow->fieldByName("po_no")->asString(), "24000002");
+    EXPECT_EQ(entry->q_m->fieldByName("po_no")->asString(), "24000002");
+    entry->tblast->click(); // 取消 on the document now shown
+    EXPECT_EQ(document("24000002"), "NA||");
+    EXPECT_TRUE(messages_->texts().isEmpty());
+    delete entry;
+}
+
+TEST_P(ApprovalScreenTest, ApprovedDocumentsAreRecognisedWithCase) {
+    struct Case {
+        QVariant status;
+        bool approved;
+    };
+    const Case cases[] = {{"OP", true},  {"FP ", true}, {"op", false},
+                          {"NA", false}, {"", false},   {QVariant(), false}};
+    for (const Case& c : cases) {
+        db().execute("update pomaster set status=:s where po_no='24000001'", {{"s", c.status}});
+        TWkADOQuery q;
+        q.setConnection(&db());
+        q.setCommandText("select po_no,status from pomaster where po_no='24000001'");
+        q.open();
+        EXPECT_EQ(IsApprovedDocument(q), c.approved) << c.status.toString().toStdString();
+    }
+}
+
+KELU_INSTANTIATE_ENGINES(ApprovalScreenTest);
+
+} // namespace

@@ -1,0 +1,151 @@
+// A lost PostgreSQL server, on a throw-away server of this test's own (the
+// shared test server serves other tests running at the same time).
+
+#include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/mainwindow/Tmain.h"
+#include "client/foundation/startup/ConnectionWatch.h"
+#include "client/foundation/startup/FormDefQuery.h"
+#include "client/foundation/startup/SettingsRoutines.h"
+#include "client/foundation/startup/SysDataModule.h"
+#include "client/foundation/startup/TF_err.h"
+#include "client/screens/DataScreens.h"
+#include "client/screens/browse/TF_insert.h"
+#include "db/DemoDatabase.h"
+#include "platform/data/Connection.h"
+#include "platform/gui/ScriptedMessageService.h"
+#include "tests/support/TestApplication.h"
+
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace kelu::client;
+
+namespace {
+
+class PrivateServer {
+public:
+    PrivateServer() {
+        const QStringList versions =
+            QDir("/usr/lib/postgresql").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (versions.isEmpty()) return;
+        bin_ = "/usr/lib/postgresql/" + versions.last() + "/bin/";
+        if (!dir_.isValid()) return;
+        if (::geteuid() == 0 && !run("chown", {"postgres", dir_.path()}, false)) return;
+        port_ = 40000 + int(QRandomGenerator::global()->bounded(20000));
+        ready_ =
+            run(bin_ + "initdb", {"-D", data(), "-A", "trust", "-U", "postgres", "-E", "UTF8"}) &&
+            start();
+    }
+    ~PrivateServer() {
+        if (ready_) run(bin_ + "pg_ctl", {"-D", data(), "-m", "immediate", "stop"});
+    }
+    bool ready() const { return ready_; }
+    QString connectionString(const QString& database) const {
+        return QStringLiteral("Provider=PostgreSQL;Password=;Persist Security Info=True;User "
+                              "ID=postgres;Initial Catalog=%1;Data Source=127.0.0.1,%2")
+            .arg(database)
+            .arg(port_);
+    }
+    bool start() {
+        return run(bin_ + "pg_ctl",
+                   {"-D", data(), "-l", dir_.filePath("log"), "-w", "-t", "30", "-o",
+                    QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
+                        .arg(port_)
+                        .arg(dir_.path()),
+                    "start"});
+    }
+    bool stop() { return run(bin_ + "pg_ctl", {"-D", data(), "-m", "fast", "-w", "stop"}); }
+
+private:
+    QString data() const { return dir_.filePath("data"); }
+    // As the postgres user when run as root; bounded in time.
+    bool run(const QString& program, const QStringList& args, bool asPostgres = true) {
+        QProcess p;
+        if (asPostgres && ::geteuid() == 0)
+            p.start("runuser", QStringList{"-u", "postgres", "--", program} + args);
+        else
+            p.start(program, args);
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    }
+
+    QTemporaryDir dir_;
+    QString bin_;
+    int port_ = 0;
+    bool ready_ = false;
+};
+
+} // namespace
+
+TEST(Reconnect, TheNextActionAfterALostServerReconnectsAndKeepsTheScreen) {
+    kelu::test::application();
+    if (qEnvironmentVariableIsEmpty("KELU_TEST_PG"))
+        GTEST_SKIP() << "KELU_TEST_PG is not set: no PostgreSQL for this run";
+    PrivateServer server;
+    if (!server.ready()) GTEST_SKIP() << "no throw-away PostgreSQL server could be started";
+    {
+        kelu::data::Connection admin;
+        admin.open(server.connectionString("postgres"));
+        admin.execute("create database kelu_reconnect");
+    }
+    QTemporaryDir workstation;
+    qputenv("KELU_CONFIG_DIR", workstation.filePath("config").toUtf8());
+    QDir(workstation.path()).mkpath("config");
+    QDir(workstation.path()).mkpath("SysForm");
+    SetExeDirForTesting(workstation.path());
+    WriteLanguage("lgmudle");
+    {
+        TSysDataModule module;
+        module.SysConnect->open(server.connectionString("kelu_reconnect"));
+        module.SysConnect->execute("create extension if not exists citext");
+        kelu::db::createDemoDatabase(*module.SysConnect);
+        module.OpenSystemTables();
+        RegisterDataScreens();
+        module.Q_UserLib->setParamValue("usercode", "admin");
+        module.Q_UserLib->open();
+        kelu::ScriptedMessageService messages;
+        Tmain main;
+        main.show();
+        OpenFormDefinition("fitem", "singinsert");
+        OpenBrowseScreen("fitem", "singinsert", QStringLiteral("物料資料"));
+        auto* browse = qobject_cast<TF_insert*>(
+            main.mdiArea->subWindowList(QMdiArea::CreationOrder).last()->widget());
+        ASSERT_TRUE(browse);
+        const int rows = browse->q_brow->recordCount();
+        ASSERT_GT(rows, 0);
+
+        auto lostIsReported = [&messages] {
+            messages.expectDialog([](QDialog& dialog) {
+                const QString shown = dynamic_cast<TF_err&>(dialog).mmErr->toPlainText();
+                EXPECT_TRUE(shown.startsWith(QStringLiteral("與資料庫伺服器的連線已中斷")))
+                    << shown.toStdString();
+                return int(QDialog::Rejected);
+            });
+        };
+        ASSERT_TRUE(server.stop());
+        lostIsReported();
+        QTest::mouseClick(browse->Tbrefresh, Qt::LeftButton);
+        EXPECT_TRUE(ConnectionLost());
+        lostIsReported(); // still away: the reconnect fails and the action says so
+        QTest::mouseClick(browse->Tbrefresh, Qt::LeftButton);
+        EXPECT_EQ(messages.pending(), 0) << messages.texts().join(" | ").toStdString();
+
+        ASSERT_TRUE(server.start());
+        QTest::mouseClick(browse->Tbrefresh, Qt::LeftButton);
+        EXPECT_FALSE(ConnectionLost());
+        EXPECT_TRUE(browse->q_brow->active());
+        EXPECT_EQ(browse->q_brow->recordCount(), rows);
+        EXPECT_TRUE(messages.unexpected().isEmpty());
+    }
+    SetExeDirForTesting({});
+    qunsetenv("KELU_CONFIG_DIR");
+}

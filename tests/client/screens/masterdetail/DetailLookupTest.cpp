@@ -1,0 +1,188 @@
+#include "client/screens/masterdetail/DetailLookup.h"
+
+#include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/TWkdbgrid.h"
+#include "client/screens/masterdetail/Tf_moduleinsert.h"
+#include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
+#include "platform/data/Field.h"
+#include "tests/client/screens/masterdetail/DocumentScreenFixture.h"
+
+using namespace kelu::client;
+using kelu::data::DataSet;
+using kelu::data::DataSetState;
+
+namespace {
+
+TEST(DetailLookupStatement, ConditionGoesIntoTheWhereClauseAheadOfGroupAndOrder) {
+    struct Case {
+        const char* statement;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"select a,b from t", "select a,b from t  where c=1"},
+        {"select a from t where b='x' order by a",
+         "select a from t   where b='x'   and (c=1) order by a "},
+        {"select a,count(*) from t group by a order by a",
+         "select a,count(*) from t   where c=1 group by a  order by a "},
+        {"select a from orders where fromdate>1",
+         "select a from orders   where fromdate>1  and (c=1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        EXPECT_EQ(AddLookupCondition(QLatin1String(c.statement), "c=1").toStdString(), c.expected);
+    }
+}
+
+class DetailLookupTest : public kelu::test::DocumentScreenTest {
+protected:
+    // Types the value into the column of the current detail row and presses Enter.
+    static void typeAndEnter(Tf_moduleinsert* s, const QString& field, const QVariant& value) {
+        if (s->Q_d->isEmpty() || s->Q_d->state() == DataSetState::Browse) {
+            s->Q_d->append();
+            s->Q_d->fieldByName("qty")->setValue(1);
+            s->Q_d->post();
+        }
+        s->Dbgd->setCurrentIndex(
+            s->Dbgd->model()->index(s->Q_d->recNo() - 1, s->Dbgd->FindColumn(field)));
+        ASSERT_EQ(s->Dbgd->selectedField()->fieldName(), field);
+        s->Q_d->edit();
+        s->Q_d->fieldByName(field)->setValue(value);
+        s->dbgdKeyDown(Qt::Key_Return);
+    }
+};
+
+TEST_P(DetailLookupTest, EnterFillsTheRowFromTheTypedCodeAsABoundValue) {
+    db().execute(
+        "insert into item (item_code,item_name,unit,cost) values ('Q''1','quoted','PCS',3)");
+    db().execute("update form set conid=NULL where name='fpo' and control='QdIsNull'");
+    Tf_moduleinsert* s = newOrder();
+    ASSERT_TRUE(s);
+    typeAndEnter(s, "item_code", "R0001");
+    EXPECT_EQ(s->Q_d->fieldByName("item_name")->asString(), QStringLiteral("漆包銅線"));
+    EXPECT_EQ(s->Q_d->fieldByName("price")->asInteger(), 320);
+
+    s->Q_d->post();
+    typeAndEnter(s, "item_code", "Q'1");
+    EXPECT_EQ(s->Q_d->fieldByName("item_name")->asString(), "quoted");
+    EXPECT_TRUE(messages_->texts().isEmpty());
+
+    // Nothing found: the row keeps the typed text.
+    s->Q_d->post();
+    typeAndEnter(s, "item_code", "x' or '1'='1");
+    EXPECT_EQ(messages_->texts().value(0), QStringLiteral("數據輸入錯誤,查找數據失敗......"));
+    EXPECT_EQ(s->Q_d->fieldByName("item_code")->asString(), "x' or '1'='1");
+    EXPECT_TRUE(s->Q_d->fieldByName("item_name")->isNull());
+
+    // Columns without a lookup, and view mode, change nothing.
+    s->Q_d->post();
+    typeAndEnter(s, "remark", "R0002");
+    EXPECT_TRUE(s->Q_d->fieldByName("item_code")->isNull());
+    const int rows = s->Q_d->recordCount();
+    s->Dbgd->setCurrentIndex(s->Dbgd->model()->index(0, s->Dbgd->FindColumn("item_code")));
+    s->tbcancelClick();
+    s->dbgdKeyDown(Qt::Key_Return);
+    EXPECT_EQ(s->Q_d->recordCount(), rows);
+    EXPECT_EQ(messages_->texts().size(), 1);
+}
+
+TEST_P(DetailLookupTest, SeveralFoundRowsFillTheRowAndAppendOnesAndABlankRowIsNotSaved) {
+    // Searched by name: the first column of the statement.
+    addControl("fpo", "moduleinsert", "dbgd", "remark",
+               "select item_name,item_code,unit from item where itemtype='S' order by item_code "
+               "into item_code=item_code,unit=unit,",
+               9001);
+    Tf_moduleinsert* s = newOrder();
+    ASSERT_TRUE(s);
+    typeAndEnter(s, "remark", QStringLiteral("馬達組件"));
+    // The two motors fill the typed row and one appended row; one more stays new.
+    EXPECT_EQ(s->Q_d->state(), DataSetState::Insert);
+    const QString po = s->q_m->fieldByName("po_no")->asString();
+    s->ebpostClick();
+    EXPECT_EQ(count("select count(*) from podetail where po_no=:p", {{"p", po}}), 2);
+    EXPECT_EQ(scalar("select item_code from podetail where po_no=:p and line=2", {{"p", po}}),
+              "S1002");
+}
+
+TEST_P(DetailLookupTest, ExplosionQuantityOnEitherSideMultipliesTheOtherColumn) {
+    struct Case {
+        const char* source;
+        const char* qtyField;
+        qint64 quantity;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"qty*bomqty", "qty", 3, 6}, {"bomqty*qty", "qty", 3, 6}, {"cost*bomqty", "qty", 3, 6},
+        {"bomqty*qty", "", 3, 2},    {"bomqty*Qty", "qty", 3, 2},
+    };
+    DataSet q;
+    q.setConnection(&db());
+    q.setCommandText("select 2 as bomqty, 5.6 as cost");
+    q.open();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.source);
+        EXPECT_EQ(BomSourceValue(q, QLatin1String(k.source), QLatin1String(k.qtyField), k.quantity)
+                      .toLongLong(),
+                  k.expected);
+    }
+    EXPECT_EQ(BomSourceValue(q, "cost", "qty", 3).toDouble(), 5.6);
+}
+
+TEST_P(DetailLookupTest, DoubleClickExplodesTheBillOfMaterials) {
+    struct Case {
+        const char* name;
+        const char* item;
+        const char* bomsql; // replaces the definition's; empty keeps it
+        int linesAfter;     // of 2 lines before
+        bool fails;
+    };
+    const Case cases[] = {
+        {"eight parts", "F1001", "", 9, false},
+        {"no bill", "R0001", "", 2, false},
+        {"unknown target", "F1001",
+         "select b.citem_code,b.qty from bom b where b.cprn_code=:item_code into "
+         "item_code=citem_code,nofield=qty",
+         2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.bomsql)
+            db().execute("update sql set sql=:s where id=156", {{"s", QLatin1String(c.bomsql)}});
+        Tf_moduleinsert* s = newOrder();
+        ASSERT_TRUE(s);
+        s->Q_d->append();
+        s->Q_d->fieldByName("item_code")->setValue("R0009");
+        s->Q_d->fieldByName("qty")->setValue(1);
+        s->Q_d->append();
+        s->Q_d->fieldByName("item_code")->setValue(QLatin1String(c.item));
+        s->Q_d->fieldByName("qty")->setValue(3);
+        s->Q_d->post();
+        if (c.fails)
+            EXPECT_ANY_THROW(s->DbgdDblClick());
+        else
+            s->DbgdDblClick();
+        ASSERT_EQ(s->Q_d->recordCount(), c.linesAfter);
+        s->Q_d->first();
+        EXPECT_EQ(s->Q_d->fieldByName("item_code")->asString(), "R0009");
+        if (c.linesAfter == 9) {
+            // The exploded line is gone, the parts follow, numbered on.
+            s->Q_d->setRecNo(2);
+            EXPECT_EQ(s->Q_d->fieldByName("item_code")->asString(), "S1001");
+            EXPECT_EQ(s->Q_d->fieldByName("line")->asInteger(), 2);
+            EXPECT_TRUE(s->Q_d->locate("item_code", "R0010"));
+            EXPECT_EQ(s->Q_d->fieldByName("qty")->asInteger(), 6);
+            EXPECT_EQ(s->Q_d->fieldByName("item_name")->asString(), QStringLiteral("網罩"));
+            s->Q_d->last();
+            EXPECT_EQ(s->Q_d->fieldByName("line")->asInteger(), 9);
+        } else {
+            s->Q_d->last();
+            EXPECT_EQ(s->Q_d->fieldByName("item_code")->asString(), QLatin1String(c.item));
+        }
+        s->q_m->cancelBatch();
+        s->Q_d->cancelBatch();
+    }
+}
+
+KELU_INSTANTIATE_ENGINES(DetailLookupTest);
+
+} // namespace

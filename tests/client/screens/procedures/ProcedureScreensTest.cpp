@@ -1,0 +1,150 @@
+#include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/startup/FormDefQuery.h"
+#include "client/screens/fieldpanel/TDsFieldpanel.h"
+#include "client/screens/procedures/TF_BomRpt.h"
+#include "client/screens/procedures/Tf_initstock.h"
+#include "client/screens/procedures/Tf_mondend.h"
+#include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
+#include "tests/client/screens/ScreenFixture.h"
+
+#include <QLineEdit>
+#include <memory>
+
+using namespace kelu::client;
+
+namespace {
+
+class ProcedureScreensTest : public kelu::test::ScreenTest {
+protected:
+    QString count(const QString& where = "1 = 1") {
+        return scalar("select count(*) from mondendline where " + where);
+    }
+};
+
+TEST_P(ProcedureScreensTest, MonthEndChecksTheDateAndAsksFirst) {
+    // The demo's last closing is 2024/01/31.
+    const struct {
+        const char* name;
+        QString date;
+        int answer; // -1: no question expected, 0: No, 1: Yes
+        QString message;
+        bool runs;
+    } cases[] = {
+        {"same day", "2024/01/31", -1, QStringLiteral("你2024/01/31已經月結過,請檢查......"),
+         false},
+        {"earlier", "2023/12/31", -1, QStringLiteral("你2024/01/31已經月結過,請檢查......"), false},
+        {"later, No", "2024/02/29", 0,
+         QStringLiteral("請注意!月結以後,交易日期在2024/01/31----2024/02/29之間的所有單據(狀態=OP "
+                        "or NA )將不能做任何變更(隻能查詢),請確認......"),
+         false},
+        {"later, Yes", "2024/02/29", 1, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = count();
+        auto screen = std::make_unique<Tf_mondend>();
+        screen->FormCreate();
+        screen->Eddate->setText(c.date);
+        if (c.answer >= 0) messages_->expectQuestion(c.answer == 1);
+        const int shownBefore = int(messages_->messages().size());
+        screen->BitBtn1Click();
+        ASSERT_TRUE(messages_->unexpected().isEmpty());
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(messages_->texts().last(), c.message);
+        }
+        if (c.runs) {
+            EXPECT_NE(count("end_code = '20240229'"), "0");
+            screen->qmondendline->first();
+            EXPECT_EQ(screen->qmondendline->fieldValue("end_code").toString().trimmed(), "20240229")
+                << "the grid shows the new closing";
+        } else {
+            EXPECT_EQ(count(), before);
+            EXPECT_EQ(int(messages_->messages().size()), shownBefore + 1);
+        }
+    }
+    EXPECT_EQ(messages_->pending(), 0);
+}
+
+TEST_P(ProcedureScreensTest, MonthEndEdgeCases) {
+    auto screen = std::make_unique<Tf_mondend>();
+    screen->FormCreate();
+    screen->Eddate->setText("2024-02-30");
+    EXPECT_ANY_THROW(screen->BitBtn1Click()) << "not a date";
+
+    // A failing procedure reports its error and the grid is not read again.
+    int opened = 0;
+    screen->qmondendline->afterOpen = [&](kelu::data::DataSet&) { ++opened; };
+    if (engine() == kelu::test::Engine::SQLite)
+        db().execute("update sysproc set body = 'insert into nosuch values (1)' where name = "
+                     "'prMonCalc'");
+    else
+        db().execute("drop function prmoncalc(timestamp)");
+    screen->Eddate->setText("2024/02/29");
+    messages_->expectQuestion(true);
+    EXPECT_THROW(screen->BitBtn1Click(), kelu::data::DataError);
+    EXPECT_EQ(opened, 0);
+
+    // Without any closing every date is later than the zero date.
+    db().execute("delete from mondendline");
+    screen->BitBtn3Click();
+    EXPECT_EQ(opened, 1);
+    screen->Eddate->setText("1900/01/01");
+    messages_->expectQuestion(false);
+    screen->BitBtn1Click();
+    EXPECT_TRUE(messages_->texts().last().contains("1899/12/30----1900/01/01"));
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(ProcedureScreensTest, StockInitialisationReportsWhatTheProcedureReturned) {
+    const struct {
+        QString code;
+        QString message; // empty: none
+    } cases[] = {
+        {"D01", QStringLiteral("倉區:D01:初始化成功......")},
+        {"D01", QStringLiteral("倉區:D01:已經初始化,初始化失敗......")},
+        {"NOSUCH", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code.toStdString() + " " + c.message.toStdString());
+        Tf_initstock dialog;
+        dialog.Dsfloca->SetText(c.code);
+        const int before = int(messages_->messages().size());
+        dialog.BitBtn1Click();
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(int(messages_->messages().size()), before);
+        } else {
+            ASSERT_EQ(int(messages_->messages().size()), before + 1);
+            EXPECT_EQ(messages_->texts().last(), c.message);
+        }
+    }
+    EXPECT_EQ(scalar("select count(*) from stock where loca_code = 'D01'"),
+              scalar("select count(*) from item"));
+}
+
+TEST_P(ProcedureScreensTest, BillOfMaterialsRunsAndShowsTheResult) {
+    OpenFormDefinition("fbomrpt", "bomrpt");
+    auto screen = std::make_unique<TF_BomRpt>();
+    screen->FormCreate();
+    EXPECT_TRUE(screen->Q_show->active());
+    db().execute("delete from bomexplode");
+    screen->DfpItem->SetText("F1001");
+    screen->BitExcuClick();
+    EXPECT_GT(screen->Q_show->recordCount(), 1);
+    screen->Q_show->last();
+    EXPECT_EQ(screen->Q_show->fieldValue("root_code").toString().trimmed(), "F1001");
+    screen->BitPrintClick(); // does nothing
+    EXPECT_TRUE(messages_->messages().isEmpty());
+
+    // Without its result row the screen says so and shows nothing.
+    db().execute("delete from form where name = 'fbomrpt' and control = 'q_calcshow'");
+    OpenFormDefinition("fbomrpt", "bomrpt");
+    auto bare = std::make_unique<TF_BomRpt>();
+    bare->FormCreate();
+    EXPECT_EQ(messages_->texts(), QStringList{QStringLiteral("窗體參數錯誤,請檢查......")});
+    EXPECT_FALSE(bare->Q_show->active());
+}
+
+KELU_INSTANTIATE_ENGINES(ProcedureScreensTest);
+
+} // namespace

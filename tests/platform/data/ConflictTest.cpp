@@ -1,0 +1,151 @@
+// Saving against a second user's changes: every written column is compared,
+// and values read unchanged compare equal to what the database holds.
+#include "platform/data/DataError.h"
+#include "platform/data/DataSet.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace kelu::data;
+using namespace kelu::test;
+
+class ConflictTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const auto& d = db().dialect();
+        db().execute("create table doc (id integer primary key, title varchar(20), body " +
+                     d.textType() + ", pic " + d.blobType() + ", stamp " + d.dateTimeType() +
+                     ", amount numeric(18,4))");
+        other = database().openSecond();
+    }
+    bool postgres() const { return engine() == Engine::PostgreSQL; }
+    // Opens the rows and changes one column of row id through the dataset.
+    void edit(int id, const char* column, const QVariant& value) {
+        ds.close();
+        ds.setConnection(&db());
+        ds.setCommandText("select * from doc order by id");
+        ds.open();
+        ASSERT_TRUE(ds.locate("id", id));
+        ds.edit();
+        ds.fieldByName(column)->setValue(value);
+        ds.post();
+    }
+    QString text(const QString& sql) { return other->scalar(sql).toString(); }
+    DataSet ds;
+    std::unique_ptr<Connection> other;
+};
+KELU_INSTANTIATE_ENGINES(ConflictTest);
+
+TEST_P(ConflictTest, AnotherUsersChangeToAnyWrittenColumnIsAConflict) {
+    const QString longText = QString("長").repeated(200 * 1024);
+    struct Case {
+        const char* column;
+        QVariant initial, theirs, mine;
+    } cases[] = {
+        {"title", "t", "their title", "my title"},
+        {"body", "memo", "their memo", "my memo"},
+        {"body", longText, longText + "!", longText + "?"},
+        {"pic", QByteArray("\x01\x02", 2), QByteArray("\x01\x03", 2), QByteArray("\x09", 1)},
+        {"stamp", QDateTime(QDate(2024, 3, 4), QTime(8, 9, 10)),
+         QDateTime(QDate(2024, 3, 4), QTime(8, 9, 11)), QDateTime(QDate(2025, 1, 1), QTime(1, 2))},
+        {"amount", 12.5, 13.5, 14.5},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        ++id;
+        const QString col = QString::fromLatin1(c.column);
+        db().execute("insert into doc (id, " + col + ") values (:id, :v)",
+                     {{"id", id}, {"v", c.initial}});
+        edit(id, c.column, c.mine);
+        other->execute("update doc set " + col + " = :v where id = :id",
+                       {{"id", id}, {"v", c.theirs}});
+        EXPECT_THROW(ds.updateBatch(), ConflictError);
+        EXPECT_EQ(ds.pendingCount(), 1);
+        EXPECT_EQ(other
+                      ->scalar("select count(*) from doc where id = :id and " + col + " = :v",
+                               {{"id", id}, {"v", c.theirs}})
+                      .toInt(),
+                  1)
+            << "their change stays";
+    }
+}
+
+TEST_P(ConflictTest, ExactValuesReadUnchangedSaveWithoutFalseConflicts) {
+    // Values stored in forms and precisions that a double or a millisecond
+    // clock cannot hold, or in another text form than the program writes.
+    struct Case {
+        const char* stored; // SQL literal
+        const char* column;
+        QVariant mine;
+        const char* expect; // the value as text afterwards, on PostgreSQL
+        bool postgresOnly;
+    } cases[] = {
+        {"'2024-03-04 08:09:10.123456'", "stamp", QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)),
+         "2024-05-06 07:08:09", true},
+        {"12345678901234.5678", "amount", "98765432109876.5432", "98765432109876.5432", true},
+        {"0.0001", "amount", 2.25, "2.2500", false},
+        {"'2024-03-04T08:09:10'", "stamp", QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)), "", false},
+        {"'2024-03-04 08:09'", "stamp", QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)), "", false},
+        {"'2024-03-04 08:09:10.000'", "stamp", QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)), "",
+         false},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        if (c.postgresOnly && !postgres()) continue;
+        SCOPED_TRACE(c.stored);
+        ++id;
+        db().execute(QStringLiteral("insert into doc (id, title, %1) values (%2, 'x', %3)")
+                         .arg(c.column)
+                         .arg(id)
+                         .arg(c.stored));
+        const QString before =
+            text(QStringLiteral("select %1 from doc where id = %2").arg(c.column).arg(id));
+        // Another column saved: the exact value is left as it is.
+        edit(id, "title", "renamed");
+        ds.updateBatch();
+        EXPECT_EQ(text(QStringLiteral("select %1 from doc where id = %2").arg(c.column).arg(id)),
+                  before);
+        // The value itself saved: compared with what was read, it is no conflict.
+        edit(id, c.column, c.mine);
+        EXPECT_NO_THROW(ds.updateBatch());
+        if (postgres() && *c.expect) {
+            EXPECT_EQ(
+                text(
+                    QStringLiteral("select %1::text from doc where id = %2").arg(c.column).arg(id)),
+                c.expect);
+        }
+    }
+}
+
+TEST_P(ConflictTest, WallClockTimesReachAServerInAnotherZoneUnchanged) {
+    if (postgres()) {
+        db().execute("set time zone 'Asia/Taipei'");
+        other->execute("set time zone 'America/New_York'");
+    }
+    ds.setConnection(&db());
+    ds.setCommandText("select * from doc order by id");
+    ds.open();
+    ds.append();
+    ds.fieldByName("id")->setValue(1);
+    ds.fieldByName("stamp")->setValue(QDateTime(QDate(2024, 3, 4), QTime(8, 9, 10)));
+    ds.post();
+    ds.updateBatch();
+    const char* read = postgres() ? "select to_char(stamp, 'YYYY-MM-DD HH24:MI:SS') from doc"
+                                  : "select substr(stamp, 1, 19) from doc";
+    EXPECT_EQ(text(read), "2024-03-04 08:09:10");
+    EXPECT_EQ(other
+                  ->scalar("select count(*) from doc where stamp = :s",
+                           {{"s", QDateTime(QDate(2024, 3, 4), QTime(8, 9, 10))}})
+                  .toInt(),
+              1)
+        << "bound by another connection in another zone";
+
+    ds.requery();
+    EXPECT_EQ(ds.fieldByName("stamp")->asDateTime().time(), QTime(8, 9, 10));
+    ds.edit();
+    ds.fieldByName("stamp")->setValue(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
+    ds.post();
+    EXPECT_NO_THROW(ds.updateBatch()) << "an edited time is no false conflict";
+    EXPECT_EQ(text(read), "2024-03-04 09:00:00");
+}

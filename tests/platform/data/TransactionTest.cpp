@@ -1,0 +1,150 @@
+// Saves inside transactions that fail, are rolled back by the engine itself,
+// or save the same rows twice: rows stay pending until they are really saved,
+// and a retry writes each row exactly once.
+#include "platform/data/DataError.h"
+#include "platform/data/DataSet.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace kelu::data;
+using namespace kelu::test;
+
+class TransactionTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (engine() == Engine::SQLite) db().execute("pragma foreign_keys = on");
+        db().execute("create table head (id integer primary key, note varchar(20))");
+        db().execute("create table line (id integer primary key, head_id integer references "
+                     "head (id) deferrable initially deferred, qty integer)");
+        // A negative quantity makes the engine end the whole transaction.
+        if (engine() == Engine::SQLite) {
+            db().execute("create trigger line_check before insert on line when new.qty < 0 "
+                         "begin select raise(rollback, 'negative quantity'); end");
+        } else {
+            db().execute("create function line_check() returns trigger language plpgsql as $$ "
+                         "begin if new.qty < 0 then raise exception 'negative quantity'; end if; "
+                         "return new; end $$");
+            db().execute("create trigger line_check before insert on line for each row execute "
+                         "function line_check()");
+        }
+        for (DataSet* d : {&heads, &lines}) {
+            d->setConnection(&db());
+            d->setCommandText(d == &heads ? "select * from head order by id"
+                                          : "select * from line order by id");
+            d->open();
+        }
+    }
+    void add(DataSet& d, const QVariantList& values) {
+        d.append();
+        for (int i = 0; i < values.size(); ++i)
+            d.field(i)->setValue(values[i]);
+        d.post();
+    }
+    int count(const char* table) {
+        return db().scalar(QStringLiteral("select count(*) from %1").arg(table)).toInt();
+    }
+    // Saves both datasets in one transaction; false when it failed and was rolled back.
+    bool saveBoth() {
+        db().beginTrans();
+        try {
+            heads.updateBatch();
+            lines.updateBatch();
+            db().commitTrans();
+            return true;
+        } catch (const DataError&) {
+            if (db().inTransaction()) db().rollbackTrans();
+            return false;
+        }
+    }
+    DataSet heads, lines;
+};
+KELU_INSTANTIATE_ENGINES(TransactionTest);
+
+TEST_P(TransactionTest, AFailedTransactionLeavesEveryRowPendingForARetry) {
+    struct Case {
+        const char* what;
+        int headId;
+        int badQty;  // the engine rolls back
+        int badHead; // the commit fails
+    } cases[] = {
+        {"engine rollback", 1, -1, 1},
+        {"failed commit", 2, 1, 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().execute("delete from line");
+        db().execute("delete from head");
+        heads.requery();
+        lines.requery();
+        add(heads, {c.headId, "master"});
+        add(lines, {10, c.headId, 5});
+        add(lines, {11, c.badHead, c.badQty});
+        EXPECT_FALSE(saveBoth());
+        EXPECT_FALSE(db().inTransaction());
+        EXPECT_EQ(heads.pendingCount(), 1);
+        EXPECT_EQ(lines.pendingCount(), 2);
+        EXPECT_EQ(count("head"), 0);
+        // Nobody is locked out by a transaction left open.
+        auto other = database().openSecond();
+        other->execute("insert into head (id, note) values (500, 'other user')");
+        other->execute("delete from head where id = 500");
+
+        ASSERT_TRUE(lines.locate("id", 11));
+        lines.edit();
+        lines.fieldByName("head_id")->setValue(c.headId);
+        lines.fieldByName("qty")->setValue(1);
+        lines.post();
+        EXPECT_TRUE(saveBoth());
+        EXPECT_EQ(count("head"), 1);
+        EXPECT_EQ(count("line"), 2);
+        EXPECT_EQ(heads.pendingCount() + lines.pendingCount(), 0);
+    }
+}
+
+TEST_P(TransactionTest, AFailedCommitOfTheDataSetsOwnTransactionIsReported) {
+    add(lines, {1, 42, 1}); // no head 42 yet: the deferred key fails at commit
+    EXPECT_THROW(lines.updateBatch(), DataError);
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(lines.pendingCount(), 1);
+    db().execute("insert into head (id) values (42)");
+    lines.updateBatch();
+    EXPECT_EQ(count("line"), 1);
+    EXPECT_EQ(lines.pendingCount(), 0);
+}
+
+TEST_P(TransactionTest, SavingTheSameRowsTwiceInOneTransaction) {
+    db().execute("insert into head (id, note) values (1, 'stored')");
+    heads.requery();
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "rolled back");
+        db().beginTrans();
+        ASSERT_TRUE(heads.locate("id", 1));
+        for (const char* note : {"first", "second"}) {
+            heads.edit();
+            heads.fieldByName("note")->setValue(note);
+            heads.post();
+            EXPECT_NO_THROW(heads.updateBatch()) << note;
+        }
+        add(heads, {2, "new"});
+        heads.updateBatch();
+        heads.edit();
+        heads.fieldByName("note")->setValue("new, changed");
+        heads.post();
+        EXPECT_NO_THROW(heads.updateBatch()) << "updated, not inserted again";
+        EXPECT_EQ(heads.pendingCount(), 0);
+        if (!commit) {
+            db().rollbackTrans();
+            EXPECT_EQ(heads.pendingCount(), 2) << "both rows are pending again";
+            EXPECT_EQ(count("head"), 1);
+            heads.updateBatch();
+        } else {
+            db().commitTrans();
+        }
+        EXPECT_EQ(db().scalar("select note from head where id = 1").toString(), "second");
+        EXPECT_EQ(db().scalar("select note from head where id = 2").toString(), "new, changed");
+        EXPECT_EQ(count("head"), 2);
+        db().execute("delete from head where id = 2");
+        heads.requery();
+    }
+}

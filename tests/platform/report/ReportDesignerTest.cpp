@@ -1,0 +1,143 @@
+#include "platform/report/ReportDesigner.h"
+
+#include "platform/gui/ScriptedMessageService.h"
+#include "tests/platform/report/ReportTestSupport.h"
+#include "tests/support/TestApplication.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGraphicsView>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kelu::report;
+
+namespace {
+
+class ReportDesignerTest : public testing::Test {
+protected:
+    ReportDesignerTest() { kelu::test::application(); }
+
+    kelu::ScriptedMessageService messages;
+    ReportPipeline detail{"PdpDetail"};
+};
+
+TEST_F(ReportDesignerTest, BandsKeepPrintOrderAndItemsGoWhereTheUserWorks) {
+    ReportDesigner designer(ReportTemplate{}, {&detail});
+    designer.addBand(BandKind::PageFooter);
+    designer.addBand(BandKind::Title);
+    designer.addBand(BandKind::Detail);
+    designer.addBand(BandKind::Title); // once only
+    std::vector<BandKind> kinds;
+    for (const auto& b : designer.layout().bands)
+        kinds.push_back(b.kind);
+    EXPECT_EQ(kinds, (std::vector{BandKind::Title, BandKind::Detail, BandKind::PageFooter}));
+
+    designer.addItem(ItemKind::Text); // nothing selected: the detail band
+    EXPECT_EQ(designer.selected(), (std::pair{1, 0}));
+    designer.bindField("PdpDetail", "qty");
+    const ReportItem& bound = designer.layout().bands[1].items[0];
+    EXPECT_EQ(bound.kind, ItemKind::Field);
+    EXPECT_EQ(bound.field, "qty");
+    designer.setItemFont("Noto Sans CJK TC", 12, true, false);
+    designer.setItemAlign(Align::Right);
+    EXPECT_TRUE(designer.layout().bands[1].items[0].bold);
+    EXPECT_EQ(designer.layout().bands[1].items[0].align, Align::Right);
+    designer.addItem(ItemKind::Picture);
+    QTemporaryDir dir;
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(dir.filePath("p.png")));
+    EXPECT_TRUE(designer.setItemPicture(dir.filePath("p.png")));
+    EXPECT_FALSE(designer.layout().bands[1].items[1].picture.isEmpty());
+    EXPECT_FALSE(designer.setItemPicture(dir.filePath("none.png")));
+    EXPECT_TRUE(messages.texts().last().contains("none.png"));
+    designer.deleteSelected();
+    designer.selectItem(1, 0);
+    designer.addItem(ItemKind::Line); // into the selected item's band
+    EXPECT_EQ(designer.layout().bands[1].items.size(), 2u);
+    designer.deleteSelected();
+    EXPECT_EQ(designer.layout().bands[1].items.size(), 1u);
+    designer.removeBand(BandKind::Title);
+    EXPECT_EQ(designer.layout().bands.size(), 2u);
+}
+
+TEST_F(ReportDesignerTest, MouseMovesAndResizesItems) {
+    ReportTemplate t;
+    ReportItem it;
+    it.x = 10;
+    it.y = 2;
+    it.width = 40;
+    it.height = 8;
+    t.bands = {ReportBand{BandKind::Detail, 20, {it}}};
+    ReportDesigner designer(t, {&detail});
+    designer.show();
+    QGraphicsView* view = designer.view();
+    const double px = ReportDesigner::PixelsPerMm;
+    // Inside the item: moves it by 5 mm right and 2 mm down.
+    QPoint from = view->mapFromScene(designer.itemScenePos(0, 0) + QPointF(20, 10));
+    kelu::test::dragInView(view, from, from + QPoint(int(5 * px), int(2 * px)));
+    const ReportItem& moved = designer.layout().bands[0].items[0];
+    EXPECT_NEAR(moved.x, 15, 0.3);
+    EXPECT_NEAR(moved.y, 4, 0.3);
+    EXPECT_NEAR(moved.width, 40, 0.01);
+    // The lower right corner: resizes it by 10 mm by 4 mm.
+    designer.selectItem(0, 0);
+    from = view->mapFromScene(designer.itemScenePos(0, 0) + QPointF(40 * px - 2, 8 * px - 2));
+    kelu::test::dragInView(view, from, from + QPoint(int(10 * px), int(4 * px)));
+    const ReportItem& resized = designer.layout().bands[0].items[0];
+    EXPECT_NEAR(resized.x, 15, 0.3);
+    EXPECT_NEAR(resized.width, 50, 0.3);
+    EXPECT_NEAR(resized.height, 12, 0.3);
+}
+
+TEST_F(ReportDesignerTest, ToolBarItemsArePlacedWhereTheUserClicks) {
+    ReportTemplate t;
+    t.bands = {ReportBand{BandKind::Title, 20, {}}, ReportBand{BandKind::Detail, 10, {}}};
+    ReportDesigner designer(t, {&detail});
+    designer.show();
+    QGraphicsView* view = designer.view();
+    const double px = ReportDesigner::PixelsPerMm;
+    designer.addItem(ItemKind::Text); // a reference point: the detail band's corner
+    const QPointF corner = designer.itemScenePos(1, 0);
+    designer.armPlacement(ItemKind::Field);
+    EXPECT_TRUE(designer.placementArmed());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->mapFromScene(corner + QPointF(30 * px, 3 * px)));
+    EXPECT_FALSE(designer.placementArmed());
+    ASSERT_EQ(designer.layout().bands[1].items.size(), 2u);
+    const ReportItem& placed = designer.layout().bands[1].items[1];
+    EXPECT_EQ(placed.kind, ItemKind::Field);
+    EXPECT_NEAR(placed.x, 30, 0.5);
+    EXPECT_NEAR(placed.y, 3, 0.5);
+    EXPECT_EQ(designer.selected(), (std::pair{1, 1}));
+}
+
+TEST_F(ReportDesignerTest, FileCommandsSaveOpenAndReportErrors) {
+    QTemporaryDir dir;
+    ReportDesigner designer(ReportTemplate{}, {&detail});
+    designer.addBand(BandKind::Detail);
+    designer.addItem(ItemKind::Text);
+    const QString path = dir.filePath("a.rtm");
+    // Save with no file name yet asks for one.
+    messages.expectDialog([&](QDialog& d) {
+        EXPECT_EQ(d.objectName(), "SaveDialog");
+        dynamic_cast<QFileDialog&>(d).selectFile(path);
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(designer.saveTemplate());
+    EXPECT_EQ(designer.fileName(), path);
+    EXPECT_EQ(ReportTemplate::load(path), designer.layout());
+
+    EXPECT_FALSE(designer.saveFile(dir.filePath("missing/folder/b.rtm")));
+    EXPECT_TRUE(messages.texts().last().contains("b.rtm"));
+    EXPECT_FALSE(designer.openFile(dir.filePath("none.rtm")));
+    EXPECT_EQ(designer.fileName(), path) << "a failed open keeps the layout and its file";
+    EXPECT_EQ(designer.layout().bands.size(), 1u);
+    EXPECT_TRUE(messages.unexpected().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+#include "platform/report/ReportEngine.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/report/ReportPreview.h"
+#include "tests/platform/report/ReportTestSupport.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <memory>
+
+using namespace kelu::data;
+using namespace kelu::report;
+using namespace kelu::test;
+
+namespace {
+
+ReportItem textItem(ItemKind kind, double x, double width, const QString& text = {}) {
+    ReportItem it;
+    it.kind = kind;
+    it.x = x;
+    it.width = width;
+    it.text = text;
+    return it;
+}
+
+ReportItem fieldItem(const QString& pipeline, const QString& field, double x, double width) {
+    ReportItem it = textItem(ItemKind::Field, x, width);
+    it.pipeline = pipeline;
+    it.field = field;
+    return it;
+}
+
+// A list over PdpDetail with the company in the title, the master's current
+// record in the master band and the user and page numbers in the footer.
+ReportTemplate listTemplate() {
+    ReportTemplate t;
+    ReportBand title{BandKind::Title, 12, {fieldItem("PdpFactory", "fac_name", 0, 120)}};
+    ReportBand header{BandKind::PageHeader, 8, {textItem(ItemKind::Text, 0, 40, "Code")}};
+    ReportBand master{BandKind::Master, 8, {fieldItem("PdpMaster", "code", 0, 60)}};
+    master.items[0].text = "Master ";
+    ReportBand detail{
+        BandKind::Detail, 6, {fieldItem("PdpDetail", "code", 0, 40), fieldItem("", "qty", 50, 30)}};
+    detail.items[1].format = "0.00";
+    ReportBand summary{BandKind::Summary, 8, {textItem(ItemKind::Text, 0, 40, "End of list")}};
+    ReportItem pages = textItem(ItemKind::System, 150, 50, "Page ");
+    pages.system = SystemValue::PageOfPages;
+    ReportBand footer{BandKind::PageFooter, 8, {fieldItem("PdpUser", "username", 0, 60), pages}};
+    t.bands = {title, header, master, detail, summary, footer};
+    return t;
+}
+
+class ReportEngineTest : public EngineTest {
+protected:
+    void SetUp() override {
+        application();
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        db().execute("create table rline (code varchar(20), qty float)");
+        db().execute("create table fac (fac_name varchar(40))");
+        db().execute("insert into fac values ('Kelu Works Ltd')");
+        db().execute("create table usr (username varchar(20))");
+        db().execute("insert into usr values ('clerk7')");
+        db().beginTrans();
+        for (int i = 1; i <= Rows; ++i)
+            db().execute("insert into rline values (:c, :q)",
+                         {{"c", QStringLiteral("R%1").arg(i, 4, 10, QChar('0'))}, {"q", i * 0.5}});
+        db().commitTrans();
+        detail_ = open("select * from rline order by code");
+        master_ = open("select * from rline where code = 'R0003' or code = 'R0007' order by code");
+        factory_ = open("select * from fac");
+        user_ = open("select * from usr");
+        pMaster_.setDataSet(master_.get());
+        pDetail_.setDataSet(detail_.get());
+        pFactory_.setDataSet(factory_.get());
+        pUser_.setDataSet(user_.get());
+    }
+
+    std::unique_ptr<DataSet> open(const QString& sql) {
+        auto ds = std::make_unique<DataSet>();
+        ds->setConnection(&db());
+        ds->setCommandText(sql);
+        ds->open();
+        return ds;
+    }
+
+    std::vector<const ReportPipeline*> pipelines() const {
+        return {&pMaster_, &pDetail_, &pFactory_, &pUser_};
+    }
+
+    static constexpr int Rows = 150;
+    std::unique_ptr<DataSet> detail_, master_, factory_, user_;
+    ReportPipeline pMaster_{"PdpMaster"}, pDetail_{"PdpDetail"}, pFactory_{"PdpFactory"},
+        pUser_{"PdpUser"};
+};
+
+TEST_P(ReportEngineTest, PdfHoldsEveryRowTheCompanyAndPageNumbers) {
+    detail_->setRecNo(10);
+    master_->last();
+    ReportEngine engine(listTemplate(), pipelines());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("list.pdf");
+    renderToPdf(engine, pdf);
+    QString error;
+    const QString text = pdfText(pdf, &error);
+    ASSERT_FALSE(text.isEmpty()) << error.toStdString();
+
+    const int pages = engine.pageCount();
+    EXPECT_GT(pages, 2);
+    for (int i = 1; i <= Rows; ++i)
+        EXPECT_TRUE(text.contains(QStringLiteral("R%1").arg(i, 4, 10, QChar('0')))) << i;
+    EXPECT_TRUE(text.contains("75.00")) << "the format gives two decimals";
+    EXPECT_TRUE(text.contains("Kelu Works Ltd"));
+    EXPECT_TRUE(text.contains("Master R0007")) << "the master's current record";
+    EXPECT_EQ(text.count("clerk7"), pages);
+    EXPECT_EQ(text.count("Code"), pages) << "page header on every page";
+    for (int p = 1; p <= pages; ++p)
+        EXPECT_TRUE(text.contains(QStringLiteral("Page %1 / %2").arg(p).arg(pages))) << p;
+    EXPECT_TRUE(text.contains("End of list"));
+    EXPECT_EQ(text.count("Kelu Works Ltd"), 1) << "the title prints once";
+
+    // Reading by position left the screens' cursors where they were.
+    EXPECT_EQ(detail_->recNo(), 10);
+    EXPECT_EQ(master_->recNo(), 2);
+}
+
+TEST_P(ReportEngineTest, LaysOutAPageAtATimeAndPagesDoNotOverflow) {
+    ReportEngine stepwise(listTemplate(), pipelines());
+    EXPECT_FALSE(stepwise.layoutMore(1));
+    EXPECT_GE(stepwise.pageCount(), 1);
+    EXPECT_LT(stepwise.rowsDone(), Rows);
+    EXPECT_TRUE(stepwise.pageText(0).contains("Page 1 / …")) << "total not known yet";
+    while (!stepwise.layoutMore(1)) {
+    }
+    ReportEngine whole(listTemplate(), pipelines());
+    whole.layoutAll();
+    ASSERT_EQ(stepwise.pageCount(), whole.pageCount());
+    const ReportTemplate t = listTemplate();
+    for (int p = 0; p < whole.pageCount(); ++p) {
+        EXPECT_EQ(stepwise.pageText(p), whole.pageText(p));
+        for (const auto& placed : whole.page(p).items)
+            EXPECT_LE(placed.rect.bottom(), t.pageHeight - t.marginBottom + 1e-6);
+    }
+}
+
+TEST_P(ReportEngineTest, PreviewShowsTheFirstPageBeforeTheRest) {
+    ReportPreview preview(std::make_unique<ReportEngine>(listTemplate(), pipelines()));
+    EXPECT_FALSE(preview.engine().finished());
+    const int shownFirst = preview.pageList()->count();
+    EXPECT_FALSE(preview.progress()->isHidden());
+    preview.finishLayout();
+    const int pages = preview.engine().pageCount();
+    EXPECT_LT(shownFirst, pages) << "the first page showed before the rest was laid out";
+    EXPECT_EQ(preview.pageList()->count(), pages);
+    EXPECT_TRUE(preview.progress()->isHidden());
+    EXPECT_TRUE(preview.findNext("R0150"));
+    EXPECT_EQ(preview.currentPage(), pages);
+    EXPECT_TRUE(preview.findNext("r0001")) << "search ignores case and wraps";
+    EXPECT_EQ(preview.currentPage(), 1);
+}
+
+TEST_P(ReportEngineTest, AReportKeepsTheDataItWasMadeOn) {
+    ReportEngine engine(listTemplate(), pipelines());
+    EXPECT_FALSE(engine.layoutMore(1));
+    pDetail_.setDataSet(master_.get()); // the next print hands other data
+    engine.layoutAll();
+    EXPECT_TRUE(engine.pageText(engine.pageCount() - 1).contains("R0150"));
+}
+
+TEST_P(ReportEngineTest, FreedDatasetLeavesItsPipelineEmpty) {
+    DataSource source(detail_.get());
+    ReportPipeline viaSource("PdpDetail");
+    viaSource.setDataSource(&source);
+    EXPECT_EQ(viaSource.rowCount(), Rows);
+    detail_.reset();
+    master_.reset();
+    EXPECT_EQ(pDetail_.dataSet(), nullptr);
+    EXPECT_EQ(viaSource.dataSet(), nullptr);
+    EXPECT_EQ(viaSource.rowCount(), 0);
+
+    ReportEngine engine(listTemplate(), {&pMaster_, &viaSource, &pFactory_, &pUser_});
+    engine.layoutAll();
+    EXPECT_EQ(engine.pageCount(), 1);
+    const QString text = engine.pageText(0);
+    EXPECT_TRUE(text.contains("Kelu Works Ltd"));
+    EXPECT_FALSE(text.contains("R0001"));
+}
+
+KELU_INSTANTIATE_ENGINES(ReportEngineTest);
+
+} // namespace

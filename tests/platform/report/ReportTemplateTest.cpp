@@ -1,0 +1,113 @@
+#include "platform/report/ReportTemplate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kelu::report;
+
+namespace {
+
+ReportTemplate sample() {
+    ReportTemplate t;
+    t.pageWidth = 210;
+    t.pageHeight = 297;
+    t.marginLeft = 10;
+    t.documentName = QStringLiteral("訂單 \"列表\"");
+    ReportBand title{BandKind::Title, 20, {}};
+    ReportItem text;
+    text.text = QStringLiteral("公司 = \\ 名稱\n第二行");
+    text.fontFamily = QStringLiteral("Noto Sans CJK TC");
+    text.fontSize = 14.5;
+    text.bold = true;
+    text.align = Align::Center;
+    title.items.push_back(text);
+    ReportItem pic;
+    pic.kind = ItemKind::Picture;
+    pic.picture = QByteArray("\x89PNG\r\n\x1a\n\0\1\2", 11);
+    title.items.push_back(pic);
+    ReportBand detail{BandKind::Detail, 6.5, {}};
+    ReportItem field;
+    field.kind = ItemKind::Field;
+    field.pipeline = QStringLiteral("PdpDetail");
+    field.field = QStringLiteral("qty");
+    field.format = QStringLiteral("0.00");
+    field.align = Align::Right;
+    field.x = 120.25;
+    detail.items.push_back(field);
+    ReportBand footer{BandKind::PageFooter, 8, {}};
+    ReportItem page;
+    page.kind = ItemKind::System;
+    page.system = SystemValue::PageOfPages;
+    page.italic = true;
+    footer.items.push_back(page);
+    ReportItem line;
+    line.kind = ItemKind::Line;
+    line.lineWidth = 0.5;
+    line.height = 0;
+    footer.items.push_back(line);
+    t.bands = {title, detail, footer};
+    return t;
+}
+
+} // namespace
+
+TEST(ReportTemplate, RoundTripThroughTextAndFile) {
+    const ReportTemplate t = sample();
+    EXPECT_EQ(ReportTemplate::fromText(t.toText()), t);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("orders.rtm");
+    t.save(path);
+    const ReportTemplate loaded = ReportTemplate::load(path);
+    EXPECT_EQ(loaded, t);
+    // Saving what was loaded gives the same file.
+    loaded.save(dir.filePath("again.rtm"));
+    QFile a(path), b(dir.filePath("again.rtm"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file left";
+}
+
+TEST(ReportTemplate, BadFilesGiveClearErrors) {
+    const QString head = QStringLiteral("kelu-report-template 1\n");
+    const struct {
+        QString text;
+        const char* mentions;
+    } cases[] = {
+        {QString(), "空的"},
+        {QStringLiteral("hello world\n"), "不是報表範本"},
+        {QStringLiteral("kelu-report-template 2\nband kind=detail\n"), "較新的版本 (2)"},
+        {QStringLiteral("kelu-report-template x\n"), "版本號無效"},
+        {head + "item kind=text\n", "第 2 行"},
+        {head + "band kind=detail height=abc\n", "height"},
+        {head + "band kind=middle\n", "middle"},
+        {head + "band kind=detail\nband kind=detail\n", "重複"},
+        {head + "band kind=detail\nitem kind=field x=1\n", "field"},
+        {head + "band kind=detail\nitem kind=text text=\"open\n", "引號"},
+        {head + "band kind=detail colour=red\n", "colour"},
+        {head + "frame x=1\n", "frame"},
+        {head + "page width=100 left=60 right=50\n", "頁邊距"},
+        {head + "band kind=detail\nitem kind=picture data=@@@\n", "圖片"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReportTemplate::fromText(c.text, QStringLiteral("x.rtm"));
+            ADD_FAILURE() << "accepted: " << c.text.toStdString();
+        } catch (const TemplateError& e) {
+            const QString message = QString::fromUtf8(e.what());
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.mentions))) << message.toStdString();
+            EXPECT_TRUE(message.contains("x.rtm")) << message.toStdString();
+        }
+    }
+}
+
+TEST(ReportTemplate, MissingFileAndFailedSaveKeepTheOldFile) {
+    EXPECT_THROW(ReportTemplate::load("/nonexistent/a.rtm"), TemplateError);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("keep.rtm");
+    sample().save(path);
+    EXPECT_THROW(sample().save(dir.filePath("no/such/folder/x.rtm")), TemplateError);
+    EXPECT_EQ(ReportTemplate::load(path), sample());
+}
