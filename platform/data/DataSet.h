@@ -260,6 +260,7 @@ private:
     bool bof_ = true;
     bool eof_ = true;
     std::vector<QVariant> buffer_;
+    std::vector<bool> touched_; // fields given a value since edit()
     bool modified_ = false;
     int insertPosition_ = -1;
     std::size_t filterRow_ = SIZE_MAX;

@@ -24,6 +24,7 @@ void DataSet::edit() {
     buffer_.resize(fields_.size());
     for (std::size_t c = 0; c < fields_.size(); ++c)
         buffer_[c] = store_.value(row, int(c));
+    touched_.assign(fields_.size(), false);
     modified_ = false;
     setState(DataSetState::Edit);
     doAfterEdit();
@@ -86,7 +87,8 @@ void DataSet::post() {
         // Values left as they were keep their stored form (exact digits,
         // microseconds) instead of going through the buffer's QVariant.
         for (std::size_t c = 0; c < fields_.size(); ++c)
-            if (buffer_[c] != store_.value(row, int(c))) store_.setValue(row, int(c), buffer_[c]);
+            if (c < touched_.size() && touched_[c] && buffer_[c] != store_.value(row, int(c)))
+                store_.setValue(row, int(c), buffer_[c]);
         buffer_.clear();
         modified_ = false;
         setState(DataSetState::Browse);
