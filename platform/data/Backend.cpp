@@ -1,6 +1,7 @@
 #include "platform/data/Backend.h"
 
 #include "platform/data/DataError.h"
+#include "platform/data/PgBackend.h"
 #include "platform/data/RecordStore.h"
 
 #include <QDate>
@@ -640,6 +641,14 @@ std::unique_ptr<Backend> Backend::createSqlite(QSqlDatabase& db) {
 }
 
 std::unique_ptr<Backend> Backend::createQtSql(QSqlDatabase& db, bool postgres) {
+    if (postgres) {
+        const QVariant h = db.driver()->handle();
+        if (h.isValid() &&
+            (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0)) {
+            if (PGconn* conn = *static_cast<PGconn* const*>(h.constData()))
+                return createPgBackend(conn);
+        }
+    }
     return std::make_unique<QtSqlBackend>(db, postgres);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/Field.h"
+#include "platform/data/OriginalRows.h"
 #include "platform/data/RecordStore.h"
 #include "platform/data/Types.h"
 
@@ -196,11 +197,11 @@ private:
         Discarded = 4, // an inserted row deleted again, or a deleted row saved
         StatusMask = 7,
     };
-    // How a row saved inside a caller's transaction stood before that save.
+    // How a row saved inside a caller's transaction stood before that save;
+    // its originals then, if it had any, are in savedOriginals_.
     struct SavedState {
         std::uint8_t flag;
         bool hasOriginals;
-        std::vector<QVariant> originals;
     };
 
     struct ColumnTarget; // how one field maps to the update table
@@ -248,8 +249,9 @@ private:
     std::vector<ColumnInfo> columns_;
     RecordStore store_;
     std::vector<std::uint8_t> flags_;
-    std::unordered_map<std::size_t, std::vector<QVariant>> originals_;
+    OriginalRows originals_;
     std::unordered_map<std::size_t, SavedState> savedInTransaction_;
+    OriginalRows savedOriginals_;
     std::vector<std::uint32_t> order_;
     std::unique_ptr<Cursor> cursor_;
     qint64 fetchedFromCursor_ = 0;
@@ -258,6 +260,7 @@ private:
     bool bof_ = true;
     bool eof_ = true;
     std::vector<QVariant> buffer_;
+    std::vector<bool> touched_; // fields given a value since edit()
     bool modified_ = false;
     int insertPosition_ = -1;
     std::size_t filterRow_ = SIZE_MAX;

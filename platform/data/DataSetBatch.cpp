@@ -4,6 +4,8 @@
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
 
+#include <functional>
+#include <string>
 #include <unordered_map>
 
 namespace kelu::data {
@@ -12,6 +14,8 @@ struct DataSet::ColumnTarget {
     int field;
     QString column; // as the database spells it
     QString quoted;
+    QString equals; // "column = ?" in the form the engine compares this column by
+    char mark;      // stands for equals in a statement's shape
 };
 
 namespace {
@@ -93,7 +97,17 @@ void DataSet::updateBatch() {
         bool duplicate = false;
         for (const ColumnTarget& t : targets)
             duplicate = duplicate || t.column.compare(col, Qt::CaseInsensitive) == 0;
-        if (!duplicate) targets.push_back({f->index(), col, dialect.quoteIdentifier(col)});
+        if (duplicate) continue;
+        // Dates and times parsed from the stored text compare as instants,
+        // whatever text form the engine holds them in.
+        FieldType type = f->dataType();
+        if ((type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time) &&
+            store_.columnKind(f->index()) != RecordStore::Kind::Int)
+            type = FieldType::Unknown;
+        const QString quoted = dialect.quoteIdentifier(col);
+        const QString equals = dialect.equalsParameter(quoted, type);
+        targets.push_back({f->index(), col, quoted, equals,
+                           equals == quoted + QLatin1String(" = ?") ? 'v' : char('a' + int(type))});
     }
     if (targets.empty())
         throw DataError(QStringLiteral("無法保存：沒有一個欄位屬於資料表 %1。").arg(table));
@@ -114,8 +128,14 @@ void DataSet::updateBatch() {
     }
 
     const QString qtable = dialect.quoteIdentifier(table);
+    // Rows whose statements have the same shape (the same columns set, the
+    // same originals null, each column compared in its own form) share one
+    // statement text, which the engine then prepares once for the whole batch.
+    // Whatever changes a statement's text must show in its shape.
+    std::unordered_map<std::string, QString> shared;
+    std::string shape;
     auto where = [&](std::size_t row, const std::vector<const ColumnTarget*>& extra,
-                     QVariantList& values) {
+                     QVariantList& values, QString* terms) {
         // Every column written is compared, long texts and pictures too: a
         // change another user made to it since it was read is a conflict.
         std::vector<const ColumnTarget*> cols = keyTargets;
@@ -130,25 +150,25 @@ void DataSet::updateBatch() {
                 if (!isKey) cols.push_back(t);
             }
         }
-        QString terms;
         for (const ColumnTarget* t : cols) {
-            if (!terms.isEmpty()) terms += QLatin1String(" and ");
+            if (terms && !terms->isEmpty()) *terms += QLatin1String(" and ");
             const QVariant old = originalValue(row, t->field);
             if (old.isNull() || !old.isValid()) {
-                terms += t->quoted + QLatin1String(" is null");
+                if (terms) *terms += t->quoted + QLatin1String(" is null");
+                shape += 'n';
             } else {
-                // Dates and times parsed from the stored text compare as
-                // instants, whatever text form the engine holds them in.
-                FieldType type = fields_[std::size_t(t->field)]->dataType();
-                if ((type == FieldType::Date || type == FieldType::DateTime ||
-                     type == FieldType::Time) &&
-                    store_.columnKind(t->field) != RecordStore::Kind::Int)
-                    type = FieldType::Unknown;
-                terms += dialect.equalsParameter(t->quoted, type);
+                if (terms) *terms += t->equals;
                 values.append(old);
+                shape += t->mark;
             }
         }
-        return terms;
+    };
+    // The statement of a row's shape, built the first time the shape comes.
+    auto sharedText = [&](const std::function<QString()>& build) -> const QString& {
+        const std::string key = shape;
+        auto it = shared.find(key);
+        if (it == shared.end()) it = shared.emplace(key, build()).first;
+        return it->second;
     };
     auto requireOne = [&](qint64 n, std::size_t row, const char* what) {
         if (n == 1) return;
@@ -180,27 +200,42 @@ void DataSet::updateBatch() {
     try {
         for (std::size_t row : deletes) {
             QVariantList values;
-            const QString w = where(row, {}, values);
-            requireOne(db.executePositional("delete from " + qtable + " where " + w, values), row,
-                       "刪除");
+            shape = "d";
+            where(row, {}, values, nullptr);
+            const QString& sql = sharedText([&] {
+                QVariantList unused;
+                QString w;
+                where(row, {}, unused, &w);
+                return "delete from " + qtable + " where " + w;
+            });
+            requireOne(db.executePositional(sql, values), row, "刪除");
         }
         for (std::size_t row : updates) {
             std::vector<const ColumnTarget*> changed;
             for (const ColumnTarget& t : targets)
-                if (!sameValue(originalValue(row, t.field), store_.exactValue(row, t.field)))
+                if (!originals_.surelySame(row, t.field, store_) &&
+                    !sameValue(originalValue(row, t.field), store_.exactValue(row, t.field)))
                     changed.push_back(&t);
             if (changed.empty()) continue;
             QVariantList values;
-            QString sets;
+            shape = "u";
             for (const ColumnTarget* t : changed) {
-                if (!sets.isEmpty()) sets += QLatin1String(", ");
-                sets += t->quoted + QLatin1String(" = ?");
                 values.append(store_.exactValue(row, t->field));
+                shape += std::to_string(t - targets.data()) + ',';
             }
-            const QString w = where(row, changed, values);
-            requireOne(
-                db.executePositional("update " + qtable + " set " + sets + " where " + w, values),
-                row, "修改");
+            where(row, changed, values, nullptr);
+            const QString& sql = sharedText([&] {
+                QString sets;
+                for (const ColumnTarget* t : changed) {
+                    if (!sets.isEmpty()) sets += QLatin1String(", ");
+                    sets += t->quoted + QLatin1String(" = ?");
+                }
+                QVariantList unused;
+                QString w;
+                where(row, changed, unused, &w);
+                return "update " + qtable + " set " + sets + " where " + w;
+            });
+            requireOne(db.executePositional(sql, values), row, "修改");
         }
         // Rows with the same columns filled share one statement text, so the
         // engine prepares it once for the whole batch.
@@ -271,12 +306,9 @@ void DataSet::updateBatch() {
     auto settle = [&](const std::vector<std::size_t>& rows) {
         for (std::size_t r : rows) {
             if (!own && !savedInTransaction_.count(r)) {
-                SavedState before{flags_[r], false, {}};
-                if (const auto it = originals_.find(r); it != originals_.end()) {
-                    before.hasOriginals = true;
-                    before.originals = it->second;
-                }
-                savedInTransaction_.emplace(r, std::move(before));
+                const bool had = originals_.has(r);
+                if (had) savedOriginals_.keepFrom(r, originals_);
+                savedInTransaction_.emplace(r, SavedState{flags_[r], had});
             }
             flags_[r] = flags_[r] == Deleted ? Discarded : Unmodified;
             originals_.erase(r);
@@ -297,6 +329,7 @@ void DataSet::updateBatch() {
 
 void DataSet::forgetSavedState() {
     savedInTransaction_.clear();
+    savedOriginals_.clear();
     awaitingCommit_ = false;
     disconnect(commitLink_);
     disconnect(rollbackLink_);
@@ -322,14 +355,12 @@ void DataSet::restoreSavedState() {
                 flags_[r] = Modified;
             }
             if (before.hasOriginals) {
-                originals_[r] = std::move(before.originals);
-            } else if (!originals_.count(r)) {
+                originals_.erase(r);
+                originals_.keepFrom(r, savedOriginals_);
+            } else {
                 // Saved without an edit of its own (a delete): what the row
                 // holds is what the database holds again.
-                std::vector<QVariant> old(fields_.size());
-                for (std::size_t c = 0; c < fields_.size(); ++c)
-                    old[c] = store_.exactValue(r, int(c));
-                originals_[r] = std::move(old);
+                originals_.keep(r, store_);
             }
             break;
         default:
@@ -346,10 +377,7 @@ void DataSet::cancelBatch() {
         auto& f = flags_[r];
         switch (f) {
         case Modified: {
-            const auto it = originals_.find(r);
-            if (it != originals_.end())
-                for (std::size_t c = 0; c < it->second.size(); ++c)
-                    store_.setValue(r, int(c), it->second[c]);
+            originals_.restore(r, store_);
             f = Unmodified;
             break;
         }

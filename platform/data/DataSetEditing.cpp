@@ -24,6 +24,7 @@ void DataSet::edit() {
     buffer_.resize(fields_.size());
     for (std::size_t c = 0; c < fields_.size(); ++c)
         buffer_[c] = store_.value(row, int(c));
+    touched_.assign(fields_.size(), false);
     modified_ = false;
     setState(DataSetState::Edit);
     doAfterEdit();
@@ -80,16 +81,14 @@ void DataSet::post() {
         const std::size_t row = currentRow();
         auto& flag = flags_[row];
         if (flag == Unmodified) {
-            std::vector<QVariant> old(fields_.size());
-            for (std::size_t c = 0; c < fields_.size(); ++c)
-                old[c] = store_.exactValue(row, int(c));
-            originals_[row] = std::move(old);
+            originals_.keep(row, store_);
             flag = Modified;
         }
         // Values left as they were keep their stored form (exact digits,
         // microseconds) instead of going through the buffer's QVariant.
         for (std::size_t c = 0; c < fields_.size(); ++c)
-            if (buffer_[c] != store_.value(row, int(c))) store_.setValue(row, int(c), buffer_[c]);
+            if (c < touched_.size() && touched_[c] && buffer_[c] != store_.value(row, int(c)))
+                store_.setValue(row, int(c), buffer_[c]);
         buffer_.clear();
         modified_ = false;
         setState(DataSetState::Browse);
@@ -131,10 +130,9 @@ void DataSet::deleteRecord() {
 }
 
 QVariant DataSet::originalValue(std::size_t row, int col) const {
-    const auto it = originals_.find(row);
-    if (it != originals_.end()) return it->second[std::size_t(col)];
+    if (originals_.has(row)) return originals_.value(row, col);
     if ((flags_[row] & StatusMask) == Inserted) return QVariant();
-    return store_.value(row, col);
+    return store_.exactValue(row, col);
 }
 
 UpdateStatus DataSet::updateStatus() const {

@@ -182,6 +182,7 @@ void Field::setValue(const QVariant& v) {
         throw DataError(QStringLiteral("「%1」不是欄位「%3」可以存放的值 (%2)：請改正後再輸入。")
                             .arg(v.toString(), fieldTypeName(type_).toLower(), name_));
     ds.buffer_[std::size_t(index_)] = converted;
+    if (std::size_t(index_) < ds.touched_.size()) ds.touched_[std::size_t(index_)] = true;
     ds.modified_ = true;
     ds.notifyRecord(ds.state_ == DataSetState::Insert ? ds.insertingAt() : ds.pos_);
 }

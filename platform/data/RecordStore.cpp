@@ -14,10 +14,11 @@ namespace kelu::data {
 
 namespace {
 constexpr std::int64_t kMsPerDay = 86400000;
-// Text lives in blocks growing from 64 KB to 2 MB; a longer text gets a block
+// Text lives in blocks doubling from 4 KB to 2 MB, so a small result holds
+// little more than its text; a longer text gets a block
 // of its own and the length field's top value, the block's size standing for
 // its length.
-constexpr std::size_t kFirstBlock = std::size_t(64) << 10;
+constexpr std::size_t kFirstBlock = std::size_t(4) << 10;
 constexpr std::size_t kBlockSize = std::size_t(2) << 20;
 constexpr int kFieldBits = 21;
 constexpr std::uint64_t kLongText = (std::uint64_t(1) << kFieldBits) - 1;
@@ -151,8 +152,38 @@ int format(FieldType type, std::int64_t v, char* out, std::size_t size) {
     }
     int y = 0, m = 0, d = 0;
     QDate::fromJulianDay(day).getDate(&y, &m, &d);
-    if (type == FieldType::Date) return std::snprintf(out, size, "%04d-%02d-%02d", y, m, d);
     const std::int64_t s = ms / 1000;
+    // The common case written digit by digit: a save formats every date it binds.
+    if (y >= 0 && y <= 9999 && size >= 24) {
+        auto put = [](char* p, int v, int width) {
+            for (int i = width - 1; i >= 0; --i, v /= 10)
+                p[i] = char('0' + v % 10);
+        };
+        put(out, y, 4);
+        out[4] = '-';
+        put(out + 5, m, 2);
+        out[7] = '-';
+        put(out + 8, d, 2);
+        if (type == FieldType::Date) {
+            out[10] = '\0';
+            return 10;
+        }
+        out[10] = ' ';
+        put(out + 11, int(s / 3600), 2);
+        out[13] = ':';
+        put(out + 14, int(s / 60 % 60), 2);
+        out[16] = ':';
+        put(out + 17, int(s % 60), 2);
+        if (ms % 1000 == 0) {
+            out[19] = '\0';
+            return 19;
+        }
+        out[19] = '.';
+        put(out + 20, int(ms % 1000), 3);
+        out[23] = '\0';
+        return 23;
+    }
+    if (type == FieldType::Date) return std::snprintf(out, size, "%04d-%02d-%02d", y, m, d);
     if (ms % 1000)
         return std::snprintf(out, size, "%04d-%02d-%02d %02d:%02d:%02d.%03d", y, m, d,
                              int(s / 3600), int(s / 60 % 60), int(s % 60), int(ms % 1000));
@@ -322,6 +353,22 @@ void RecordStore::appendBlob(int col, const void* data, std::size_t len) {
     setBlob(rows_, col, data, len);
 }
 
+void RecordStore::appendVariant(int col, const QVariant& v) {
+    Column& c = columns_[col];
+    pushDefault(c, c.kind);
+    setVariant(rows_, col, v);
+}
+
+void RecordStore::setVariant(std::size_t row, int col, const QVariant& v) {
+    if (v.isNull() || !v.isValid()) {
+        setNull(row, col);
+        return;
+    }
+    toVariant(col);
+    columns_[col].variants[row] = v;
+    columns_[col].nulls.set(row, false);
+}
+
 void RecordStore::setNull(std::size_t row, int col) {
     Column& c = columns_[col];
     dropExact(c, row);
@@ -407,7 +454,7 @@ void RecordStore::setTextSpan(Column& c, std::size_t row, const char* utf8, std:
     if (c.blocks.empty() || c.blockUsed + len > c.blockSizes.back()) {
         std::size_t size = kFirstBlock;
         if (!c.blockSizes.empty())
-            size = std::min(kBlockSize, std::max(size, c.blockSizes.back() * 4));
+            size = std::min(kBlockSize, std::max(size, c.blockSizes.back() * 2));
         // A text longer than the next block would have been still fits a
         // block of its own size (below kLongText, so its offsets stay in range).
         size = std::max(size, len);

@@ -61,11 +61,12 @@ public:
     }
 
 private:
-    // The first chunk grows as small results need; later ones are allocated
-    // whole, so nothing already stored moves again.
+    // The first chunk doubles as small results need, so it is never more than
+    // twice what it holds; later ones are allocated whole, so nothing already
+    // stored moves again.
     void grow() {
         if (!chunks_.empty() && chunks_.size() == 1 && firstCapacity_ < kChunk) {
-            const std::size_t cap = std::min(kChunk, firstCapacity_ * 4);
+            const std::size_t cap = std::min(kChunk, firstCapacity_ * 2);
             auto bigger = makeBlock<T>(cap);
             std::memcpy(bigger.get(), chunks_[0].get(), size_ * sizeof(T));
             chunks_[0] = std::move(bigger);
@@ -138,6 +139,8 @@ public:
     void appendDouble(int col, double v);
     void appendText(int col, const char* utf8, std::size_t len);
     void appendBlob(int col, const void* data, std::size_t len);
+    // A value kept exactly as given; the column becomes a variant column.
+    void appendVariant(int col, const QVariant& v);
     void endRow() { ++rows_; }
 
     void setNull(std::size_t row, int col);
@@ -149,6 +152,8 @@ public:
         columns_[col].nulls.set(row, false);
     }
     void setDouble(std::size_t row, int col, double v);
+    // A value kept exactly as given; the column becomes a variant column.
+    void setVariant(std::size_t row, int col, const QVariant& v);
     // UTF-8 text; a date or time column parses it.
     void setText(std::size_t row, int col, const char* utf8, std::size_t len);
     void setBlob(std::size_t row, int col, const void* data, std::size_t len);

@@ -149,3 +149,55 @@ TEST_P(ConflictTest, WallClockTimesReachAServerInAnotherZoneUnchanged) {
     EXPECT_NO_THROW(ds.updateBatch()) << "an edited time is no false conflict";
     EXPECT_EQ(text(read), "2024-03-04 09:00:00");
 }
+
+TEST_P(ConflictTest, RowsSharingAStatementEachFindOnlyTheirOwnRow) {
+    // Without a key every column is compared. These rows differ only in
+    // microseconds or in digits past a double's (PostgreSQL), or hold their
+    // times in several text forms (SQLite); one statement serves them all.
+    const auto& d = db().dialect();
+    db().execute("create table loose (title varchar(20), stamp " + d.dateTimeType() +
+                 ", amount numeric(18,4), n integer)");
+    const QStringList rows =
+        postgres() ? QStringList{"'2024-03-04 08:09:10.123456', 12345678901234.5678",
+                                 "'2024-03-04 08:09:10.123457', 12345678901234.5678",
+                                 "'2024-03-04 08:09:10.123456', 12345678901234.5679"}
+                   : QStringList{"'2024-03-04T08:09:10', 1.5", "'2024-03-04 08:09:11.000', 1.5",
+                                 "'2024-03-04 08:09', 1.5"};
+    for (const QString& r : rows)
+        db().execute("insert into loose values ('a', " + r + ", 0)");
+    const auto stored = [this] {
+        QStringList all;
+        for (int k = 0; k < 3; ++k)
+            all << text(QStringLiteral("select stamp || '/' || amount from loose order by 1 "
+                                       "limit 1 offset %1")
+                            .arg(k));
+        return all;
+    };
+    const QStringList before = stored();
+    DataSet loose;
+    loose.setConnection(&db());
+    loose.setCommandText("select * from loose order by stamp, amount");
+    loose.open();
+    for (int n = 1; !loose.eof(); ++n, loose.next()) {
+        loose.edit();
+        loose.fieldByName("n")->setValue(n);
+        loose.post();
+    }
+    // Saved in a transaction that is rolled back, then saved again from the
+    // originals kept before.
+    db().beginTrans();
+    ASSERT_NO_THROW(loose.updateBatch());
+    db().rollbackTrans();
+    EXPECT_EQ(loose.pendingCount(), 3);
+    ASSERT_NO_THROW(loose.updateBatch());
+    EXPECT_EQ(text("select count(distinct n) from loose where n > 0"), "3");
+    EXPECT_EQ(stored(), before);
+
+    // Two deletes through one statement take exactly their rows.
+    loose.first();
+    loose.deleteRecord();
+    loose.deleteRecord();
+    ASSERT_NO_THROW(loose.updateBatch());
+    EXPECT_EQ(text("select count(*) from loose"), "1");
+    EXPECT_EQ(text("select n from loose"), "3");
+}

@@ -1,0 +1,495 @@
+#include "platform/data/PgBackend.h"
+
+#include "platform/data/DataError.h"
+#include "platform/data/PgParams.h"
+#include "platform/data/PgResultReader.h"
+#include "platform/data/RecordStore.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <charconv>
+#include <deque>
+#include <libpq-fe.h>
+#include <unordered_map>
+
+namespace kelu::data {
+
+QString pgPlaceholders(const QString& sql, int* count) {
+    QString out;
+    out.reserve(sql.size() + 8);
+    int n = 0;
+    const qsizetype len = sql.size();
+    for (qsizetype i = 0; i < len; ++i) {
+        const QChar ch = sql[i];
+        if (ch == '\'' || ch == '"') {
+            const qsizetype end = sql.indexOf(ch, i + 1);
+            const qsizetype stop = end < 0 ? len : end + 1;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop - 1;
+        } else if (ch == '-' && i + 1 < len && sql[i + 1] == '-') {
+            const qsizetype end = sql.indexOf('\n', i);
+            const qsizetype stop = end < 0 ? len : end;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop - 1;
+        } else if (ch == '/' && i + 1 < len && sql[i + 1] == '*') {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            const qsizetype stop = end < 0 ? len : end + 2;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop - 1;
+        } else if (ch == '$' && i + 1 < len && (sql[i + 1] == '$' || sql[i + 1].isLetter())) {
+            // A dollar-quoted body: $$ ... $$ or $tag$ ... $tag$.
+            const qsizetype close = sql.indexOf('$', i + 1);
+            if (close < 0) {
+                out += ch;
+                continue;
+            }
+            const QString tag = sql.mid(i, close - i + 1);
+            const qsizetype end = sql.indexOf(tag, close + 1);
+            const qsizetype stop = end < 0 ? len : end + tag.size();
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop - 1;
+        } else if (ch == '?') {
+            out += '$' + QString::number(++n);
+        } else {
+            out += ch;
+        }
+    }
+    if (count) *count = n;
+    return out;
+}
+
+namespace {
+
+QString pgMessage(PGconn* conn, const PGresult* res) {
+    const char* m = res ? PQresultErrorMessage(res) : nullptr;
+    if (!m || !*m) m = PQerrorMessage(conn);
+    return QString::fromUtf8(m).trimmed();
+}
+
+struct Prepared {
+    std::string name;
+};
+
+class PgBackend;
+
+class PgCursor : public Cursor {
+public:
+    PgCursor(PgBackend* owner, PGconn* conn, std::vector<ColumnInfo> cols,
+             std::vector<PgColumnReader> readers, QString sql)
+        : owner_(owner), conn_(conn), cols_(std::move(cols)), readers_(std::move(readers)),
+          sql_(std::move(sql)) {}
+    ~PgCursor() override;
+
+    const std::vector<ColumnInfo>& columns() const override { return cols_; }
+    bool lazy() const override { return true; }
+    bool fetch(RecordStore& store, qint64 maxRows) override;
+
+    // Takes every row still on the wire so the connection can run something
+    // else; fetch() then serves them from memory.
+    void drain();
+    void detach() { owner_ = nullptr; }
+
+private:
+    PGresult* next();
+    void finish();
+
+    PgBackend* owner_;
+    PGconn* conn_;
+    std::vector<ColumnInfo> cols_;
+    std::vector<PgColumnReader> readers_;
+    QString sql_;
+    std::deque<PGresult*> buffered_;
+    bool onWire_ = true;
+    QString error_;
+};
+
+class PgBackend : public Backend {
+public:
+    explicit PgBackend(PGconn* conn) : conn_(conn) {}
+    ~PgBackend() override {
+        if (active_) {
+            active_->drain();
+            active_->detach();
+        }
+    }
+
+    std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& values) override {
+        settle();
+        // Unnamed, described afresh each time: a table changed meanwhile (by
+        // anyone) cannot leave a stale row layout behind.
+        int count = 0;
+        const QByteArray text = pgPlaceholders(sql, &count).toUtf8();
+        if (count != values.size())
+            throw DataError(
+                QStringLiteral("語句需要 %1 個參數值，卻給了 %2 個：請檢查畫面定義中的 SQL。\n%3")
+                    .arg(count)
+                    .arg(values.size())
+                    .arg(sql));
+        prepareUnnamed(text, sql);
+        PGresult* d = PQdescribePrepared(conn_, "");
+        if (PQresultStatus(d) != PGRES_COMMAND_OK) {
+            const QString why = pgMessage(conn_, d);
+            PQclear(d);
+            throw DataError(QStringLiteral("%1\n%2").arg(why, sql));
+        }
+        bool lookedUp = false;
+        std::vector<ColumnInfo> columns = describe(d, &lookedUp);
+        std::vector<PgColumnReader> readers;
+        for (int i = 0; i < PQnfields(d); ++i)
+            readers.push_back(PgColumnReader::forType(PQftype(d, i)));
+        PQclear(d);
+        // Looking names up ran a statement of its own in the unnamed one's place.
+        if (lookedUp) prepareUnnamed(text, sql);
+        params_.clear();
+        for (const QVariant& v : values)
+            params_.add(v);
+        if (columns.empty()) {
+            finishCommand(PQexecPrepared(conn_, "", params_.count(), params_.values(),
+                                         params_.lengths(), params_.formats(), 0),
+                          sql);
+            throw NoResultSetError(
+                QStringLiteral("語句已執行，但沒有傳回資料：請檢查畫面定義中的 SQL。\n%1")
+                    .arg(sql));
+        }
+        if (!PQsendQueryPrepared(conn_, "", params_.count(), params_.values(), params_.lengths(),
+                                 params_.formats(), 0))
+            throw DataError(QStringLiteral("%1\n%2").arg(pgMessage(conn_, nullptr), sql));
+        PQsetSingleRowMode(conn_);
+        auto cursor =
+            std::make_unique<PgCursor>(this, conn_, std::move(columns), std::move(readers), sql);
+        active_ = cursor.get();
+        return cursor;
+    }
+
+    qint64 execute(const QString& sql, const QVariantList& values) override {
+        settle();
+        if (values.isEmpty()) return simple(sql);
+        Prepared& p = prepare(sql, values.size());
+        params_.clear();
+        for (const QVariant& v : values)
+            params_.add(v);
+        return run(p, sql);
+    }
+
+    qint64 executeRow(const QString& sql, const RecordStore& store, std::size_t row,
+                      const std::vector<int>& columns) override {
+        settle();
+        Prepared& p = prepare(sql, qsizetype(columns.size()));
+        params_.clear();
+        for (int c : columns) {
+            if (store.isNull(row, c)) {
+                params_.addNull();
+                continue;
+            }
+            if (const std::string* exact = store.exactText(row, c)) {
+                params_.addText(*exact);
+                continue;
+            }
+            const FieldType t = store.columnType(c);
+            switch (store.columnKind(c)) {
+            case RecordStore::Kind::Int:
+                if (t == FieldType::Date || t == FieldType::DateTime || t == FieldType::Time)
+                    params_.addStamp(t, store.intAt(row, c));
+                else if (t == FieldType::Boolean)
+                    params_.addText(store.intAt(row, c) ? "true" : "false");
+                else
+                    params_.addInt(store.intAt(row, c));
+                break;
+            case RecordStore::Kind::Double:
+                params_.addDouble(store.doubleAt(row, c));
+                break;
+            case RecordStore::Kind::Text:
+                params_.addText(store.textAt(row, c));
+                break;
+            default:
+                params_.add(store.value(row, c));
+            }
+        }
+        return run(p, sql);
+    }
+
+    QVariant lastInsertId() override {
+        settle();
+        PGresult* res = PQexec(conn_, "select lastval()");
+        const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1;
+        const QString why = ok ? QString() : pgMessage(conn_, res);
+        const qlonglong id = ok ? QByteArray(PQgetvalue(res, 0, 0)).toLongLong() : 0;
+        PQclear(res);
+        if (!ok) throw DataError(why);
+        return id;
+    }
+    void begin() override {
+        simple("begin");
+        inTransaction_ = true;
+    }
+    bool inTransaction() const { return inTransaction_; }
+    void commit() override {
+        // A failed transaction answers "commit" with a rollback, not an error.
+        settle();
+        inTransaction_ = false;
+        PGresult* res = PQexec(conn_, "commit");
+        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+        const bool rolledBack = ok && qstrcmp(PQcmdStatus(res), "ROLLBACK") == 0;
+        const QString why = pgMessage(conn_, res);
+        PQclear(res);
+        if (!ok) throw DataError(why);
+        if (rolledBack)
+            throw DataError("交易中有語句失敗，資料庫已經復原了這筆交易，其中的資料都沒有保存。");
+    }
+    void rollback() override {
+        inTransaction_ = false;
+        settle();
+        // Nothing is left to roll back when the server has ended the transaction.
+        if (!engineInTransaction()) return;
+        simple("rollback");
+    }
+    bool engineInTransaction() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
+
+    void cursorGone(PgCursor* c) {
+        if (active_ == c) active_ = nullptr;
+    }
+
+private:
+    // The connection runs one thing at a time: an unfinished result is read
+    // to its end first.
+    void settle() {
+        if (active_) {
+            PgCursor* c = active_;
+            active_ = nullptr;
+            c->drain();
+        }
+    }
+
+    qint64 simple(const QString& sql) {
+        settle();
+        // A changed table makes prepared statements over it stale.
+        const QString head = sql.trimmed().left(6).toLower();
+        if (head.startsWith("alter") || head.startsWith("drop") || head.startsWith("create")) {
+            forgetPrepared();
+            tables_.clear();
+            columnNames_.clear();
+        }
+        PGresult* res = PQexec(conn_, sql.toUtf8().constData());
+        return finishCommand(res, sql);
+    }
+
+    qint64 finishCommand(PGresult* res, const QString& sql) {
+        const ExecStatusType st = PQresultStatus(res);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
+            const QString why = pgMessage(conn_, res);
+            PQclear(res);
+            throw DataError(QStringLiteral("%1\n%2").arg(why, sql));
+        }
+        const char* n = PQcmdTuples(res);
+        const qint64 count = n && *n ? QByteArray(n).toLongLong() : -1;
+        PQclear(res);
+        return count;
+    }
+
+    qint64 run(Prepared& p, const QString& sql) {
+        PGresult* res = PQexecPrepared(conn_, p.name.c_str(), params_.count(), params_.values(),
+                                       params_.lengths(), params_.formats(), 0);
+        return finishCommand(res, sql);
+    }
+
+    Prepared& prepare(const QString& sql, qsizetype valueCount) {
+        // The same text object again (a batch's rows): no hashing.
+        if (last_ && sql.constData() == lastSql_.constData() && sql.size() == lastSql_.size())
+            return *last_;
+        auto it = prepared_.find(sql);
+        if (it == prepared_.end()) {
+            if (prepared_.size() >= kCacheSize) forgetPrepared();
+            int count = 0;
+            const QString text = pgPlaceholders(sql, &count);
+            if (count != valueCount)
+                throw DataError(
+                    QStringLiteral(
+                        "語句需要 %1 個參數值，卻給了 %2 個：請檢查畫面定義中的 SQL。\n%3")
+                        .arg(count)
+                        .arg(valueCount)
+                        .arg(sql));
+            Prepared p;
+            p.name = "kelu_" + std::to_string(++counter_);
+            PGresult* res = PQprepare(conn_, p.name.c_str(), text.toUtf8().constData(), 0, nullptr);
+            const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+            const QString why = ok ? QString() : pgMessage(conn_, res);
+            PQclear(res);
+            if (!ok) throw DataError(QStringLiteral("%1\n%2").arg(why, sql));
+            it = prepared_.emplace(sql, std::move(p)).first;
+        }
+        lastSql_ = sql;
+        last_ = &it->second;
+        return it->second;
+    }
+
+    void forgetPrepared() {
+        for (auto& [sql, p] : prepared_) {
+            PQclear(PQexec(conn_, ("deallocate " + p.name).c_str()));
+        }
+        prepared_.clear();
+        last_ = nullptr;
+        lastSql_.clear();
+    }
+
+    void prepareUnnamed(const QByteArray& text, const QString& sql) {
+        PGresult* res = PQprepare(conn_, "", text.constData(), 0, nullptr);
+        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+        const QString why = ok ? QString() : pgMessage(conn_, res);
+        PQclear(res);
+        if (!ok) throw DataError(QStringLiteral("%1\n%2").arg(why, sql));
+    }
+
+    // The result's columns with their base tables and columns.
+    std::vector<ColumnInfo> describe(const PGresult* d, bool* lookedUp) {
+        std::vector<ColumnInfo> columns;
+        const int n = PQnfields(d);
+        std::vector<Oid> unknown;
+        for (int i = 0; i < n; ++i) {
+            ColumnInfo c;
+            c.name = QString::fromUtf8(PQfname(d, i));
+            c.type = PgColumnReader::fieldType(PQftype(d, i), PQfmod(d, i), &c.size);
+            columns.push_back(c);
+            const Oid t = PQftable(d, i);
+            if (t != InvalidOid && !tables_.contains(t)) unknown.push_back(t);
+        }
+        if (!unknown.empty()) {
+            lookUpTables(unknown);
+            *lookedUp = true;
+        }
+        for (int i = 0; i < n; ++i) {
+            const Oid t = PQftable(d, i);
+            const int att = PQftablecol(d, i);
+            if (t == InvalidOid || att <= 0) continue;
+            columns[std::size_t(i)].baseTable = tables_.value(t);
+            columns[std::size_t(i)].baseColumn =
+                columnNames_.value(quint64(t) << 16 | quint32(att));
+        }
+        return columns;
+    }
+
+    void lookUpTables(const std::vector<Oid>& oids) {
+        std::string list = "{";
+        for (Oid o : oids) {
+            if (list.size() > 1) list += ',';
+            list += std::to_string(o);
+        }
+        list += '}';
+        const char* values[] = {list.c_str()};
+        PGresult* res = PQexecParams(
+            conn_,
+            "select c.oid, c.relname, a.attnum, a.attname from pg_class c join pg_attribute a "
+            "on a.attrelid = c.oid where c.oid = any($1::oid[]) and a.attnum > 0",
+            1, nullptr, values, nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
+        if (ok) {
+            for (int r = 0; r < PQntuples(res); ++r) {
+                const Oid t = Oid(QByteArray(PQgetvalue(res, r, 0)).toULong());
+                tables_.insert(t, QString::fromUtf8(PQgetvalue(res, r, 1)));
+                columnNames_.insert(quint64(t) << 16 | QByteArray(PQgetvalue(res, r, 2)).toUInt(),
+                                    QString::fromUtf8(PQgetvalue(res, r, 3)));
+            }
+        }
+        // Tables that have no name to read stay nameless: the fields then
+        // match by name.
+        for (Oid o : oids)
+            if (ok && !tables_.contains(o)) tables_.insert(o, QString());
+        PQclear(res);
+    }
+
+    static constexpr std::size_t kCacheSize = 128;
+    PGconn* conn_;
+    std::unordered_map<QString, Prepared> prepared_;
+    QString lastSql_;
+    Prepared* last_ = nullptr;
+    unsigned counter_ = 0;
+    PgParams params_;
+    PgCursor* active_ = nullptr;
+    bool inTransaction_ = false;
+    QHash<Oid, QString> tables_;
+    QHash<quint64, QString> columnNames_;
+};
+
+PgCursor::~PgCursor() {
+    if (onWire_) {
+        // Nobody wants the rest: stop the server, unless a cancel would fail
+        // the transaction it runs in.
+        if (owner_ && !owner_->inTransaction()) PQrequestCancel(conn_);
+        while (PGresult* r = PQgetResult(conn_))
+            PQclear(r);
+    }
+    for (PGresult* r : buffered_)
+        PQclear(r);
+    if (owner_) owner_->cursorGone(this);
+}
+
+PGresult* PgCursor::next() {
+    if (!buffered_.empty()) {
+        PGresult* r = buffered_.front();
+        buffered_.pop_front();
+        return r;
+    }
+    if (!onWire_) return nullptr;
+    PGresult* r = PQgetResult(conn_);
+    if (r && PQresultStatus(r) == PGRES_SINGLE_TUPLE) return r;
+    // The end of the rows (or an error): the connection is free once the
+    // results run out.
+    if (r && PQresultStatus(r) != PGRES_TUPLES_OK) error_ = pgMessage(conn_, r);
+    if (r) PQclear(r);
+    finish();
+    return nullptr;
+}
+
+void PgCursor::finish() {
+    while (PGresult* r = PQgetResult(conn_))
+        PQclear(r);
+    onWire_ = false;
+    if (owner_) owner_->cursorGone(this);
+}
+
+void PgCursor::drain() {
+    while (onWire_) {
+        PGresult* r = PQgetResult(conn_);
+        if (r && PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+            buffered_.push_back(r);
+            continue;
+        }
+        if (r && PQresultStatus(r) != PGRES_TUPLES_OK) error_ = pgMessage(conn_, r);
+        if (r) PQclear(r);
+        finish();
+    }
+}
+
+bool PgCursor::fetch(RecordStore& store, qint64 maxRows) {
+    const int n = int(readers_.size());
+    qint64 done = 0;
+    while (maxRows < 0 || done < maxRows) {
+        PGresult* r = next();
+        if (!r) break;
+        for (int c = 0; c < n; ++c) {
+            if (PQgetisnull(r, 0, c))
+                store.appendNull(c);
+            else
+                readers_[std::size_t(c)].append(store, c, PQgetvalue(r, 0, c),
+                                                std::size_t(PQgetlength(r, 0, c)));
+        }
+        store.endRow();
+        PQclear(r);
+        ++done;
+    }
+    if (!error_.isEmpty()) {
+        const QString why = error_;
+        error_.clear();
+        throw DataError(QStringLiteral("%1\n%2").arg(why, sql_));
+    }
+    return onWire_ || !buffered_.empty();
+}
+
+} // namespace
+
+std::unique_ptr<Backend> createPgBackend(PGconn* conn) {
+    return std::make_unique<PgBackend>(conn);
+}
+
+} // namespace kelu::data

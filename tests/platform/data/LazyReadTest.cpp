@@ -1,0 +1,157 @@
+#include "platform/data/Backend.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "tests/support/TestDatabase.h"
+
+#include <set>
+
+using namespace kelu::data;
+using namespace kelu::test;
+
+namespace {
+constexpr int kRows = 20000;
+}
+
+// Large results are read a batch at a time; whatever else runs on the
+// connection meanwhile must neither lose nor repeat a row.
+class LazyReadTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        db().execute("create table big (id integer primary key, grp integer, v varchar(10))");
+        const QString n = QString::number(kRows);
+        if (engine() == Engine::SQLite)
+            db().execute("insert into big with recursive n(i) as (select 1 union all select i + "
+                         "1 from n where i < " +
+                         n + ") select i, i % 2 + 1, 'v' from n");
+        else
+            db().execute("insert into big select i, i % 2 + 1, 'v' from generate_series(1, " + n +
+                         ") as g(i)");
+    }
+    // Every id of the dataset once, in order; returns how many rows it holds.
+    static int checkIds(DataSet& ds, int step = 1, int first = 1) {
+        ds.fetchAll();
+        std::set<qint64> seen;
+        int expected = first;
+        bool ordered = true;
+        for (ds.first(); !ds.eof(); ds.next()) {
+            const qint64 id = ds.fieldByName("id")->value().toLongLong();
+            ordered = ordered && id == expected;
+            expected += step;
+            seen.insert(id);
+        }
+        EXPECT_TRUE(ordered) << "rows out of order, lost or repeated";
+        EXPECT_EQ(int(seen.size()), ds.recordCount()) << "a row came twice";
+        return ds.recordCount();
+    }
+};
+KELU_INSTANTIATE_ENGINES(LazyReadTest);
+
+TEST_P(LazyReadTest, AWriteOnTheSameConnectionReadsTheRestFirst) {
+    struct Case {
+        const char* name;
+        std::function<void(Connection&)> write;
+    };
+    const std::vector<Case> cases = {
+        {"through the connection",
+         [](Connection& c) { c.execute("update big set v = 'w' where id = 1"); }},
+        // Past the datasets' own bookkeeping: the engine itself must cope.
+        {"straight to the engine",
+         [](Connection& c) { c.backend().execute("update big set v = 'x' where id = 2", {}); }},
+        {"a transaction begun",
+         [](Connection& c) {
+             c.beginTrans();
+             c.execute("insert into big values (" + QString::number(kRows + 1) + ", 1, 'n')");
+             c.rollbackTrans();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataSet ds;
+        ds.setConnection(&db());
+        ds.setCommandText("select * from big order by id");
+        ds.open();
+        ASSERT_TRUE(ds.canFetchMore()) << "the first rows come before the rest is read";
+        EXPECT_LT(ds.fetchedCount(), kRows);
+        c.write(db());
+        EXPECT_EQ(checkIds(ds), kRows);
+        EXPECT_FALSE(ds.canFetchMore());
+    }
+    EXPECT_EQ(db().scalar("select v from big where id = 1"), "w");
+    EXPECT_EQ(db().scalar("select v from big where id = 2"), "x");
+}
+
+TEST_P(LazyReadTest, DetailReopensWhileALargeResultIsStillRead) {
+    db().execute("create table grp (grp integer primary key)");
+    db().execute("insert into grp values (1)");
+    db().execute("insert into grp values (2)");
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "outside a transaction");
+        if (inTransaction) db().beginTrans();
+        DataSet master;
+        master.setConnection(&db());
+        master.setCommandText("select * from grp order by grp");
+        DataSource source(&master);
+        DataSet detail;
+        detail.setConnection(&db());
+        detail.setCommandText("select * from big where grp = :grp order by id");
+        detail.setDataSource(&source);
+        master.open();
+        detail.open();
+        EXPECT_TRUE(detail.canFetchMore());
+        master.next(); // the detail opens again with its first result half read
+        EXPECT_EQ(detail.fieldByName("grp")->value().toInt(), 2);
+        EXPECT_EQ(checkIds(detail, 2, 1), kRows / 2);
+        master.first();
+        EXPECT_TRUE(detail.canFetchMore());
+        EXPECT_EQ(checkIds(detail, 2, 2), kRows / 2);
+        // The large result can be the master's too.
+        DataSet bigMaster;
+        bigMaster.setConnection(&db());
+        bigMaster.setCommandText("select * from big order by id");
+        DataSource bigSource(&bigMaster);
+        DataSet line;
+        line.setConnection(&db());
+        line.setCommandText("select * from big where id = :id");
+        line.setDataSource(&bigSource);
+        bigMaster.open();
+        line.open();
+        bigMaster.next();
+        EXPECT_EQ(line.fieldByName("id")->value().toInt(), 2);
+        line.close(); // the master's rows alone from here
+        EXPECT_EQ(checkIds(bigMaster), kRows);
+        if (inTransaction) db().commitTrans();
+    }
+}
+
+// The server's text forms read into the values the program works with: no
+// digit of a long numeric lost, times as the session's wall clock.
+TEST_P(LazyReadTest, PostgreSQLValuesComeAsTheServerHoldsThem) {
+    if (engine() != Engine::PostgreSQL) GTEST_SKIP() << "PostgreSQL's own types";
+    db().execute("set time zone 'Asia/Taipei'");
+    const QByteArray bytes("\x00\xff\\'x", 5);
+    const std::vector<std::pair<const char*, QVariant>> cases = {
+        {"cast(123456789012345678.25 as numeric(20, 2))", QString("123456789012345678.25")},
+        {"cast(1.5 as numeric(12, 2))", 1.5},
+        {"cast(9007199254740993 as bigint)", qlonglong(9007199254740993LL)},
+        {"true", true},
+        {"cast('2024-02-29 23:59:58.123' as timestamp)",
+         QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 123), Qt::UTC)},
+        {"cast('2024-02-29 23:59:58+05' as timestamptz)",
+         QDateTime(QDate(2024, 3, 1), QTime(2, 59, 58), Qt::UTC)},
+        {"cast('2024-01-02' as date)", QDate(2024, 1, 2)},
+        {"cast('08:30:15' as time)", QTime(8, 30, 15)},
+        {"cast(:b as bytea)", bytes},
+        {"cast('長文' as text)", QString("長文")},
+        {"cast(null as integer)", QVariant()},
+    };
+    for (const auto& [expr, want] : cases) {
+        SCOPED_TRACE(expr);
+        const QVariant got = db().scalar(QString("select ") + expr, {{"b", bytes}});
+        EXPECT_EQ(got.isNull(), want.isNull());
+        if (!want.isNull()) {
+            EXPECT_EQ(got, want) << got.toString().toStdString();
+        }
+    }
+}
