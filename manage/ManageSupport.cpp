@@ -91,10 +91,6 @@ void LabelFields(DataSet& dataSet, FieldLabels labels, std::initializer_list<con
     };
 }
 
-bool Editing(const DataSet& dataSet) {
-    return dataSet.state() == DataSetState::Edit || dataSet.state() == DataSetState::Insert;
-}
-
 ControlsHeld::ControlsHeld(DataSet* dataSet) : dataSet_(dataSet) {
     dataSet_->disableControls();
 }

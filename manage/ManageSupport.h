@@ -40,9 +40,6 @@ using FieldLabels = std::initializer_list<std::pair<const char*, const char*>>;
 void LabelFields(kelu::data::DataSet& dataSet, FieldLabels labels,
                  std::initializer_list<const char*> hidden = {});
 
-// True while the dataset is in edit or insert state.
-bool Editing(const kelu::data::DataSet& dataSet);
-
 // Holds a dataset's controls back while it lives; they come back whatever
 // happens, so a failed re-read never leaves an editor frozen.
 class ControlsHeld {

@@ -26,20 +26,11 @@
 #include "client/screens/toolbar/ScreenSupport.h"
 #include "platform/gui/MessageService.h"
 
-#include <QMdiSubWindow>
 #include <memory>
 
 namespace kelu::client {
 
 namespace {
-
-void showMaximisedScreen(QWidget* screen) {
-    ShowMdiScreen(screen);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget()))
-        sub->showMaximized();
-    else
-        screen->showMaximized();
-}
 
 void registerProcedureScreens() {
     ScreenRegistry::registerType("mondend", [](const ScreenRequest& r) {
@@ -47,7 +38,7 @@ void registerProcedureScreens() {
         auto screen = std::make_unique<Tf_mondend>();
         screen->setWindowTitle(r.caption);
         screen->FormCreate();
-        showMaximisedScreen(screen.release());
+        ShowScreenMaximized(screen.release());
     });
     ScreenRegistry::registerType("initstock", [](const ScreenRequest&) {
         Tf_initstock dialog;
@@ -61,7 +52,7 @@ void registerProcedureScreens() {
         const TSysDataModule* dm = SysDataModule();
         screen->SetUserCode(dm ? dm->userCode() : QString());
         screen->FormCreate();
-        showMaximisedScreen(screen);
+        ShowScreenMaximized(screen);
     });
 }
 

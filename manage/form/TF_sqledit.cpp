@@ -108,7 +108,7 @@ void TF_sqledit::TbinsertClick() {
 }
 
 void TF_sqledit::ebpostClick() {
-    if (Editing(*Q_m)) Q_m->post();
+    if (Q_m->editing()) Q_m->post();
 }
 
 void TF_sqledit::ebdeleteClick() {

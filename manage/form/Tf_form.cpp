@@ -131,7 +131,7 @@ void Tf_form::TbrefreshClick() {
 
 void Tf_form::TbeditClick() {
     pickerOpen_ = true;
-    if (!q_d->isEmpty() && !Editing(*q_d)) q_d->edit();
+    if (!q_d->isEmpty() && !q_d->editing()) q_d->edit();
 }
 
 void Tf_form::ebpostClick() {
@@ -140,7 +140,7 @@ void Tf_form::ebpostClick() {
 }
 
 void Tf_form::tbcancelClick() {
-    if (Editing(*q_d)) q_d->cancel();
+    if (q_d->editing()) q_d->cancel();
     q_d->cancelBatch();
 }
 
@@ -155,7 +155,7 @@ void Tf_form::dbgdEditButtonClick() {
     TF_sqlbrow picker(this);
     if (MessageService::instance().runDialog(picker) != QDialog::Accepted) return;
     if (picker.q_sql->isEmpty()) return;
-    if (!Editing(*q_d)) q_d->isEmpty() ? q_d->append() : q_d->edit();
+    if (!q_d->editing()) q_d->isEmpty() ? q_d->append() : q_d->edit();
     q_d->fieldByName("sqlid")->setValue(picker.q_sql->fieldByName("id")->value());
 }
 

@@ -128,12 +128,12 @@ void MenuItemDialog::openQuery() {
 }
 
 bool MenuItemDialog::editing() const {
-    return Editing(*query);
+    return query->editing();
 }
 
 void MenuItemDialog::BitBtn1Click() {
     // OK keeps what was typed: an item left unposted would be lost silently.
-    if (Editing(*query)) query->post();
+    if (query->editing()) query->post();
     done(QDialog::Accepted);
 }
 

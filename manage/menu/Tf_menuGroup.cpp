@@ -160,12 +160,12 @@ void Tf_menuGroup::ToolButton10Click() {
 
 void Tf_menuGroup::ToolButton6Click() {
     if (!Q_m->active() || Q_m->isEmpty()) return;
-    if (Editing(*Q_m)) Q_m->cancel();
+    if (Q_m->editing()) Q_m->cancel();
     // Items and module go in one transaction: a failure keeps both.
     kelu::data::Connection& db = ManageConnec();
     const bool own = db.beginTransIfNone();
     try {
-        if (Editing(*q_d)) q_d->cancel();
+        if (q_d->editing()) q_d->cancel();
         q_d->last();
         while (!q_d->isEmpty()) {
             q_d->deleteRecord();
@@ -185,7 +185,7 @@ void Tf_menuGroup::ToolButton6Click() {
 }
 
 void Tf_menuGroup::WkdbgriddEnter() {
-    if (Editing(*Q_m)) Q_m->post();
+    if (Q_m->editing()) Q_m->post();
 }
 
 void Tf_menuGroup::WkdbgriddEditButtonClick() {
@@ -205,7 +205,7 @@ void Tf_menuGroup::CopyPickedMenus(TWkdbgrid* grid, const QString& sourceName,
     std::sort(rows.begin(), rows.end());
     for (int i = 0; i < rows.size(); ++i) {
         source->setRecNo(rows[i] + 1);
-        if (!Editing(*q_d)) q_d->edit();
+        if (!q_d->editing()) q_d->edit();
         q_d->fieldByName("menuname")->setValue(source->fieldByName(sourceName)->value());
         q_d->fieldByName("menutag")->setValue(source->fieldByName(sourceTag)->value());
         if (i + 1 < rows.size()) q_d->append();

@@ -113,6 +113,8 @@ public:
     const QString& sort() const { return sort_; }
 
     // ---- editing
+    // In edit or insert state: the current record holds values not yet posted.
+    bool editing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
     void edit();
     void insert();
     void append();

@@ -20,7 +20,6 @@
 namespace kelu::client {
 
 using kelu::data::DataSet;
-using kelu::data::DataSetState;
 
 namespace {
 
@@ -37,10 +36,6 @@ DataSet* dataSetOfView(QWidget* widget) {
         model = proxy->sourceModel();
     auto* dataModel = qobject_cast<kelu::data::DataSetModel*>(model);
     return dataModel ? dataModel->dataSet() : nullptr;
-}
-
-bool editing(const DataSet* ds) {
-    return ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert;
 }
 
 const char* const kDefaultWebAddress = "https://www.example.com/";
@@ -129,9 +124,9 @@ bool TDataSetAction::allowed(Kind kind, DataSet* ds) {
         return ds->canModify();
     case Post:
     case Cancel:
-        return editing(ds);
+        return ds->editing();
     case Edit:
-        return ds->canModify() && !editing(ds);
+        return ds->canModify() && !ds->editing();
     case Custom:
         break;
     }

@@ -476,8 +476,7 @@ Field* TWkADOQuery::maxFieldField() const {
 
 void TWkADOQuery::doOnNewRecord() {
     if (kelu::data::DataSource* m = dataSource(); m && m->dataSet()) {
-        const DataSetState s = m->dataSet()->state();
-        if (s == DataSetState::Edit || s == DataSetState::Insert) m->dataSet()->post();
+        if (m->dataSet()->editing()) m->dataSet()->post();
     }
     for (int i = 0; i < fieldCount(); ++i)
         field(i)->setReadOnly(false);

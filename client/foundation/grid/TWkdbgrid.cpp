@@ -30,7 +30,6 @@
 namespace kelu::client {
 
 using kelu::data::DataSet;
-using kelu::data::DataSetState;
 using kelu::data::Field;
 using kelu::data::FieldType;
 
@@ -131,10 +130,6 @@ struct WaitCursor {
 
 bool isDateType(FieldType t) {
     return t == FieldType::Date || t == FieldType::DateTime;
-}
-
-bool editing(const DataSet& ds) {
-    return ds.state() == DataSetState::Edit || ds.state() == DataSetState::Insert;
 }
 
 } // namespace
@@ -409,7 +404,7 @@ void TWkdbgrid::CopyLookupValues(TF_sql& browser) {
     }
     for (int i = 0; i < rows.size(); ++i) {
         source->setRecNo(rows[i] + 1);
-        if (!editing(*target)) target->edit();
+        if (!target->editing()) target->edit();
         copyPairs();
         if (i + 1 < rows.size()) target->append();
     }
@@ -435,7 +430,7 @@ void TWkdbgrid::EditButtonClick() {
     if (isDateType(f->dataType())) {
         TF_date picker;
         if (messages.runDialog(picker) == QDialog::Accepted) {
-            if (!editing(*ds)) ds->edit();
+            if (!ds->editing()) ds->edit();
             if (f->dataType() == FieldType::Date)
                 f->setValue(picker.SelectedDate.date());
             else
@@ -460,7 +455,7 @@ void TWkdbgrid::EditButtonClick() {
     }
     browser.SetSqlText(LookupSqlText);
     if ((ownRecord || (browser.MasterSource() && browser.MasterSource()->dataSet())) &&
-        editing(*ds))
+        ds->editing())
         ds->post();
     // ":d.field" takes the grid's own current record, plain parameters the
     // master's (through the master source).

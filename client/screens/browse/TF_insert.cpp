@@ -26,7 +26,6 @@
 #include "platform/gui/MessageService.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -428,10 +427,7 @@ void TF_insert::DbDblClick() {
 // ------------------------------------------------------------ deleting
 
 void TF_insert::ebdeleteClick() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    WaitCursor wait;
     auto& messages = kelu::MessageService::instance();
     if (RefuseChangeOfApprovedDocument(*q_brow, DocumentChange::Delete)) return;
     if (!messages.askYesNo(QStringLiteral("確定要刪除當前記錄嗎....?"))) return;

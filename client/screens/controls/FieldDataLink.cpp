@@ -6,7 +6,6 @@
 
 namespace kelu::client {
 
-using kelu::data::DataSetState;
 using kelu::data::DataSource;
 
 FieldDataLink::FieldDataLink(QObject* parent) : QObject(parent) {}
@@ -53,7 +52,7 @@ kelu::data::Field* FieldDataLink::field() const {
 
 bool FieldDataLink::editing() const {
     auto* ds = dataSet();
-    return ds && (ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert);
+    return ds && ds->editing();
 }
 
 bool FieldDataLink::edit() {

@@ -25,14 +25,13 @@ namespace kelu::client {
 
 using kelu::data::DataError;
 using kelu::data::DataSet;
-using kelu::data::DataSetState;
 using kelu::data::Field;
 using kelu::data::FieldType;
 
 namespace {
 
 bool isEditing(const DataSet* ds) {
-    return ds && (ds->state() == DataSetState::Edit || ds->state() == DataSetState::Insert);
+    return ds && ds->editing();
 }
 
 } // namespace

@@ -38,7 +38,6 @@
 namespace kelu::client {
 
 using kelu::data::DataSet;
-using kelu::data::DataSetState;
 using kelu::data::DataSource;
 using kelu::data::Field;
 
@@ -450,7 +449,7 @@ void Tf_singbasic::StampNewRecord(DataSet& dataSet) {
 
 bool Tf_singbasic::HasUnsavedChanges() const {
     if (!q_m->active()) return false;
-    const bool editing = q_m->state() == DataSetState::Edit || q_m->state() == DataSetState::Insert;
+    const bool editing = q_m->editing();
     if (editing && q_m->modified()) return true;
     return q_m->updateStatus() != kelu::data::UpdateStatus::Unmodified;
 }

@@ -337,9 +337,7 @@ void Tf_CustDefineFields::SpeedButton2Click() {
 void Tf_CustDefineFields::BitBtn1Click() {
     if (!inputsGiven()) return;
     // The screen closes and reopens its dataset after OK: unsaved edits would be lost.
-    const auto state = query_->state();
-    if (state == kelu::data::DataSetState::Edit || state == kelu::data::DataSetState::Insert ||
-        query_->pendingCount() > 0) {
+    if (query_->editing() || query_->pendingCount() > 0) {
         MessageService::instance().showMessage(
             QStringLiteral("畫面上還有未保存的修改,請先保存或放棄後再定義字段......"));
         return;

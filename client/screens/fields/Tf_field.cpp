@@ -25,7 +25,6 @@ namespace kelu::client {
 
 using kelu::data::Connection;
 using kelu::data::DataSet;
-using kelu::data::DataSetState;
 using kelu::data::Field;
 
 namespace {
@@ -248,8 +247,7 @@ bool Tf_field::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tf_field::postPending() {
-    if (q_field->state() == DataSetState::Edit || q_field->state() == DataSetState::Insert)
-        q_field->post();
+    if (q_field->editing()) q_field->post();
 }
 
 void Tf_field::SetFlagOnAllRows(const QString& name, bool ticked) {

@@ -14,16 +14,11 @@ namespace kelu::client {
 
 using kelu::data::DataError;
 using kelu::data::DataSet;
-using kelu::data::DataSetState;
 using kelu::data::Field;
 
 namespace {
 
 const QString kTypedParam = QStringLiteral("kelu_typed_value");
-
-bool isEditing(const DataSet& ds) {
-    return ds.state() == DataSetState::Edit || ds.state() == DataSetState::Insert;
-}
 
 qint64 wholeNumber(const QVariant& v) {
     if (v.isNull() || !v.isValid()) return 0;
@@ -83,7 +78,7 @@ std::unique_ptr<DataSet> OpenDetailLookup(kelu::data::Connection& connection,
 int CopyLookupRows(DataSet& found, DataSet& detail, const LookupInto& pairs) {
     if (!found.active() || found.isEmpty()) return 0;
     auto copy = [&] {
-        if (!isEditing(detail)) detail.edit();
+        if (!detail.editing()) detail.edit();
         for (int i = 0; i < pairs.targets.size(); ++i) {
             Field* target = detail.findField(pairs.targets[i]);
             const Field* source = found.findField(pairs.sources[i]);
@@ -120,7 +115,7 @@ QVariant BomSourceValue(const DataSet& result, const QString& source, const QStr
 int ExplodeDetailRow(DataSet& result, DataSet& detail, const LookupInto& pairs,
                      const QString& quantityField) {
     if (!result.active() || result.isEmpty() || detail.isEmpty()) return 0;
-    if (isEditing(detail)) detail.post();
+    if (detail.editing()) detail.post();
     const Field* qtyField = quantityField.isEmpty() ? nullptr : detail.findField(quantityField);
     const qint64 quantity = qtyField ? wholeNumber(qtyField->value()) : 0;
     const kelu::data::Bookmark exploded = detail.bookmark();

@@ -47,10 +47,6 @@ using kelu::data::Field;
 
 namespace {
 
-bool isEditing(const DataSet& ds) {
-    return ds.state() == DataSetState::Edit || ds.state() == DataSetState::Insert;
-}
-
 // The detail grid: Enter in a cell editor runs the lookup once the editor
 // has handed its text to the record.
 class DetailGrid : public TWkdbgrid {
@@ -347,10 +343,10 @@ bool Tf_moduleinsert::dbgdEnter() {
         return false;
     }
     if (Field* modiuser = q_m->findField("modiuser")) {
-        if (!isEditing(*q_m)) q_m->edit();
+        if (!q_m->editing()) q_m->edit();
         modiuser->setValue(CurrentUserCode());
     }
-    if (isEditing(*q_m)) q_m->post();
+    if (q_m->editing()) q_m->post();
     return true;
 }
 
@@ -427,7 +423,7 @@ namespace {
 void postOrDropBlankRow(DataSet& d) {
     if (d.state() == DataSetState::Insert && !d.modified())
         d.cancel();
-    else if (isEditing(d))
+    else if (d.editing())
         d.post();
 }
 
@@ -530,7 +526,7 @@ void Tf_moduleinsert::ebdeleteClick() {
 bool Tf_moduleinsert::HasUnsavedChanges() const {
     if (TF_singinsert::HasUnsavedChanges()) return true;
     for (TWkADOQuery* d : detailSets())
-        if ((isEditing(*d) && d->modified()) || d->pendingCount() > 0) return true;
+        if ((d->editing() && d->modified()) || d->pendingCount() > 0) return true;
     return false;
 }
 
@@ -596,7 +592,7 @@ void Tf_moduleinsert::PrepareBomQuery() {
 }
 
 std::unique_ptr<DataSet> Tf_moduleinsert::LookupOpenQuery(const QString& statement) {
-    if (isEditing(*Q_d)) Q_d->post();
+    if (Q_d->editing()) Q_d->post();
     // The posted text is the value; the grid may have lost its cell meanwhile.
     const Field* typed = Q_d->findField(lookupField_);
     kelu::data::Connection* c = Q_d->connection();

@@ -11,6 +11,7 @@
 #include "client/screens/entry/LayoutCache.h"
 #include "client/screens/storedprocedure/TWkAdoStoredProc.h"
 #include "client/screens/storedprocedure/TpanelStore.h"
+#include "client/screens/toolbar/ScreenSupport.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
@@ -18,9 +19,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageService.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QMdiSubWindow>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -158,10 +157,7 @@ void TF_sp::OpenForm(const QString& formName, const QString& caption) {
 void TF_sp::ebexecClick() {
     bool ran = false;
     {
-        struct Wait {
-            Wait() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-            ~Wait() { QApplication::restoreOverrideCursor(); }
-        } wait;
+        WaitCursor wait;
         try {
             ran = panelStore->ExecuteProc();
         } catch (const DataError& e) {
@@ -178,11 +174,7 @@ void OpenProcedureScreen(const QString& formName, const QString& caption) {
     auto owned = std::make_unique<TF_sp>();
     owned->OpenForm(formName, caption);
     TF_sp* screen = owned.release();
-    ShowMdiScreen(screen);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget()))
-        sub->showMaximized();
-    else
-        screen->showMaximized();
+    ShowScreenMaximized(screen);
 }
 
 } // namespace kelu::client

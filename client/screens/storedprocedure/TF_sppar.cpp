@@ -120,9 +120,7 @@ void TF_sppar::TabSet1Change(int index) {
 }
 
 void TF_sppar::BitBtn1Click() {
-    if (q_field->state() == kelu::data::DataSetState::Edit ||
-        q_field->state() == kelu::data::DataSetState::Insert)
-        q_field->post();
+    if (q_field->editing()) q_field->post();
     q_field->updateBatch();
 }
 
