@@ -3,8 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <string>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -12,6 +17,10 @@ namespace fs = std::filesystem;
 namespace kelu::update {
 
 namespace {
+
+// Temporary names are short whatever the length of the file's own name, and
+// a run recognises the leftovers of a killed one by them.
+constexpr std::string_view TemporaryPrefix = ".kelu-new.";
 
 fs::path toPath(const QString& path) {
     return fs::path(QFile::encodeName(path).toStdString());
@@ -26,34 +35,106 @@ CopyOutcome failure(const QString& what, const fs::path& path, const std::error_
                        .arg(what, fromPath(path), QString::fromLocal8Bit(ec.message().c_str()))};
 }
 
-// Leftovers of an interrupted run share this name, so the next run simply
-// writes over them.
-fs::path temporaryBeside(const fs::path& place) {
-    return place.parent_path() / ("." + place.filename().string() + ".kelu-new");
+CopyOutcome failure(const QString& what, const fs::path& path, int error) {
+    return failure(what, path, std::error_code(error, std::generic_category()));
 }
 
-CopyOutcome replaceFile(const fs::directory_entry& from, const fs::path& to) {
-    std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(to, ec)))
-        return {false, QStringLiteral("無法以檔案取代資料夾 %1").arg(fromPath(to))};
-    const fs::path temporary = temporaryBeside(to);
-    fs::remove(temporary, ec);
-    if (from.is_symlink(ec))
-        fs::copy_symlink(from.path(), temporary, ec);
-    else
-        fs::copy_file(from.path(), temporary, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
+bool isTemporary(const fs::path& path) {
+    return path.filename().string().starts_with(TemporaryPrefix);
+}
+
+// What the copy has written so far. Whatever was not renamed into place when
+// it goes away is removed again: the temporary files, then the folders it
+// made, deepest first (only while they are empty).
+struct Staging {
+    struct File {
+        fs::path temporary;
+        fs::path place;
+    };
+    std::vector<File> files;
+    std::size_t renamed = 0;
+    std::vector<fs::path> madeFolders;
+    bool done = false;
+
+    ~Staging() {
         std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return failure(QStringLiteral("無法複製"), from.path(), ec);
+        for (std::size_t i = renamed; i < files.size(); ++i)
+            fs::remove(files[i].temporary, ignored);
+        if (done) return;
+        for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it)
+            fs::remove(*it, ignored);
     }
-    fs::rename(temporary, to, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return failure(QStringLiteral("無法寫入"), to, ec);
+
+    fs::path nextTemporary(const fs::path& place) const {
+        return place.parent_path() / (std::string(TemporaryPrefix) + std::to_string(files.size()));
     }
+};
+
+// Closes a descriptor on every way out.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Writes the whole file to its temporary name; a read error names the source
+// file, a write error the place in the program folder.
+CopyOutcome stageFile(const fs::path& from, const fs::path& temporary, const fs::path& place) {
+    Descriptor in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat info {};
+    if (in.fd < 0 || ::fstat(in.fd, &info) != 0) return failure("無法讀取", from, errno);
+    Descriptor out{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+    if (out.fd < 0) return failure("無法寫入", place, errno);
+    std::vector<char> buffer(1 << 20);
+    while (true) {
+        const ssize_t got = ::read(in.fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return failure("無法讀取", from, errno);
+        if (got == 0) break;
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t n = ::write(out.fd, buffer.data() + written, std::size_t(got - written));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return failure("無法寫入", place, errno);
+            written += n;
+        }
+    }
+    // On disk before it is renamed, so even a power cut leaves a whole file.
+    if (::fchmod(out.fd, info.st_mode & 07777) != 0 || ::fsync(out.fd) != 0)
+        return failure("無法寫入", place, errno);
+    const int fd = out.fd;
+    out.fd = -1;
+    if (::close(fd) != 0) return failure("無法寫入", place, errno);
     return {true, {}};
+}
+
+// Makes the folder and those above it that are missing, noting each one made.
+CopyOutcome makeFolders(const fs::path& folder, Staging& staging) {
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    for (fs::path p = folder; !p.empty() && !fs::exists(fs::symlink_status(p, ec));
+         p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (!fs::create_directory(*it, ec) && ec) return failure("無法建立資料夾", *it, ec);
+        staging.madeFolders.push_back(*it);
+    }
+    if (!fs::is_directory(folder, ec))
+        return {false, QStringLiteral("無法以資料夾取代檔案 %1").arg(fromPath(folder))};
+    return {true, {}};
+}
+
+// Temporary files a killed run left behind in the program folder.
+void removeLeftovers(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return;
+    std::vector<fs::path> leftovers;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (!it->is_directory(ec) && isTemporary(it->path())) leftovers.push_back(it->path());
+    for (const auto& p : leftovers)
+        fs::remove(p, ec);
 }
 
 } // namespace
@@ -68,7 +149,8 @@ QString CutPathTail(const QString& path, int n) {
     return rest;
 }
 
-CopyOutcome CopyFolder(const QString& source, const QString& target) {
+CopyOutcome CopyFolder(const QString& source, const QString& target,
+                       const std::function<void(int)>& staged) {
     const QString cleanSource = QDir::cleanPath(source);
     const fs::path from = toPath(cleanSource);
     std::error_code ec;
@@ -83,16 +165,37 @@ CopyOutcome CopyFolder(const QString& source, const QString& target) {
         entries.push_back(*it);
     if (ec) return failure(QStringLiteral("無法讀取"), from, ec);
 
-    fs::create_directories(into, ec);
-    if (ec) return failure(QStringLiteral("無法建立資料夾"), into, ec);
+    removeLeftovers(into);
+    Staging staging;
+    if (CopyOutcome made = makeFolders(into, staging); !made.ok) return made;
     for (const fs::directory_entry& entry : entries) {
         const fs::path to = into / entry.path().lexically_relative(from);
-        if (entry.is_directory(ec) && !entry.is_symlink(ec)) {
-            fs::create_directories(to, ec);
-            if (ec) return failure(QStringLiteral("無法建立資料夾"), to, ec);
-        } else if (entry.is_regular_file(ec) || entry.is_symlink(ec)) {
-            if (CopyOutcome outcome = replaceFile(entry, to); !outcome.ok) return outcome;
+        const bool link = entry.is_symlink(ec);
+        if (entry.is_directory(ec) && !link) {
+            if (CopyOutcome made = makeFolders(to, staging); !made.ok) return made;
+            continue;
         }
+        if (!link && !entry.is_regular_file(ec)) continue; // devices, pipes, sockets
+        if (isTemporary(to)) continue;
+        if (fs::is_directory(fs::symlink_status(to, ec)))
+            return {false, QStringLiteral("無法以檔案取代資料夾 %1").arg(fromPath(to))};
+        const fs::path temporary = staging.nextTemporary(to);
+        staging.files.push_back({temporary, to});
+        if (link) {
+            fs::copy_symlink(entry.path(), temporary, ec);
+            if (ec) return failure(QStringLiteral("無法寫入"), to, ec);
+        } else if (CopyOutcome copied = stageFile(entry.path(), temporary, to); !copied.ok) {
+            return copied;
+        }
+        if (staged) staged(int(staging.files.size()));
+    }
+
+    // Every new file is whole; now they take their places.
+    staging.done = true;
+    for (; staging.renamed < staging.files.size(); ++staging.renamed) {
+        const auto& [temporary, place] = staging.files[staging.renamed];
+        fs::rename(temporary, place, ec);
+        if (ec) return failure(QStringLiteral("無法寫入"), place, ec);
     }
     return {true, {}};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace kelu::update {
 
@@ -8,7 +9,8 @@ namespace kelu::update {
 // "/opt/erp" (the trailing "/" counts as the end of one empty part).
 QString CutPathTail(const QString& path, int n);
 
-// What a copy came to; error is for the user and names the file that failed.
+// What a copy came to; error is for the user and names the file or the
+// place that failed.
 struct CopyOutcome {
     bool ok = false;
     QString error;
@@ -17,10 +19,14 @@ struct CopyOutcome {
 // Copies the folder source, itself with everything in it, into the folder
 // target: source "/media/new/App" and target "/opt/erp" fill "/opt/erp/App".
 // Files there are replaced, files the source lacks are kept, missing folders
-// are made. Each file is written under a temporary name beside its place and
-// renamed over it, so a program file is either the old one or the whole new
-// one (which also lets a running program be replaced). Stops at the first
-// failure; what was replaced before it stays replaced.
-CopyOutcome CopyFolder(const QString& source, const QString& target);
+// are made. A program folder half old and half new may not start, so every
+// file is first written in full under a short temporary name beside its
+// place, and only then are they all renamed over the old ones (which also
+// lets a running program be replaced). A failure before the renames removes
+// the temporary files and the folders the copy made, leaving the old folder
+// whole; temporary files left by a run that was killed are removed by the
+// next run. staged(n), when given, is called after the n-th file is written.
+CopyOutcome CopyFolder(const QString& source, const QString& target,
+                       const std::function<void(int)>& staged = {});
 
 } // namespace kelu::update

@@ -3,7 +3,10 @@
 #include "tests/update/UpdateFolders.h"
 
 #include <QProcess>
+#include <QRegularExpression>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace kelu::update {
@@ -88,14 +91,109 @@ TEST(CopyFolderTest, FailuresNameWhatFailedAndLeaveNoHalfFile) {
     }
 }
 
-TEST(CopyFolderTest, LongPathsAreCopied) {
+// A build of twelve files over a program folder holding older copies of
+// eight of them.
+struct TwelveFiles : test::UpdateFolders {
+    TwelveFiles() {
+        for (int i = 0; i < 12; ++i) {
+            const QString name = QStringLiteral("%1/file%2").arg(i % 2 ? "lib" : "bin").arg(i);
+            write("release/App/" + name, "new");
+            if (i < 8) write("prog/App/" + name, "old");
+        }
+    }
+    // What the program folder holds: old, new, or a mix, and any temporary.
+    QStringList state() const {
+        QStringList out;
+        for (const QString& f : files("prog/App"))
+            out << f + '=' + read("prog/App/" + f);
+        return out;
+    }
+};
+
+TEST(CopyFolderTest, AFailureBeforeTheRenamesLeavesTheOldFolderWhole) {
+    const struct {
+        const char* name;
+        int stopAfter;     // files written when the copy stops; 0: it does not
+        const char* place; // a folder where the build has a file
+        const char* inError;
+    } cases[] = {
+        {"folder in the way", 0, "prog/App/lib/file11", "prog/App/lib/file11"},
+        {"stopped half-way", 6, nullptr, nullptr},
+        {"stopped at the last file", 13, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwelveFiles folders;
+        folders.write("release/App/pic/new/logo.png", "picture");
+        if (c.place) folders.write(QString(c.place) + "/kept", "kept");
+        const QStringList before = folders.state();
+        CopyOutcome outcome;
+        try {
+            outcome = CopyFolder(folders.path("release/App"), folders.path("prog"), [&](int n) {
+                if (n == c.stopAfter) throw std::runtime_error("stopped");
+            });
+        } catch (const std::runtime_error&) {
+            outcome.error = "stopped";
+        }
+        EXPECT_FALSE(outcome.ok);
+        if (c.inError) {
+            EXPECT_TRUE(outcome.error.contains(c.inError)) << outcome.error.toStdString();
+        }
+        EXPECT_EQ(folders.state(), before);
+        EXPECT_FALSE(folders.exists("prog/App/pic")) << "the folders it made are gone too";
+    }
+}
+
+TEST(CopyFolderTest, ARunKilledHalfWayIsCompletedByTheNext) {
+    TwelveFiles folders;
+    const QStringList before = folders.state();
+    const QString source = folders.path("release/App"), target = folders.path("prog");
+    EXPECT_EXIT(CopyFolder(source, target,
+                           [](int n) {
+                               if (n == 6) ::kill(::getpid(), SIGKILL);
+                           }),
+                testing::KilledBySignal(SIGKILL), "");
+    const QStringList killed = folders.state();
+    EXPECT_TRUE(killed.join(' ').contains(".kelu-new.")) << "the killed run left its files";
+    for (const QString& line : before)
+        EXPECT_TRUE(killed.contains(line)) << line.toStdString() << ": the old files are whole";
+
+    ASSERT_TRUE(CopyFolder(source, target).ok);
+    const QStringList after = folders.state();
+    // The twelve, the build's client and picture, two files it lacks; no leftovers.
+    EXPECT_EQ(after.size(), 16) << after.join(' ').toStdString();
+    EXPECT_EQ(after.filter(QRegularExpression("=new$")).size(), 12);
+    EXPECT_FALSE(after.join(' ').contains("kelu-new"));
+}
+
+// The place that cannot be written is named, not the file being copied.
+TEST(CopyFolderTest, AFolderThatCannotBeWrittenIsNamed) {
+    test::UpdateFolders folders;
+    folders.write("release/fd/keludesk", "new client");
+    // A folder even the superuser cannot write into.
+    const CopyOutcome outcome = CopyFolder(folders.path("release/fd"), "/proc/self");
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.error.startsWith("無法寫入 /proc/self/fd/keludesk"))
+        << outcome.error.toStdString();
+    EXPECT_FALSE(outcome.error.contains("release")) << outcome.error.toStdString();
+}
+
+TEST(CopyFolderTest, LongPathsAndNamesAreCopied) {
     test::UpdateFolders folders;
     const QString deep = "release/App/" + QString(60, u'd') + '/' + QString(60, u'e') + '/' +
                          QString(60, u'f') + "/lib.so";
     folders.write(deep, "library");
     ASSERT_GT(folders.path(deep).size(), 200);
-    ASSERT_TRUE(CopyFolder(folders.path("release/App"), folders.path("prog")).ok);
+    // File names up to the longest one a folder takes.
+    const QString longNames[] = {QString(246, u'g'), QString(250, u'h'), QString(255, u'i'),
+                                 QString(85, u'名')}; // 255 bytes in UTF-8
+    for (const QString& name : longNames)
+        folders.write("release/App/" + name, "long");
+    const CopyOutcome outcome = CopyFolder(folders.path("release/App"), folders.path("prog"));
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
     EXPECT_EQ(folders.read(QString(deep).replace("release/", "prog/")), "library");
+    for (const QString& name : longNames)
+        EXPECT_EQ(folders.read("prog/App/" + name), "long") << name.size();
 }
 
 TEST(CopyFolderTest, SymbolicLinksAreCopiedAsLinks) {
