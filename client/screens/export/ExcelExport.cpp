@@ -7,8 +7,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <xlsxwriter.h>
 
@@ -97,6 +99,21 @@ lxw_datetime toExcel(const QDate& d, const QTime& t) {
     return x;
 }
 
+// The days a workbook's dates can hold; others would become negative or
+// unreadable serial numbers.
+bool inWorkbookRange(const QDate& d) {
+    return d.isValid() && d >= QDate(1900, 1, 1) && d <= QDate(9999, 12, 31);
+}
+
+// A spreadsheet reads "_x0041_" in a cell's text as the character it names;
+// the underscore of such a literal text is written as its own escape.
+QByteArray cellText(const QString& text) {
+    QByteArray out = text.toUtf8();
+    if (!out.contains("_x")) return out;
+    static const QRegularExpression escape(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
+    return QString(text).replace(escape, QStringLiteral("_x005F_")).toUtf8();
+}
+
 // Frees a workbook that was never closed, and removes its temporary file.
 struct Pending {
     lxw_workbook* workbook;
@@ -166,7 +183,7 @@ ExportResult WriteWorkbook(const ExportRows& rows, const std::vector<ExportColum
         const Field* f = ds.field(fields[c]);
         const double width = std::clamp(f->displayWidth(), 4, 60) + 2;
         worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), width, nullptr);
-        worksheet_write_string(ws, 0, lxw_col_t(c), columns[c].header.toUtf8().constData(), bold);
+        worksheet_write_string(ws, 0, lxw_col_t(c), cellText(columns[c].header).constData(), bold);
     }
 
     for (int r = 0; r < count; ++r) {
@@ -177,20 +194,41 @@ ExportResult WriteWorkbook(const ExportRows& rows, const std::vector<ExportColum
             const QVariant v = ds.valueAt(r, f);
             const lxw_col_t col = lxw_col_t(c);
             lxw_error e = LXW_NO_ERROR;
+            // A value a cell of its kind cannot hold is written as the text
+            // the screen shows for it.
+            auto asText = [&] {
+                return worksheet_write_string(
+                    ws, row, col,
+                    cellText(Field::formatValue(ds.field(f)->dataType(), v)).constData(), nullptr);
+            };
             switch (kinds[c]) {
-            case CellKind::Number:
-                e = worksheet_write_number(ws, row, col, v.toDouble(), nullptr);
+            case CellKind::Number: {
+                bool ok = false;
+                const double number = v.toDouble(&ok);
+                e = ok && std::isfinite(number)
+                        ? worksheet_write_number(ws, row, col, number, nullptr)
+                        : asText();
                 break;
+            }
             case CellKind::Boolean:
                 e = worksheet_write_boolean(ws, row, col, v.toBool(), nullptr);
                 break;
             case CellKind::Date: {
-                lxw_datetime d = toExcel(v.toDate(), QTime());
+                const QDate date = v.toDate();
+                if (!inWorkbookRange(date)) {
+                    e = asText();
+                    break;
+                }
+                lxw_datetime d = toExcel(date, QTime());
                 e = worksheet_write_datetime(ws, row, col, &d, dateFormat);
                 break;
             }
             case CellKind::DateTime: {
                 const QDateTime dt = v.toDateTime();
+                if (!inWorkbookRange(dt.date())) {
+                    e = asText();
+                    break;
+                }
                 lxw_datetime d = toExcel(dt.date(), dt.time());
                 e = worksheet_write_datetime(ws, row, col, &d, dateTimeFormat);
                 break;
@@ -201,7 +239,7 @@ ExportResult WriteWorkbook(const ExportRows& rows, const std::vector<ExportColum
                 break;
             }
             case CellKind::Text:
-                e = worksheet_write_string(ws, row, col, v.toString().toUtf8().constData(),
+                e = worksheet_write_string(ws, row, col, cellText(v.toString()).constData(),
                                            nullptr);
                 break;
             case CellKind::None:

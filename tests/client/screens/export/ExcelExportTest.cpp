@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 using namespace kelu::client;
 using kelu::test::readSheet;
@@ -190,6 +191,85 @@ TEST_P(ExcelExportTest, BrowsingAddsTheExtensionOnlyToANameWithoutOne) {
     kelu::client::TWkADOQuery orphan;
     dialog.SetDataSet(&orphan);
     EXPECT_EQ(dialog.Edit->text(), "") << "no form owns the dataset";
+}
+
+// What a spreadsheet shows for a cell's text: every _xHHHH_ read as the
+// character it names.
+QString shown(const QString& raw) {
+    static const QRegularExpression escape("_x([0-9A-Fa-f]{4})_");
+    QString out;
+    qsizetype at = 0;
+    for (auto it = escape.globalMatch(raw); it.hasNext();) {
+        const auto m = it.next();
+        out += raw.mid(at, m.capturedStart() - at) + QChar(m.captured(1).toUShort(nullptr, 16));
+        at = m.capturedEnd();
+    }
+    return out + raw.mid(at);
+}
+
+TEST_P(ExcelExportTest, ValuesACellCannotHoldAreWrittenAsTheTextTheScreenShows) {
+    const bool pg = engine() == kelu::test::Engine::PostgreSQL;
+    db().execute("create table oddcell (k integer, n float, d date, dt timestamp, t varchar(40))");
+    const struct {
+        const char* number; // as the engine takes it
+        const char* date;
+        const char* dateTime;
+        const char* text;
+        const char* cells[4]; // a number as is, "'text" for a text cell
+        bool pgOnly;
+    } cases[] = {
+        {pg ? "'Infinity'" : "9e999",
+         "1899-12-31",
+         "1899-12-31 10:00:00",
+         "_x0041_",
+         {"'inf", "'1899/12/31", "'1899/12/31 10:00:00", "'_x0041_"},
+         false},
+        {pg ? "'-Infinity'" : "-9e999",
+         "0001-01-01",
+         "1900-01-01 12:00:00",
+         "a_x00e9_b_X00E9_",
+         {"'-inf", "'0001/01/01", "1.5", "'a_x00e9_b_X00E9_"},
+         false},
+        {"'NaN'",
+         "1900-01-01",
+         "1900-03-01 00:00:00",
+         "_x41_ __x0041__",
+         {"'nan", "1", "61", "'_x41_ __x0041__"},
+         true},
+        {"2.5",
+         "9999-12-31",
+         "2024-03-02 06:00:00",
+         "plain",
+         {"2.5", "2958465", "45353.25", "'plain"},
+         false},
+    };
+    int k = 0;
+    for (const auto& c : cases)
+        if (pg || !c.pgOnly)
+            db().execute(QStringLiteral("insert into oddcell values (%1, %2, '%3', '%4', '%5')")
+                             .arg(++k)
+                             .arg(c.number, c.date, c.dateTime, c.text));
+    kelu::data::DataSet ds;
+    ds.setConnection(&db());
+    ds.setCommandText("select n, d, dt, t from oddcell order by k");
+    ds.open();
+    const QString path = excel("odd.xlsx");
+    ASSERT_EQ(WriteWorkbook(ExportRows(ds), ExportColumns(ds, {}), path, "SheetName"),
+              ExportResult::Written);
+    const Sheet sheet = readSheet(path);
+    ASSERT_EQ(int(sheet.size()), k + 1);
+    int row = 0;
+    for (const auto& c : cases) {
+        if (!pg && c.pgOnly) continue;
+        const auto& cells = sheet[std::size_t(++row)];
+        ASSERT_EQ(cells.size(), 4u) << row;
+        for (int i = 0; i < 4; ++i) {
+            const QString want = QString::fromUtf8(c.cells[i]);
+            const bool text = want.startsWith('\'');
+            EXPECT_EQ(cells[i].type, text ? "inlineStr" : "") << row << ' ' << i;
+            EXPECT_EQ(shown(cells[i].value), text ? want.mid(1) : want) << row << ' ' << i;
+        }
+    }
 }
 
 KELU_INSTANTIATE_ENGINES(ExcelExportTest);
