@@ -2,6 +2,7 @@
 
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageService.h"
+#include "platform/report/ReportFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -360,7 +361,15 @@ void ReportDesigner::rebuildScene() {
         }
         y += band.height * Px + 6;
     }
-    scene_->setSceneRect(-10, -10, width + 20, y + 20);
+    // The paper under the bands, there from the start: a new template
+    // shows its page before it has any band.
+    const double left = layout_.marginLeft * Px;
+    const QRectF paper(-left, -layout_.marginTop * Px, layout_.pageWidth * Px,
+                       std::max(layout_.pageHeight * Px, y + layout_.marginTop * Px));
+    auto* sheet = scene_->addRect(paper, QPen(Qt::darkGray), Qt::white);
+    sheet->setZValue(-1);
+    sheet->setData(1, QStringLiteral("paper"));
+    scene_->setSceneRect(paper.adjusted(-10, -10, 10, 10));
     updating_ = false;
 }
 
@@ -599,12 +608,17 @@ template <class F> bool shownOnError(F f) {
 bool ReportDesigner::setItemPicture(const QString& imageFile) {
     ReportItem* it = selectedItem();
     if (!it || it->kind != ItemKind::Picture) return false;
-    QFile f(imageFile);
     QByteArray bytes;
-    if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+    QString error;
+    if (!ReadWholeFile(imageFile, MaxPictureBytes, &bytes, &error)) {
+        kelu::MessageService::instance().showMessage(QStringLiteral("圖片") + error,
+                                                     kelu::MessageService::Warning);
+        return false;
+    }
     if (bytes.isEmpty() || QImage::fromData(bytes).isNull()) {
         kelu::MessageService::instance().showMessage(
-            QStringLiteral("無法讀取圖片 %1").arg(imageFile), kelu::MessageService::Warning);
+            QStringLiteral("無法讀取圖片 %1: 不是可讀取的圖片").arg(imageFile),
+            kelu::MessageService::Warning);
         return false;
     }
     it->picture = bytes;

@@ -45,6 +45,25 @@ QString formatted(const QVariant& v, kelu::data::FieldType type, const QString& 
     return kelu::data::Field::formatValue(type, v);
 }
 
+// A text prints on one line inside its item: what lies beyond the item's
+// width on that line is never seen, and a text of a million characters
+// would cost as much to lay out as a book. Keep the part that shows, from
+// the side the alignment shows (no character is narrower than an eighth of
+// the font's size).
+QString visiblePart(QString text, const ReportItem& item) {
+    const double em = std::max(0.1, item.fontSize * MmPerPoint);
+    const qsizetype keep = qsizetype(std::max(0.0, item.width) / (em / 8)) + 2;
+    if (text.size() <= keep) return text;
+    switch (item.align) {
+    case Align::Right:
+        return text.right(keep);
+    case Align::Center:
+        return text.mid((text.size() - keep) / 2, keep);
+    default:
+        return text.left(keep);
+    }
+}
+
 } // namespace
 
 ReportEngine::ReportEngine(ReportTemplate layout, std::vector<const ReportPipeline*> pipelines,
@@ -66,38 +85,20 @@ const ReportPipeline* ReportEngine::pipeline(const QString& name) const {
 }
 
 bool ReportEngine::layoutMore(int maxPages) {
-    if (phase_ == Phase::Done) return true;
-    pageLimit_ = int(pages_.size()) + std::max(1, maxPages);
-    if (phase_ == Phase::Start) {
+    if (finished_) return true;
+    if (starts_.empty()) {
         main_ = pipeline(layout_.mainPipeline);
-        rowCount_ = main_ && layout_.band(BandKind::Detail) ? main_->rowCount() : 0;
-        openPage();
-        phase_ = Phase::Title;
+        starts_.push_back({});
     }
-    // A page is complete once the next one has been opened; stop there.
-    auto full = [&] { return int(pages_.size()) > pageLimit_; };
-    if (phase_ == Phase::Title) {
-        if (const auto* b = layout_.band(BandKind::Title)) placeBand(*b, -1);
-        phase_ = Phase::Master;
-    }
-    if (phase_ == Phase::Master) {
-        if (const auto* b = layout_.band(BandKind::Master)) placeBand(*b, -1);
-        phase_ = Phase::Detail;
-    }
-    if (phase_ == Phase::Detail) {
-        if (const auto* b = layout_.band(BandKind::Detail)) {
-            while (row_ < rowCount_ && !full())
-                placeBand(*b, row_++);
-            if (row_ < rowCount_) return false;
+    for (int i = 0; i < std::max(1, maxPages); ++i) {
+        const PageStart next = walk(starts_.back(), nullptr);
+        if (next.phase == Phase::Done) {
+            finished_ = true;
+            return true;
         }
-        phase_ = Phase::Summary;
+        starts_.push_back(next);
     }
-    if (full()) return false;
-    if (phase_ == Phase::Summary) {
-        if (const auto* b = layout_.band(BandKind::Summary)) placeBand(*b, -1);
-        phase_ = Phase::Done;
-    }
-    return true;
+    return false;
 }
 
 void ReportEngine::layoutAll() {
@@ -105,42 +106,89 @@ void ReportEngine::layoutAll() {
     }
 }
 
-void ReportEngine::openPage() {
-    pages_.emplace_back();
-    y_ = layout_.marginTop;
-    const double bottom = layout_.pageHeight - layout_.marginBottom;
-    const auto* footer = layout_.band(BandKind::PageFooter);
-    footerTop_ = bottom - (footer ? footer->height : 0);
-    pageHasBody_ = false;
-    if (const auto* header = layout_.band(BandKind::PageHeader)) placeBand(*header, -1);
-    if (footer) {
-        const double keep = y_;
-        y_ = footerTop_;
-        placeBand(*footer, -1);
-        y_ = keep;
-    }
+int ReportEngine::rowsDone() const {
+    return finished_ ? rowsKnown_ : starts_.empty() ? 0 : starts_.back().row;
 }
 
-void ReportEngine::placeBand(const ReportBand& band, int mainRow) {
-    const bool pageBand = band.kind == BandKind::PageHeader || band.kind == BandKind::PageFooter;
-    if (!pageBand) {
-        // A band that does not fit goes to a new page, unless it is the first
-        // on its page (it would never fit anywhere: print it cut off).
-        if (y_ + band.height > footerTop_ + 1e-6 && pageHasBody_) openPage();
-        pageHasBody_ = true;
+int ReportEngine::rowTotal() const {
+    if (finished_) return rowsKnown_;
+    return main_ && layout_.band(BandKind::Detail) ? std::max(rowsKnown_, main_->rowsRead()) : 0;
+}
+
+bool ReportEngine::rowThere(int row) const {
+    if (row < rowsKnown_) return true;
+    // Once counted, the report keeps the rows it counted.
+    if (finished_ || !main_ || !main_->hasRow(row)) return false;
+    rowsKnown_ = row + 1;
+    return true;
+}
+
+ReportEngine::PageStart ReportEngine::walk(PageStart at, ReportPage* out) const {
+    double y = layout_.marginTop;
+    const double bottom = layout_.pageHeight - layout_.marginBottom;
+    const auto* footer = layout_.band(BandKind::PageFooter);
+    const double footerTop = bottom - (footer ? footer->height : 0);
+    if (const auto* header = layout_.band(BandKind::PageHeader)) {
+        if (out) place(*header, y, -1, *out);
+        y += header->height;
     }
-    auto& page = pages_.back();
+    if (footer && out) place(*footer, footerTop, -1, *out);
+    bool hasBody = false;
+    // A band that does not fit goes to the next page, unless it is the first
+    // on its page (it would never fit anywhere: it prints cut off).
+    auto placed = [&](BandKind kind, int row) {
+        const auto* band = layout_.band(kind);
+        if (!band) return true;
+        if (y + band->height > footerTop + 1e-6 && hasBody) return false;
+        if (out) place(*band, y, row, *out);
+        y += band->height;
+        hasBody = true;
+        return true;
+    };
+    if (at.phase == Phase::Title) {
+        if (!placed(BandKind::Title, -1)) return at;
+        at.phase = Phase::Master;
+    }
+    if (at.phase == Phase::Master) {
+        if (!placed(BandKind::Master, -1)) return at;
+        at.phase = Phase::Detail;
+    }
+    if (at.phase == Phase::Detail) {
+        if (layout_.band(BandKind::Detail))
+            for (; rowThere(at.row); ++at.row)
+                if (!placed(BandKind::Detail, at.row)) return at;
+        at.phase = Phase::Summary;
+    }
+    if (at.phase == Phase::Summary) {
+        if (!placed(BandKind::Summary, -1)) return at;
+        at.phase = Phase::Done;
+    }
+    return at;
+}
+
+void ReportEngine::place(const ReportBand& band, double top, int mainRow, ReportPage& out) const {
     for (const auto& item : band.items) {
         PlacedItem placed;
         placed.item = &item;
-        placed.rect = QRectF(layout_.marginLeft + item.x, y_ + item.y, item.width, item.height);
+        placed.rect = QRectF(layout_.marginLeft + item.x, top + item.y, item.width, item.height);
         if (item.kind == ItemKind::Field || item.kind == ItemKind::Text ||
             item.kind == ItemKind::Picture)
-            placed.text =
-                valueText(item, band.kind == BandKind::Detail ? mainRow : -1, &placed.image);
-        page.items.push_back(std::move(placed));
+            placed.text = visiblePart(
+                valueText(item, band.kind == BandKind::Detail ? mainRow : -1, &placed.image), item);
+        out.items.push_back(std::move(placed));
     }
-    if (band.kind != BandKind::PageFooter) y_ += band.height;
+}
+
+const ReportPage& ReportEngine::page(int index) const {
+    for (auto& [i, p] : recent_)
+        if (i == index) return p;
+    // A preview shows a few pages at a time; older ones are laid out again.
+    constexpr std::size_t Kept = 6;
+    if (recent_.size() >= Kept) recent_.erase(recent_.begin());
+    ReportPage laidOut;
+    walk(starts_.at(std::size_t(index)), &laidOut);
+    recent_.emplace_back(index, std::move(laidOut));
+    return recent_.back().second;
 }
 
 QString ReportEngine::valueText(const ReportItem& item, int mainRow, QImage* image) const {
@@ -205,9 +253,12 @@ QString ReportEngine::pageText(int index) const {
 }
 
 void ReportEngine::drawPage(QPainter& painter, int index) const {
-    const QPaintDevice* device = painter.device();
-    const double dpmX = device->logicalDpiX() / 25.4;
-    const double dpmY = device->logicalDpiY() / 25.4;
+    drawPage(painter, index, painter.device()->logicalDpiY() / 25.4);
+}
+
+void ReportEngine::drawPage(QPainter& painter, int index, double dotsPerMm) const {
+    const double dpmX = dotsPerMm;
+    const double dpmY = dotsPerMm;
     auto toDevice = [&](const QRectF& r) {
         return QRectF(r.x() * dpmX, r.y() * dpmY, r.width() * dpmX, r.height() * dpmY);
     };
@@ -263,6 +314,7 @@ void ReportEngine::setupPrinter(QPrinter& printer) const {
 }
 
 void ReportEngine::print(QPrinter& printer, int fromPage, int toPage) {
+    // The count first: "page n of m" needs m on the first page.
     layoutAll();
     setupPrinter(printer);
     const int first = std::max(1, fromPage);

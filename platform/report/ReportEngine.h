@@ -27,12 +27,16 @@ struct ReportPage {
     std::vector<PlacedItem> items;
 };
 
-// Lays a template out over its pipelines, page by page, and draws pages on
-// any painter. Layout can go a few pages at a time, so a preview shows the
-// first page while the rest is still being laid out. The engine keeps a
+// Lays a template out over its pipelines and draws pages on any painter.
+// Bands keep their heights, so where pages break follows from the heights
+// alone: counting the pages keeps only where each one starts (its first row
+// and the band it starts with), and a page's items are laid out again when
+// it is shown, searched or printed. Memory stays within a few pages at any
+// row count. Counting can go a few pages at a time, reading the rows as it
+// needs them, so a preview shows the first page at once. The engine keeps a
 // copy of the template and takes the pipelines' datasets as they are when
 // it is made: a later change of the pipelines (the next print) does not
-// reach a report still being laid out, and a dataset freed meanwhile only
+// reach a report still being shown, and a dataset freed meanwhile only
 // leaves its values empty.
 class ReportEngine {
 public:
@@ -45,32 +49,44 @@ public:
     const ReportTemplate& layout() const { return layout_; }
     const ReportPipeline* pipeline(const QString& name) const; // without regard to case
 
-    // Lays out at most maxPages more pages; true when the report is complete.
+    // Counts at most maxPages more pages; true when every page is counted.
     bool layoutMore(int maxPages);
     void layoutAll();
-    bool finished() const { return phase_ == Phase::Done; }
-    // Rows of the detail band laid out so far, and how many there are.
-    int rowsDone() const { return row_; }
-    int rowTotal() const { return rowCount_; }
+    bool finished() const { return finished_; }
+    // Rows of the detail band counted so far, and the rows read so far (all
+    // of them once the count is finished).
+    int rowsDone() const;
+    int rowTotal() const;
 
-    int pageCount() const { return int(pages_.size()); }
-    const ReportPage& page(int index) const { return pages_[std::size_t(index)]; }
+    int pageCount() const { return int(starts_.size()); }
+    // A counted page, laid out (the last few are kept).
+    const ReportPage& page(int index) const;
     // The texts of a page as drawn, one per line: for searching.
     QString pageText(int index) const;
 
-    // Draws one page; the painter's device gives the resolution. With
-    // fullPage the origin is the paper's corner.
+    // Draws one page; the painter's device gives the resolution, or
+    // dotsPerMm does. The origin is the paper's corner.
     void drawPage(QPainter& painter, int index) const;
+    void drawPage(QPainter& painter, int index, double dotsPerMm) const;
     // Sets the printer to the template's paper, margins and document name.
     void setupPrinter(QPrinter& printer) const;
-    // Lays out the rest and prints every page (from..to, 1-based, 0 = all).
+    // Counts the pages and prints them one at a time (from..to, 1-based,
+    // 0 = all).
     void print(QPrinter& printer, int fromPage = 0, int toPage = 0);
 
 private:
-    enum class Phase { Start, Title, Master, Detail, Summary, Done };
+    enum class Phase { Title, Master, Detail, Summary, Done };
+    // Where a page's layout begins.
+    struct PageStart {
+        Phase phase = Phase::Title;
+        int row = 0;
+    };
 
-    void openPage();
-    void placeBand(const ReportBand& band, int mainRow);
+    bool rowThere(int row) const;
+    // Lays one page out from its start, placing items into out when given;
+    // returns where the next page starts (phase Done after the last).
+    PageStart walk(PageStart at, ReportPage* out) const;
+    void place(const ReportBand& band, double top, int mainRow, ReportPage& out) const;
     QString valueText(const ReportItem& item, int mainRow, QImage* image) const;
     QString systemText(const ReportItem& item, int page) const;
 
@@ -78,15 +94,11 @@ private:
     std::vector<ReportPipeline> pipelines_;
     QString caption_;
     QDateTime started_;
-    std::vector<ReportPage> pages_;
-    Phase phase_ = Phase::Start;
     const ReportPipeline* main_ = nullptr;
-    int row_ = 0;
-    int rowCount_ = 0;
-    double y_ = 0;
-    double footerTop_ = 0;
-    bool pageHasBody_ = false;
-    int pageLimit_ = 0;
+    std::vector<PageStart> starts_;
+    bool finished_ = false;
+    mutable int rowsKnown_ = 0; // rows of the main pipeline known to be there
+    mutable std::vector<std::pair<int, ReportPage>> recent_;
     mutable QHash<const ReportItem*, QImage> pictures_;
     mutable QHash<const ReportItem*, std::pair<const ReportPipeline*, int>> fieldRefs_;
 };

@@ -31,6 +31,20 @@ int ReportPipeline::rowCount() const {
     return ds->recordCount() + (ds->insertingAt() >= 0 ? 1 : 0);
 }
 
+bool ReportPipeline::hasRow(int row) const {
+    if (!active() || row < 0) return false;
+    auto* ds = dataSet();
+    while (row >= rowsRead() && ds->canFetchMore())
+        ds->fetchMore(std::max(1000, row + 1 - rowsRead()));
+    return row < rowsRead();
+}
+
+int ReportPipeline::rowsRead() const {
+    if (!active()) return 0;
+    auto* ds = dataSet();
+    return ds->fetchedCount() + (ds->insertingAt() >= 0 ? 1 : 0);
+}
+
 int ReportPipeline::currentRow() const {
     return active() ? dataSet()->currentPosition() : -1;
 }

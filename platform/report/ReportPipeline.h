@@ -27,7 +27,10 @@ public:
     kelu::data::DataSet* dataSet() const;
 
     bool active() const;
-    int rowCount() const;   // every row, read to the end
+    int rowCount() const; // every row, read to the end
+    // Whether the row is there, reading further rows only as far as needed.
+    bool hasRow(int row) const;
+    int rowsRead() const;   // without reading more
     int currentRow() const; // the owner's current record, or -1
     QStringList fieldNames() const;
     int fieldIndex(const QString& name) const; // without regard to case; -1 when missing

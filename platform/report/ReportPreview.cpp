@@ -2,16 +2,17 @@
 
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageService.h"
+#include "platform/report/ReportPageView.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPainter>
+#include <QListView>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressBar>
@@ -38,14 +39,34 @@ bool printWithDialog(ReportEngine& engine, QWidget* parent) {
     return true;
 }
 
+// "第 n 页" for each page counted so far, without an item per page.
+class PageListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : count_;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        return QStringLiteral("第 %1 頁").arg(index.row() + 1);
+    }
+    void setCount(int count) {
+        if (count <= count_) return;
+        beginInsertRows({}, count_, count - 1);
+        count_ = count;
+        endInsertRows();
+    }
+
+private:
+    int count_ = 0;
+};
+
 ReportPreview::ReportPreview(std::unique_ptr<ReportEngine> engine, QWidget* parent)
-    : QDialog(parent), engine_(std::move(engine)),
-      printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    : QDialog(parent), engine_(std::move(engine)) {
     setObjectName("ReportPreview");
     setWindowTitle(QStringLiteral("報表預覽 - %1").arg(engine_->layout().documentName));
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    engine_->setupPrinter(*printer_);
 
     auto* tools = new QHBoxLayout;
     auto* print = new QPushButton(QStringLiteral("列印"), this);
@@ -76,10 +97,13 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportEngine> engine, QWidget* pare
     tools->addWidget(closeButton);
 
     auto* split = new QSplitter(this);
-    pages_ = new QListWidget(split);
+    pages_ = new QListView(split);
     pages_->setObjectName("lbPages");
     pages_->setMaximumWidth(160);
-    view_ = new QPrintPreviewWidget(printer_.get(), split);
+    pages_->setUniformItemSizes(true);
+    model_ = new PageListModel(pages_);
+    pages_->setModel(model_);
+    view_ = new ReportPageView(*engine_, split);
     view_->setObjectName("ppViewer");
     split->addWidget(pages_);
     split->addWidget(view_);
@@ -89,8 +113,6 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportEngine> engine, QWidget* pare
     layout->addLayout(tools);
     layout->addWidget(split, 1);
 
-    connect(view_, &QPrintPreviewWidget::paintRequested, this,
-            guardedSlot([this](QPrinter* p) { paintPages(p); }));
     connect(print, &QPushButton::clicked, this, guardedSlot([this] { printReport(); }));
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
     connect(zoom_, &QComboBox::currentTextChanged, this, guardedSlot([this](const QString& t) {
@@ -98,7 +120,7 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportEngine> engine, QWidget* pare
                 digits.remove(u'%');
                 bool ok = false;
                 const int percent = digits.trimmed().toInt(&ok);
-                if (ok && percent > 0) setZoomPercent(percent);
+                if (ok && percent > 0 && percent <= 1000) setZoomPercent(percent);
             }));
     auto doFind = guardedSlot([this] {
         if (!find_->text().isEmpty() && !findNext(find_->text()))
@@ -107,27 +129,28 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportEngine> engine, QWidget* pare
     });
     connect(findButton, &QPushButton::clicked, this, doFind);
     connect(find_, &QLineEdit::returnPressed, this, doFind);
-    connect(pages_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && row + 1 != view_->currentPage()) view_->setCurrentPage(row + 1);
-    });
-    connect(view_, &QPrintPreviewWidget::previewChanged, this, [this] {
-        const int row = view_->currentPage() - 1;
-        if (row >= 0 && row < pages_->count() && pages_->currentRow() != row)
-            pages_->setCurrentRow(row);
-    });
+    connect(pages_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            guardedSlot([this](const QModelIndex& index) {
+                if (index.isValid() && index.row() + 1 != view_->currentPage())
+                    view_->setCurrentPage(index.row() + 1);
+            }));
+    connect(view_, &ReportPageView::currentPageChanged, this, guardedSlot([this](int page) {
+                const QModelIndex index = model_->index(page - 1);
+                if (index.isValid() && pages_->currentIndex() != index)
+                    pages_->setCurrentIndex(index);
+            }));
 
-    // The first page now, the rest while idle.
+    // The first page now, the count of the rest while idle.
     timer_ = new QTimer(this);
     timer_->setInterval(0);
     connect(timer_, &QTimer::timeout, this, guardedSlot([this] { layoutSome(); }));
     engine_->layoutMore(1);
-    refreshPageList();
-    if (engine_->finished()) {
+    showCount();
+    pages_->setCurrentIndex(model_->index(0));
+    if (engine_->finished())
         progress_->hide();
-    } else {
-        progress_->setRange(0, std::max(1, engine_->rowTotal()));
+    else
         timer_->start();
-    }
     zoom_->setCurrentText(QStringLiteral("100%"));
     resize(1000, 800);
 }
@@ -138,40 +161,27 @@ void ReportPreview::layoutSome() {
     QElapsedTimer clock;
     clock.start();
     bool done = false;
-    while (!done && clock.elapsed() < 40)
-        done = engine_->layoutMore(5);
-    progress_->setValue(engine_->rowsDone());
-    status_->setText(QStringLiteral("已排版 %1 頁").arg(engine_->pageCount()));
-    if (done) {
-        timer_->stop();
-        progress_->hide();
-        refreshPageList();
-    }
+    while (!done && clock.elapsed() < 30)
+        done = engine_->layoutMore(20);
+    showCount();
 }
 
 void ReportPreview::finishLayout() {
-    if (engine_->finished()) return;
     engine_->layoutAll();
-    layoutSome();
+    showCount();
 }
 
-void ReportPreview::refreshPageList() {
-    const int current = std::max(1, view_->currentPage());
-    pages_->clear();
-    for (int i = 1; i <= engine_->pageCount(); ++i)
-        pages_->addItem(QStringLiteral("第 %1 頁").arg(i));
-    status_->setText(engine_->finished()
-                         ? QStringLiteral("共 %1 頁").arg(engine_->pageCount())
-                         : QStringLiteral("已排版 %1 頁").arg(engine_->pageCount()));
-    view_->updatePreview();
-    view_->setCurrentPage(std::min(current, engine_->pageCount()));
-}
-
-void ReportPreview::paintPages(QPrinter* printer) {
-    QPainter painter(printer);
-    for (int i = 0; i < engine_->pageCount(); ++i) {
-        if (i > 0) printer->newPage();
-        engine_->drawPage(painter, i);
+void ReportPreview::showCount() {
+    const bool done = engine_->finished();
+    model_->setCount(engine_->pageCount());
+    view_->pagesChanged();
+    progress_->setRange(0, std::max(1, engine_->rowTotal()));
+    progress_->setValue(engine_->rowsDone());
+    status_->setText(done ? QStringLiteral("共 %1 頁").arg(engine_->pageCount())
+                          : QStringLiteral("已排版 %1 頁").arg(engine_->pageCount()));
+    if (done) {
+        timer_->stop();
+        progress_->hide();
     }
 }
 
@@ -183,7 +193,6 @@ bool ReportPreview::findNext(const QString& text) {
         const int page = (start + step) % n;
         if (engine_->pageText(page).contains(text, Qt::CaseInsensitive)) {
             view_->setCurrentPage(page + 1);
-            pages_->setCurrentRow(page);
             return true;
         }
     }
@@ -196,8 +205,7 @@ void ReportPreview::setZoomPercent(int percent) {
         const QSignalBlocker quiet(zoom_);
         zoom_->setCurrentText(shown);
     }
-    view_->setZoomMode(QPrintPreviewWidget::CustomZoom);
-    view_->setZoomFactor(percent / 100.0);
+    view_->setZoom(percent / 100.0);
 }
 
 int ReportPreview::currentPage() const {

@@ -8,12 +8,9 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QPrintPreviewWidget;
-class QPrinter;
+class QListView;
 class QProgressBar;
 class QTimer;
-class QToolButton;
 
 namespace kelu::report {
 
@@ -22,9 +19,12 @@ namespace kelu::report {
 // "print to file" there. True when it printed.
 bool printWithDialog(ReportEngine& engine, QWidget* parent = nullptr);
 
+class PageListModel;
+class ReportPageView;
+
 // The preview window: pages as they will print, zoom by percentage, a list
 // of pages, text search and printing. The first page shows at once; the
-// rest is laid out while the program is idle, with a progress bar.
+// rest are counted while the program is idle, with a progress bar.
 class ReportPreview : public QDialog {
     Q_OBJECT
 public:
@@ -32,13 +32,13 @@ public:
     ~ReportPreview() override;
 
     ReportEngine& engine() { return *engine_; }
-    QPrintPreviewWidget* view() const { return view_; }
-    QListWidget* pageList() const { return pages_; }
+    ReportPageView* view() const { return view_; }
+    QListView* pageList() const { return pages_; }
     QComboBox* zoom() const { return zoom_; }
     QLineEdit* findText() const { return find_; }
     QProgressBar* progress() const { return progress_; }
 
-    // Lays out everything that is left at once (tests, printing).
+    // Counts every page that is left at once (tests, printing).
     void finishLayout();
     // The next page after the current one holding text (without regard to
     // case), wrapping around; it becomes current. False when none has it.
@@ -51,13 +51,12 @@ public slots:
 
 private:
     void layoutSome();
-    void paintPages(QPrinter* printer);
-    void refreshPageList();
+    void showCount();
 
     std::unique_ptr<ReportEngine> engine_;
-    std::unique_ptr<QPrinter> printer_;
-    QPrintPreviewWidget* view_;
-    QListWidget* pages_;
+    ReportPageView* view_;
+    PageListModel* model_;
+    QListView* pages_;
     QComboBox* zoom_;
     QLineEdit* find_;
     QProgressBar* progress_;

@@ -20,6 +20,8 @@
 // version is refused; an unknown record or key is an error.
 #include "platform/report/ReportTemplate.h"
 
+#include "platform/report/ReportFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -342,6 +344,8 @@ ReportTemplate ReportTemplate::fromText(const QString& text, const QString& sour
                     r.values.value(QStringLiteral("data")).toLatin1(),
                     QByteArray::AbortOnBase64DecodingErrors);
                 if (!decoded) rd.fail(QStringLiteral("圖片資料無效"));
+                if ((*decoded).size() > MaxPictureBytes)
+                    rd.fail(QStringLiteral("圖片超過 %1 MB").arg(MaxPictureBytes / (1024 * 1024)));
                 it.picture = *decoded;
             }
             if (it.kind == ItemKind::Field && it.field.isEmpty())
@@ -357,11 +361,10 @@ ReportTemplate ReportTemplate::fromText(const QString& text, const QString& sour
 }
 
 ReportTemplate ReportTemplate::load(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw TemplateError(
-            QStringLiteral("無法開啟報表範本 %1: %2").arg(path, f.errorString()).toStdString());
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    QString error;
+    if (!ReadWholeFile(path, MaxTemplateBytes, &bytes, &error))
+        throw TemplateError(QStringLiteral("報表範本%1").arg(error).toStdString());
     return fromText(QString::fromUtf8(bytes), QFileInfo(path).fileName());
 }
 

@@ -1,17 +1,21 @@
 #include "platform/report/ReportDesigner.h"
 
 #include "platform/gui/ScriptedMessageService.h"
+#include "platform/report/ReportFiles.h"
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/support/TestApplication.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kelu::report;
 
@@ -63,6 +67,65 @@ TEST_F(ReportDesignerTest, BandsKeepPrintOrderAndItemsGoWhereTheUserWorks) {
     EXPECT_EQ(designer.layout().bands[1].items.size(), 1u);
     designer.removeBand(BandKind::Title);
     EXPECT_EQ(designer.layout().bands.size(), 2u);
+}
+
+// Devices, pipes and folders are refused at once instead of read without
+// end or waited on; so is a file past the stated size.
+TEST_F(ReportDesignerTest, APictureIsReadOnlyFromAnImageFileOfBoundedSize) {
+    QTemporaryDir dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.png")).constData(), 0600), 0);
+    QFile big(dir.filePath("big.png"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(MaxPictureBytes + 1));
+    big.close();
+    QFile text(dir.filePath("text.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly) && text.write("not a picture") > 0);
+    text.close();
+    const struct {
+        QString file;
+        const char* says;
+    } cases[] = {
+        {"/dev/zero", "不是一般的檔案"},
+        {dir.filePath("pipe.png"), "不是一般的檔案"},
+        {dir.path(), "不是一般的檔案"},
+        {dir.filePath("big.png"), "16 MB"},
+        {dir.filePath("text.png"), "不是可讀取的圖片"},
+    };
+    ReportItem picture;
+    picture.kind = ItemKind::Picture;
+    ReportTemplate t;
+    t.bands = {ReportBand{BandKind::Detail, 20, {picture}}};
+    ReportDesigner designer(t, {&detail});
+    designer.selectItem(0, 0);
+    for (const auto& c : cases) {
+        EXPECT_FALSE(designer.setItemPicture(c.file)) << c.file.toStdString();
+        ASSERT_FALSE(messages.texts().isEmpty());
+        const QString said = messages.texts().last();
+        EXPECT_TRUE(said.contains(c.file) && said.contains(QString::fromUtf8(c.says)))
+            << said.toStdString();
+        EXPECT_TRUE(designer.layout().bands[0].items[0].picture.isEmpty());
+    }
+}
+
+TEST_F(ReportDesignerTest, ATemplateOpensOnItsPaperFromTheTopLeft) {
+    ReportTemplate empty;
+    ReportTemplate withBands;
+    withBands.bands = {ReportBand{BandKind::Title, 30, {}}, ReportBand{BandKind::Detail, 8, {}}};
+    for (const ReportTemplate& t : {empty, withBands}) {
+        ReportDesigner designer(t, {&detail});
+        designer.show();
+        QCoreApplication::processEvents();
+        QGraphicsView* view = designer.view();
+        QGraphicsRectItem* paper = nullptr;
+        for (QGraphicsItem* g : view->scene()->items())
+            if (g->data(1) == "paper") paper = qgraphicsitem_cast<QGraphicsRectItem*>(g);
+        ASSERT_TRUE(paper) << t.bands.size() << " bands";
+        const QRectF r = paper->rect();
+        EXPECT_NEAR(r.width(), t.pageWidth * ReportDesigner::PixelsPerMm, 0.01);
+        EXPECT_GE(r.height(), t.pageHeight * ReportDesigner::PixelsPerMm - 0.01);
+        EXPECT_TRUE(
+            view->viewport()->rect().contains(view->mapFromScene(r.topLeft() + QPointF(1, 1))))
+            << "the paper's corner shows";
+    }
 }
 
 TEST_F(ReportDesignerTest, MouseMovesAndResizesItems) {

@@ -2,13 +2,15 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/report/ReportPageView.h"
 #include "platform/report/ReportPreview.h"
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestDatabase.h"
 
-#include <QListWidget>
+#include <QListView>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -149,17 +151,107 @@ TEST_P(ReportEngineTest, LaysOutAPageAtATimeAndPagesDoNotOverflow) {
 TEST_P(ReportEngineTest, PreviewShowsTheFirstPageBeforeTheRest) {
     ReportPreview preview(std::make_unique<ReportEngine>(listTemplate(), pipelines()));
     EXPECT_FALSE(preview.engine().finished());
-    const int shownFirst = preview.pageList()->count();
+    const int shownFirst = preview.pageList()->model()->rowCount();
     EXPECT_FALSE(preview.progress()->isHidden());
     preview.finishLayout();
     const int pages = preview.engine().pageCount();
     EXPECT_LT(shownFirst, pages) << "the first page showed before the rest was laid out";
-    EXPECT_EQ(preview.pageList()->count(), pages);
+    EXPECT_EQ(preview.pageList()->model()->rowCount(), pages);
     EXPECT_TRUE(preview.progress()->isHidden());
     EXPECT_TRUE(preview.findNext("R0150"));
     EXPECT_EQ(preview.currentPage(), pages);
     EXPECT_TRUE(preview.findNext("r0001")) << "search ignores case and wraps";
     EXPECT_EQ(preview.currentPage(), 1);
+}
+
+// Pages are kept as where they start; each is laid out again from there, in
+// whatever order they are asked for.
+TEST_P(ReportEngineTest, PagesLaidOutInAnyOrderMatchThoseInPrintOrder) {
+    ReportEngine inOrder(listTemplate(), pipelines());
+    inOrder.layoutAll();
+    QStringList texts;
+    for (int p = 0; p < inOrder.pageCount(); ++p)
+        texts << inOrder.pageText(p);
+    ReportEngine backwards(listTemplate(), pipelines());
+    backwards.layoutAll();
+    ASSERT_EQ(backwards.pageCount(), inOrder.pageCount());
+    ASSERT_GT(inOrder.pageCount(), 3);
+    for (int p : {inOrder.pageCount() - 1, 1, inOrder.pageCount() - 2, 0, 2})
+        EXPECT_EQ(backwards.pageText(p), texts[p]) << p;
+    EXPECT_TRUE(texts.last().contains("R0150") && texts.last().contains("End of list"));
+}
+
+// The first page needs the first rows only; the rest are read as the count
+// goes on.
+TEST_P(ReportEngineTest, TheFirstPageShowsBeforeEveryRowIsRead) {
+    db().beginTrans();
+    for (int i = Rows + 1; i <= 5000; ++i)
+        db().execute("insert into rline values (:c, :q)",
+                     {{"c", QStringLiteral("S%1").arg(i, 5, 10, QChar('0'))}, {"q", i}});
+    db().commitTrans();
+    auto many = open("select * from rline order by code");
+    ASSERT_TRUE(many->canFetchMore()) << "the data layer reads a first part at once";
+    ReportPipeline detail("PdpDetail");
+    detail.setDataSet(many.get());
+    ReportPreview preview(std::make_unique<ReportEngine>(
+        listTemplate(), std::vector<const ReportPipeline*>{&pMaster_, &detail, &pFactory_}));
+    EXPECT_TRUE(many->canFetchMore());
+    EXPECT_LT(many->fetchedCount(), 5000);
+    EXPECT_TRUE(preview.engine().pageText(0).contains("R0001"));
+    preview.finishLayout();
+    EXPECT_FALSE(many->canFetchMore());
+    const ReportEngine& engine = preview.engine();
+    EXPECT_EQ(engine.rowsDone(), 5000);
+    EXPECT_TRUE(engine.pageText(engine.pageCount() - 1).contains("S05000"));
+    EXPECT_EQ(preview.pageList()->model()->rowCount(), engine.pageCount());
+}
+
+// A text prints on one line: the part that shows is kept, from the side its
+// alignment shows, however long the value.
+TEST_P(ReportEngineTest, ALongTextKeepsThePartThatShows) {
+    const QString head = "HEAD" + QString(200000, u'm'), tail = QString(200000, u'n') + "TAIL";
+    db().execute("create table longrow (t text)");
+    db().execute("insert into longrow values (:t)", {{"t", head + tail}});
+    auto rows = open("select t from longrow");
+    ReportPipeline detail("PdpDetail");
+    detail.setDataSet(rows.get());
+    const struct {
+        Align align;
+        const char* shows;
+        const char* hides;
+    } cases[] = {{Align::Left, "HEAD", "TAIL"}, {Align::Right, "TAIL", "HEAD"}};
+    for (const auto& c : cases) {
+        ReportItem it = fieldItem("PdpDetail", "t", 0, 100);
+        it.align = c.align;
+        ReportTemplate t;
+        t.bands = {ReportBand{BandKind::Detail, 6, {it}}};
+        ReportEngine engine(t, {&detail});
+        engine.layoutAll();
+        const QString text = engine.pageText(0);
+        EXPECT_LT(text.size(), 1000);
+        EXPECT_TRUE(text.contains(c.shows)) << c.shows;
+        EXPECT_FALSE(text.contains(c.hides)) << c.hides;
+    }
+}
+
+TEST_P(ReportEngineTest, PreviewOpensOnTheTopLeftOfTheFirstPage) {
+    ReportPreview preview(std::make_unique<ReportEngine>(listTemplate(), pipelines()));
+    preview.resize(700, 500); // narrower than the page at 100%
+    preview.show();
+    QCoreApplication::processEvents();
+    ReportPageView* view = preview.view();
+    const QRect page = view->pageRect(1);
+    EXPECT_TRUE(view->viewport()->rect().contains(page.topLeft())) << "the paper's corner shows";
+    EXPECT_GT(page.width(), view->viewport()->width());
+    EXPECT_EQ(view->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(preview.currentPage(), 1);
+    // The last page can be reached while the rest are still being counted.
+    preview.finishLayout();
+    const int last = preview.engine().pageCount();
+    preview.pageList()->setCurrentIndex(preview.pageList()->model()->index(last - 1, 0));
+    EXPECT_EQ(preview.currentPage(), last);
+    EXPECT_TRUE(view->viewport()->rect().intersects(view->pageRect(last)));
 }
 
 TEST_P(ReportEngineTest, AReportKeepsTheDataItWasMadeOn) {

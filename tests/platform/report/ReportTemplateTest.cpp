@@ -1,9 +1,12 @@
 #include "platform/report/ReportTemplate.h"
 
+#include "platform/report/ReportFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kelu::report;
 
@@ -110,4 +113,40 @@ TEST(ReportTemplate, MissingFileAndFailedSaveKeepTheOldFile) {
     sample().save(path);
     EXPECT_THROW(sample().save(dir.filePath("no/such/folder/x.rtm")), TemplateError);
     EXPECT_EQ(ReportTemplate::load(path), sample());
+}
+
+TEST(ReportTemplate, OnlyARegularFileOfBoundedSizeIsRead) {
+    QTemporaryDir dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.rtm")).constData(), 0600), 0);
+    QFile big(dir.filePath("big.rtm"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(MaxTemplateBytes + 1));
+    big.close();
+    const struct {
+        QString file;
+        const char* says;
+    } cases[] = {
+        {"/dev/zero", "不是一般的檔案"},
+        {dir.filePath("pipe.rtm"), "不是一般的檔案"},
+        {dir.filePath("big.rtm"), "64 MB"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReportTemplate::load(c.file);
+            ADD_FAILURE() << c.file.toStdString();
+        } catch (const TemplateError& e) {
+            const QString said = QString::fromUtf8(e.what());
+            EXPECT_TRUE(said.contains(c.file) && said.contains(QString::fromUtf8(c.says)))
+                << said.toStdString();
+        }
+    }
+    // A picture inside a template is held to the pictures' limit.
+    const QString huge = "kelu-report-template 1\nband kind=detail\nitem kind=picture data=\"" +
+                         QString::fromLatin1(QByteArray(MaxPictureBytes + 1, 'x').toBase64()) +
+                         "\"" + "\n";
+    try {
+        ReportTemplate::fromText(huge);
+        ADD_FAILURE() << "a picture past the limit was taken";
+    } catch (const TemplateError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("16 MB")) << e.what();
+    }
 }
