@@ -1,20 +1,30 @@
-// A 10,000-row detail report laid out and rendered to PDF, against drawing
-// the same text rows with QPainter straight to a PDF printer (same page,
-// same row height, same font, same values). Reports both times and their
-// ratio as counters.
+// A detail report of 10,000 and 200,000 rows laid out and rendered to PDF,
+// against drawing the same text rows with QPainter straight to a PDF printer
+// (same page, same row height, same font, same values): both times, their
+// ratio, and the peak heap each took above what the rows already held,
+// beside the raw bytes of the rows. And the preview's first page, against
+// drawing one page of the same rows directly.
 #include "bench/BenchSupport.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPageView.h"
+#include "platform/report/ReportPreview.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPixmap>
 #include <QPrinter>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <thread>
 
 using namespace kelu::data;
 using namespace kelu::report;
@@ -83,28 +93,80 @@ void drawDirect(DataSet& ds, const QString& path) {
     }
 }
 
-void BM_DetailReportToPdf(benchmark::State& state) {
+// The rows of bigitem read into a dataset.
+struct BigRows {
+    explicit BigRows(int rows) {
+        c.open(kelu::bench::createBigSqlite(dir, rows));
+        ds.setConnection(&c);
+        ds.setCommandText("select id, item_code, item_name, qty, price from bigitem order by id");
+        ds.open();
+        ds.fetchAll();
+        detail.setDataSet(&ds);
+    }
+    // 8 for a number, the length of a text.
+    double rawBytes() const {
+        double bytes = 0;
+        for (int r = 0; r < ds.fetchedCount(); ++r)
+            for (int f = 0; f < 5; ++f)
+                bytes += ds.field(f)->dataType() == FieldType::String
+                             ? double(ds.valueAt(r, f).toString().toUtf8().size())
+                             : 8.0;
+        return bytes;
+    }
     QTemporaryDir dir;
-    const QString cs = kelu::bench::createBigSqlite(dir, kRows);
     Connection c;
-    c.open(cs);
     DataSet ds;
-    ds.setConnection(&c);
-    ds.setCommandText("select id, item_code, item_name, qty, price from bigitem order by id");
-    ds.open();
-    ds.fetchAll();
-    ReportPipeline detail("PdpDetail");
-    detail.setDataSet(&ds);
-    double reportMs = 0, directMs = 0;
+    ReportPipeline detail{"PdpDetail"};
+};
+
+std::size_t heapBytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// The highest heap use while it runs, above the use when it started.
+class PeakHeap {
+public:
+    PeakHeap() : base_(heapBytes()), peak_(base_) {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                peak_ = std::max(peak_.load(), heapBytes());
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    double stopMb() {
+        stop_ = true;
+        thread_.join();
+        peak_ = std::max(peak_.load(), heapBytes());
+        return double(peak_ - base_) / (1024.0 * 1024.0);
+    }
+
+private:
+    std::size_t base_;
+    std::atomic<std::size_t> peak_;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
+
+void BM_DetailReportToPdf(benchmark::State& state) {
+    BigRows rows(int(state.range(0)));
+    double reportMs = 0, directMs = 0, reportPeak = 0, directPeak = 0;
     int pages = 0;
     for (auto _ : state) {
         auto t = Clock::now();
-        ReportEngine engine(rowTemplate(), {&detail});
-        renderToPdf(engine, dir.filePath("report.pdf"));
+        PeakHeap heap;
+        {
+            ReportEngine engine(rowTemplate(), {&rows.detail});
+            renderToPdf(engine, rows.dir.filePath("report.pdf"));
+            pages = engine.pageCount();
+        }
+        reportPeak = std::max(reportPeak, heap.stopMb());
         reportMs += msSince(t);
-        pages = engine.pageCount();
         t = Clock::now();
-        drawDirect(ds, dir.filePath("direct.pdf"));
+        PeakHeap directHeap;
+        drawDirect(rows.ds, rows.dir.filePath("direct.pdf"));
+        directPeak = std::max(directPeak, directHeap.stopMb());
         directMs += msSince(t);
     }
     const double n = double(state.iterations());
@@ -112,8 +174,68 @@ void BM_DetailReportToPdf(benchmark::State& state) {
     state.counters["direct_ms"] = directMs / n;
     state.counters["ratio"] = reportMs / directMs;
     state.counters["pages"] = pages;
+    state.counters["row_mb"] = rows.rawBytes() / (1024.0 * 1024.0);
+    state.counters["report_peak_mb"] = reportPeak;
+    state.counters["direct_peak_mb"] = directPeak;
 }
-BENCHMARK(BM_DetailReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DetailReportToPdf)
+    ->Arg(10000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// One page of the rows from first, drawn directly on an image of the page's
+// size at the screen's resolution.
+void drawPageDirect(const DataSet& ds, int first, QImage& image) {
+    QPainter p(&image);
+    p.fillRect(image.rect(), Qt::white);
+    const double dpm = image.logicalDpiY() / 25.4;
+    QFont font = p.font();
+    font.setPixelSize(int(9 * 25.4 / 72 * dpm + 0.5));
+    p.setFont(font);
+    const double bottom = 279.4 - 6.35 - 8;
+    for (int row = first; row < ds.fetchedCount(); ++row) {
+        const double y = 6.35 + (row - first) * kRowMm;
+        if (y + kRowMm > bottom) break;
+        for (int c = 0; c < 5; ++c) {
+            const QRectF r((6.35 + kX[c]) * dpm, y * dpm, kWidth[c] * dpm, kRowMm * dpm);
+            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       Field::formatValue(ds.field(c)->dataType(), ds.valueAt(row, c)));
+        }
+    }
+}
+
+// From opening the preview to its first page painted in the window.
+void BM_PreviewFirstPage(benchmark::State& state) {
+    BigRows rows(int(state.range(0)));
+    double previewMs = 0, directMs = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        {
+            ReportPreview preview(std::make_unique<ReportEngine>(
+                rowTemplate(), std::vector<const ReportPipeline*>{&rows.detail}));
+            preview.resize(1000, 800);
+            preview.show();
+            const QPixmap shown = preview.view()->viewport()->grab();
+            benchmark::DoNotOptimize(shown.width());
+            previewMs += msSince(t);
+            preview.hide();
+        }
+        const double dpm = qApp->primaryScreen()->logicalDotsPerInchY() / 25.4;
+        QImage page(int(215.9 * dpm), int(279.4 * dpm), QImage::Format_ARGB32_Premultiplied);
+        t = Clock::now();
+        drawPageDirect(rows.ds, 0, page);
+        directMs += msSince(t);
+    }
+    const double n = double(state.iterations());
+    state.counters["first_page_ms"] = previewMs / n;
+    state.counters["direct_page_ms"] = directMs / n;
+}
+BENCHMARK(BM_PreviewFirstPage)
+    ->Arg(10000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 
