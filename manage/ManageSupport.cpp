@@ -2,18 +2,24 @@
 
 #include "client/foundation/controlpanel/PanelActions.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/TWkdbgrid.h"
 #include "client/screens/actions/DataSetActions.h"
 #include "manage/Tdm_ManageDataModule.h"
 #include "manage/Tf_main.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/DataSource.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QToolBar>
 #include <QWidget>
 
@@ -29,6 +35,18 @@ QPointer<Tf_main>& host() {
     static QPointer<Tf_main> main;
     return main;
 }
+
+class OneLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = option->text.simplified();
+        option->textElideMode = Qt::ElideRight;
+    }
+};
 
 } // namespace
 
@@ -103,6 +121,32 @@ void AddNavigationActions(QToolBar* toolBar) {
     if (Tf_main* main = host())
         toolBar->addActions(QList<QAction*>{main->DataSetFirst, main->DataSetPrior,
                                             main->DataSetNext, main->DataSetLast});
+}
+
+void OrderColumns(kelu::client::TWkdbgrid* grid, const QStringList& fields) {
+    auto apply = [grid, fields] {
+        QHeaderView* header = grid->horizontalHeader();
+        int to = 0;
+        for (const QString& name : fields) {
+            const int logical = grid->dataModel()->columnOfField(name);
+            if (logical < 0) continue;
+            if (const int from = header->visualIndex(logical); from != to)
+                header->moveSection(from, to);
+            ++to;
+        }
+    };
+    QObject::connect(grid->dataModel(), &QAbstractItemModel::modelReset, grid, apply);
+    QObject::connect(grid->dataModel(), &QAbstractItemModel::layoutChanged, grid, apply);
+    apply();
+}
+
+void ShowOnOneLine(QTableView* grid, const QString& fieldName) {
+    const auto* model = qobject_cast<const kelu::data::DataSetModel*>(grid->model());
+    const int column = model ? model->columnOfField(fieldName) : -1;
+    if (column < 0) return;
+    grid->setItemDelegateForColumn(column, new OneLineDelegate(grid));
+    grid->setWordWrap(false);
+    grid->horizontalHeader()->setStretchLastSection(true);
 }
 
 void PaintInfoBk(QWidget* widget) {

@@ -7,6 +7,7 @@
 
 class QAction;
 class QObject;
+class QTableView;
 class QToolBar;
 class QWidget;
 
@@ -17,6 +18,7 @@ class DataSet;
 namespace kelu::client {
 class TDataSetAction;
 class TWkADOQuery;
+class TWkdbgrid;
 } // namespace kelu::client
 
 namespace kelu::manage {
@@ -56,6 +58,15 @@ private:
 // The main window's first, prior, next and last actions on a tool row (none
 // when there is no main window).
 void AddNavigationActions(QToolBar* toolBar);
+
+// Shows the grid's columns of these fields first, in this order, also after
+// every re-read.
+void OrderColumns(kelu::client::TWkdbgrid* grid, const QStringList& fields);
+
+// The column of the field (grid over a DataSetModel) fills the rest of the
+// grid's width and shows its text on one line, line breaks as blanks, cut at
+// the cell's end: long SQL texts can be told apart by their first lines.
+void ShowOnOneLine(QTableView* grid, const QString& fieldName);
 
 // The background of editable lists and edits of the tool.
 void PaintInfoBk(QWidget* widget);

@@ -22,6 +22,7 @@ TF_language::TF_language(QWidget* parent)
     Wkdbgrid1->setObjectName("Wkdbgrid1");
     Wkdbgrid1->setDataSource(DsLanguage);
     Wkdbgrid1->setPopupMenu(Wkdbgrid1->sys());
+    Wkdbgrid1->SetAppendRows(true);
     PaintInfoBk(Wkdbgrid1);
     DBNavigator1->setDataSet(Query);
     auto* layout = new QVBoxLayout(this);

@@ -44,6 +44,7 @@ TF_sqlbrow::TF_sqlbrow(QWidget* parent)
     q_sql->open();
     model->setDataSet(q_sql);
     DBGrid1->setModel(model);
+    ShowOnOneLine(DBGrid1, "sql");
     // The view's current row is the list's current row.
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             guardedSlot([this](const QModelIndex& current) {

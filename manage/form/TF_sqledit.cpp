@@ -6,6 +6,7 @@
 #include "client/screens/toolbar/ScreenIcons.h"
 #include "manage/ManageSupport.h"
 #include "manage/Tdm_ManageDataModule.h"
+#include "manage/form/SqlPreview.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
@@ -20,10 +21,8 @@
 namespace kelu::manage {
 
 using kelu::client::ScreenIcon;
-using kelu::data::DataError;
 using kelu::data::DataSet;
 using kelu::data::DataSetState;
-using kelu::data::NoResultSetError;
 
 TF_sqledit::TF_sqledit(QWidget* parent)
     : QWidget(parent),
@@ -90,21 +89,53 @@ TF_sqledit::TF_sqledit(QWidget* parent)
     layout->addWidget(ToolBar1);
     layout->addWidget(splitter, 1);
 
+    auto previous = Q_m->beforePost;
+    Q_m->beforePost = [this, previous](DataSet& ds) {
+        if (previous) previous(ds);
+        Q_mBeforePost();
+    };
     Q_m->open();
     DBMemo1->setDataField("sql");
+    ShowOnOneLine(Db, "sql");
 }
 
 int TF_sqledit::NextId() {
-    return int(ManageConnec()
-                   .scalar(QStringLiteral("select max(id) as id from sql"))
-                   .toLongLong()) +
-           1;
+    qlonglong highest =
+        ManageConnec().scalar(QStringLiteral("select max(id) as id from sql")).toLongLong();
+    // Rows typed here but not written yet (a refused save) hold ids too.
+    if (Q_m->active() && Q_m->pendingCount() > 0 && !Q_m->editing()) {
+        const ControlsHeld held(Q_m);
+        const kelu::data::Bookmark mark = Q_m->bookmark();
+        for (Q_m->first(); !Q_m->eof(); Q_m->next())
+            highest = std::max(highest, Q_m->fieldByName("id")->asInteger());
+        if (Q_m->bookmarkValid(mark)) Q_m->gotoBookmark(mark);
+    }
+    return int(highest) + 1;
 }
 
 void TF_sqledit::TbinsertClick() {
+    // The row being typed is written first, so that the next id counts it.
+    if (Q_m->editing()) Q_m->post();
     const int id = NextId();
     Q_m->insert();
     Q_m->fieldByName("id")->setValue(id);
+}
+
+void TF_sqledit::Q_mBeforePost() {
+    // A new row whose id was taken meanwhile (another workstation) takes the
+    // next free one instead of failing on the key.
+    const bool stored = Q_m->state() == DataSetState::Edit &&
+                        Q_m->updateStatus() != kelu::data::UpdateStatus::Inserted;
+    if (stored) return;
+    kelu::data::Field* id = Q_m->fieldByName("id");
+    if (id->isNull() || ManageConnec()
+                                .scalar(QStringLiteral("select count(*) from sql where id=:id"),
+                                        {{"id", id->value()}})
+                                .toInt() > 0) {
+        const qlonglong next =
+            ManageConnec().scalar(QStringLiteral("select max(id) from sql")).toLongLong() + 1;
+        id->setValue(std::max(next, id->asInteger() + 1));
+    }
 }
 
 void TF_sqledit::ebpostClick() {
@@ -118,40 +149,7 @@ void TF_sqledit::ebdeleteClick() {
 }
 
 void TF_sqledit::ToolButton2Click() {
-    const QString text = DBMemo1->toPlainText();
-    q_pri->close();
-    q_pri->setCommandText(text);
-    if (text.trimmed().isEmpty()) return;
-    kelu::data::Connection& db = ManageConnec();
-    const kelu::data::Dialect& dialect = db.dialect();
-    const bool own = db.beginTransIfNone();
-    const QString mark = QStringLiteral("kelu_preview");
-    QString error;
-    try {
-        db.execute(dialect.savepoint(mark));
-        try {
-            q_pri->open();
-            q_pri->fetchAll();
-        } catch (const NoResultSetError&) {
-            // It ran; there is nothing to show.
-        } catch (const DataError&) {
-            q_pri->close();
-            db.execute(dialect.rollbackToSavepoint(mark));
-            db.execute(text);
-        }
-    } catch (const DataError& e) {
-        q_pri->close();
-        error = e.message();
-    }
-    // Nothing the text did stays in the database.
-    try {
-        if (own)
-            db.rollbackTrans();
-        else
-            db.execute(dialect.rollbackToSavepoint(mark));
-    } catch (const DataError& e) {
-        if (error.isEmpty()) error = e.message();
-    }
+    const QString error = RunPreview(ManageConnec(), *q_pri, DBMemo1->toPlainText());
     if (!error.isEmpty())
         MessageService::instance().showMessage(QStringLiteral("預覽失敗:\n") + error,
                                                MessageService::Warning);

@@ -46,8 +46,10 @@ public:
     // Runs the memo's text and shows what it returns. Whatever it changes is
     // rolled back; an error is shown.
     void ToolButton2Click();
-    // The id the next new text gets.
+    // The id the next new text gets: after the highest stored one and after
+    // those of rows not written yet.
     int NextId();
+    void Q_mBeforePost();
 };
 
 } // namespace kelu::manage

@@ -104,8 +104,9 @@ Tf_form::Tf_form(QWidget* parent)
 
     DBGrid1->setObjectName("DBGrid1");
     DBGrid1->setDataSource(ds_d);
-    DBGrid1->SetPickList("type", kFormTypes);
-    DBGrid1->SetPickList("control", kControlNames);
+    DBGrid1->SetPickList("type", kFormTypes, 20);
+    DBGrid1->SetPickList("control", kControlNames, 20);
+    DBGrid1->SetAppendRows(true);
     DBGrid1->SetEllipsis("sqlid");
     DBGrid1->installEventFilter(this);
     PaintInfoBk(DBGrid1);

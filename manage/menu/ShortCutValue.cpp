@@ -10,6 +10,11 @@ constexpr int kAlt = 0x8000;
 
 int ShortCutValue(const QString& modifier, const QString& keyText) {
     const int key = keyText.isEmpty() ? 0 : keyText.at(0).toUpper().unicode();
+    if (modifier != QLatin1String("Ctrl") && modifier != QLatin1String("Ctrl+Alt")) return 0;
+    // Only these characters are their own key code; any other would land in
+    // the modifier bits or name another key.
+    const bool storable = key == 0 || (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+    if (!storable) return -1;
     if (modifier == QLatin1String("Ctrl")) return key | kCtrl;
     if (modifier == QLatin1String("Ctrl+Alt")) return key | kCtrl | kAlt;
     return 0;
@@ -21,7 +26,8 @@ bool ShortCutParts(int value, QString* modifier, QString* keyText) {
     if (value == 0) return true;
     const int key = value & 0xFF;
     const int mods = value & ~0xFF;
-    if (key < 'A' || key > 'Z' || (value & kShift)) return false;
+    const bool letterOrDigit = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+    if (!letterOrDigit || (value & kShift)) return false;
     if (mods == kCtrl)
         *modifier = QStringLiteral("Ctrl");
     else if (mods == (kCtrl | kAlt))

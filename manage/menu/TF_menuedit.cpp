@@ -66,6 +66,8 @@ TF_menuedit::TF_menuedit(QWidget* parent)
     Wkdbgrid1->setDataSource(Ds_brow);
     PaintInfoBk(Wkdbgrid1);
     Wkdbgrid1->setPopupMenu(new QMenu(this)); // pupM: no items
+    OrderColumns(Wkdbgrid1,
+                 {"name", "caption", "simpcap", "height", "ShortCut", "formname", "HasChild"});
 
     PopupMenu->setObjectName("PopupMenu");
     menuitems = PopupMenu->addAction(QStringLiteral("菜單組維護"));

@@ -1,6 +1,7 @@
 #include "manage/menu/Tf_menuGroup.h"
 
 #include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/GridRoutines.h"
 #include "client/foundation/grid/TWkdbgrid.h"
 #include "client/screens/toolbar/ScreenIcons.h"
 #include "manage/ManageSupport.h"
@@ -77,9 +78,14 @@ Tf_menuGroup::Tf_menuGroup(QWidget* parent)
     Wkdbgridd->SetReadOnlyColor(clMoneyGreen);
     Wkdbgridd->SetCustDeleteRecord(true);
     Wkdbgridd->SetEllipsis("menuname");
+    // The captions come from the menu table, not from the item.
+    for (const char* caption : {"caption", "simpcap"})
+        kelu::client::SetColumnColor(Wkdbgridd, caption, clSkyBlue);
     Wkdbgridd->installEventFilter(this);
-    for (TWkdbgrid* grid : {Wkdbgridm, Wkdbgridd})
+    for (TWkdbgrid* grid : {Wkdbgridm, Wkdbgridd}) {
         PaintInfoBk(grid);
+        grid->SetAppendRows(true);
+    }
     connect(Wkdbgridd, &TWkdbgrid::editButtonClicked, this,
             guardedSlot([this] { WkdbgriddEditButtonClick(); }));
 
@@ -137,6 +143,9 @@ bool Tf_menuGroup::eventFilter(QObject* watched, QEvent* event) {
 void Tf_menuGroup::ToolButton5Click() {
     setEditable(true);
     Q_m->insert();
+    // The new module has no items yet; the list follows it at once, not
+    // only once the module row is posted.
+    q_d->requery();
     Wkdbgridm->setFocus();
 }
 

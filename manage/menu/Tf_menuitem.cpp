@@ -1,6 +1,7 @@
 #include "manage/menu/Tf_menuitem.h"
 
 #include "manage/menu/ShortCutValue.h"
+#include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
 #include "platform/gui/Application.h"
 
@@ -54,6 +55,8 @@ Tf_menuitem::Tf_menuitem(QWidget* parent)
                 if (query->state() == DataSetState::Browse) showShortCut();
             }));
     connect(query, &DataSet::stateChanged, this, guardedSlot([this](DataSetState s) {
+                // Back from an edit or a new row: the current row's shortcut.
+                if (s == DataSetState::Browse) showShortCut();
                 if (s != DataSetState::Insert) return;
                 // A new item starts without a shortcut, as the dialog opens.
                 const QScopedValueRollback guard(loading_, true);
@@ -81,7 +84,12 @@ void Tf_menuitem::showShortCut() {
     QString modifier, key;
     const kelu::data::Field* stored = query->active() ? query->findField("ShortCut") : nullptr;
     const int value = stored && !query->isEmpty() ? int(stored->asInteger()) : 0;
-    if (!ShortCutParts(value, &modifier, &key)) return; // left as shown; kept at post
+    if (!ShortCutParts(value, &modifier, &key)) {
+        // The combos cannot show it; it is kept at post unless they are changed.
+        cbbPri->setCurrentIndex(-1);
+        cbbLast->setCurrentText(QString());
+        return;
+    }
     cbbPri->setCurrentIndex(cbbPri->findText(modifier));
     cbbLast->setCurrentText(key);
 }
@@ -93,9 +101,14 @@ void Tf_menuitem::QueryMenuItemNewRecord() {
 void Tf_menuitem::QueryMenuItemBeforePost() {
     // An item whose shortcut nobody touched keeps the stored one.
     const bool keep = query->state() == DataSetState::Edit && !shortCutTouched_;
-    if (!keep)
-        query->fieldByName("ShortCut")
-            ->setValue(ShortCutValue(cbbPri->currentText(), cbbLast->currentText()));
+    if (!keep) {
+        const int value = ShortCutValue(cbbPri->currentText(), cbbLast->currentText());
+        if (value < 0)
+            throw kelu::data::DataError(
+                QStringLiteral("快捷鍵「%1」不能保存：按鍵只能是英文字母 A 到 Z 或數字 0 到 9。")
+                    .arg(cbbLast->currentText().left(1)));
+        query->fieldByName("ShortCut")->setValue(value);
+    }
     query->fieldByName("formname")
         ->setValue("f" + query->fieldByName("name")->asString().trimmed());
 }

@@ -4,12 +4,16 @@
 #include "manage/form/TF_sqlbrow.h"
 #include "manage/form/TF_sqledit.h"
 #include "manage/form/Tf_form.h"
+#include "platform/data/Backend.h"
+#include "platform/data/Connection.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetModel.h"
 #include "tests/manage/ManageFixture.h"
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kelu::manage;
@@ -70,6 +74,40 @@ TEST_P(FormEditors, FormRowsAreSavedUnderTheItemsScreenNameOrCancelledWithoutATr
     EXPECT_EQ(count("select count(*) from form where name=''"), 1);
 }
 
+TEST_P(FormEditors, FormRowsAreAddedWithTheInsertKeyOrByMovingBelowTheLastRow) {
+    Tf_form editor;
+    ASSERT_TRUE(editor.q_m->locate("name", "item"));
+    const int before = editor.q_d->recordCount();
+    ASSERT_GT(before, 0);
+    const QString typedRows = "select count(*) from form where name='fitem' and control in "
+                              "('qbtablename','tablename','q_m')";
+    const int typedBefore = count(typedRows);
+    EXPECT_EQ(editor.DBGrid1->pickListRows("type"), 20);
+    EXPECT_EQ(editor.DBGrid1->pickListRows("control"), 20);
+    const auto typeInto = [&](const char* control) {
+        editor.q_d->fieldByName("type")->setValue("singinsert");
+        editor.q_d->fieldByName("control")->setValue(control);
+    };
+    editor.q_d->last();
+    QTest::keyClick(editor.DBGrid1, Qt::Key_Down);
+    ASSERT_EQ(editor.q_d->state(), kelu::data::DataSetState::Insert);
+    typeInto("qbtablename");
+    QTest::keyClick(editor.DBGrid1, Qt::Key_Down); // posts it and starts another
+    ASSERT_EQ(editor.q_d->state(), kelu::data::DataSetState::Insert);
+    QTest::keyClick(editor.DBGrid1, Qt::Key_Down); // an untouched new row gets no follower
+    typeInto("tablename");
+    editor.q_d->post();
+    editor.q_d->first();
+    QTest::keyClick(editor.DBGrid1, Qt::Key_Down); // not the last row: only moves
+    EXPECT_EQ(editor.q_d->state(), kelu::data::DataSetState::Browse);
+    QTest::keyClick(editor.DBGrid1, Qt::Key_Insert);
+    ASSERT_EQ(editor.q_d->state(), kelu::data::DataSetState::Insert);
+    typeInto("q_m");
+    editor.ebpostClick();
+    EXPECT_EQ(count("select count(*) from form where name='fitem'"), before + 3);
+    EXPECT_EQ(count(typedRows), typedBefore + 3);
+}
+
 TEST_P(FormEditors, TheSqlPickerWorksOnlyBetweenEditAndSave) {
     Tf_form editor;
     ASSERT_TRUE(editor.q_m->locate("name", "customer"));
@@ -117,6 +155,50 @@ TEST_P(FormEditors, ANewSqlTextTakesTheIdAfterTheHighestAndIsWrittenAtOnce) {
     EXPECT_EQ(editor.Q_m->fieldByName("id")->asInteger(), 1);
 }
 
+TEST_P(FormEditors, NewSqlTextsGetFreeIdsAndARefusedSaveKeepsTheTextAndSaysWhy) {
+    TF_sqledit editor;
+    const int highest = readBack("select max(id) from sql").toInt();
+    const auto stored = [this](int id) {
+        return readBack("select sql from sql where id=:id", {{"id", id}}).toString();
+    };
+    // Two new rows in a row: the second counts the first.
+    editor.Tbinsert->trigger();
+    editor.DBMemo1->setPlainText("select 1 as a");
+    editor.Tbinsert->trigger();
+    editor.DBMemo1->setPlainText("select 2 as b");
+    editor.ebpost->trigger();
+    EXPECT_EQ(stored(highest + 1), "select 1 as a");
+    EXPECT_EQ(stored(highest + 2), "select 2 as b");
+
+    // Another workstation takes the proposed id meanwhile: the next free one.
+    editor.Tbinsert->trigger();
+    EXPECT_EQ(editor.Q_m->fieldByName("id")->asInteger(), highest + 3);
+    {
+        kelu::data::Connection other;
+        other.open(demo().connectionString());
+        other.execute("insert into sql (id, sql) values (:id, 'theirs')", {{"id", highest + 3}});
+    }
+    editor.DBMemo1->setPlainText("select 3 as c");
+    editor.ebpost->trigger();
+    EXPECT_EQ(stored(highest + 3), "theirs");
+    EXPECT_EQ(stored(highest + 4), "select 3 as c");
+
+    // A save the database refuses says why and keeps the text for another try.
+    editor.Tbinsert->trigger();
+    editor.DBMemo1->setPlainText("select 4 as d");
+    db().execute("alter table sql rename to sql_away");
+    const int shown = int(messages().messages().size());
+    editor.ebpost->trigger();
+    EXPECT_EQ(int(messages().messages().size()), shown + 1);
+    EXPECT_TRUE(editor.Q_m->editing());
+    EXPECT_EQ(editor.DBMemo1->toPlainText(), "select 4 as d");
+    db().execute("alter table sql_away rename to sql");
+    editor.ebpost->trigger();
+    EXPECT_FALSE(editor.Q_m->editing());
+    EXPECT_EQ(stored(highest + 5), "select 4 as d");
+    EXPECT_EQ(count("select count(*) from sql where id > :id", {{"id", highest}}), 5);
+}
+
 TEST_P(FormEditors, PreviewShowsRowsChangesNothingAndReportsErrors) {
     const int locas = count("select count(*) from loca");
     ASSERT_GT(locas, 0);
@@ -146,6 +228,70 @@ TEST_P(FormEditors, PreviewShowsRowsChangesNothingAndReportsErrors) {
         EXPECT_EQ(count("select count(*) from loca"), locas);
         EXPECT_EQ(count("select count(*) from loca where loca_name='x'"), 0);
         EXPECT_FALSE(db().inTransaction());
+    }
+    editor.Q_m->cancel();
+}
+
+// Texts that could outlive a rolled-back transaction are never run, and
+// nothing a refused or failing text does stays in the database or the session.
+TEST_P(FormEditors, PreviewRunsOneStatementAndLeavesDatabaseAndSessionAsTheyWere) {
+    const bool pg = engine() == kelu::test::Engine::PostgreSQL;
+    if (pg) db().execute("create sequence kelu_seq");
+    const auto sequence = [&] {
+        return pg ? readBack("select last_value from kelu_seq").toLongLong() : 0;
+    };
+    const auto setting = [&](const char* name) {
+        return pg ? db().scalar(QStringLiteral("select current_setting('%1')").arg(name)).toString()
+                  : db().scalar(QStringLiteral("pragma %1").arg(name)).toString();
+    };
+    const int locas = count("select count(*) from loca");
+    const qint64 seq = sequence();
+    const QString path = pg ? setting("search_path") : QString();
+    QTemporaryDir dir;
+    const QString ran = dir.filePath("ran");
+    const QString texts[] = {
+        "delete from loca; commit",
+        "commit; delete from loca",
+        "rollback; delete from loca",
+        "end; delete from loca",
+        "release savepoint kelu_preview; commit; delete from loca",
+        "do $$ begin delete from loca; end $$; commit",
+        "do $$ begin delete from loca; end $$",
+        "select setval('kelu_seq', 1000)",
+        "select nextval('kelu_seq')",
+        "commit; set search_path to pg_catalog",
+        "set search_path to pg_catalog",
+        "reset all",
+        "copy loca to program 'touch " + ran + "'",
+        "pragma query_only=1",
+        "commit",
+        "begin",
+        "savepoint s",
+        "abort",
+        "prepare transaction 'kelu'",
+        "delete from loca where loca_code in (select loca_code from loca); commit",
+    };
+    TF_sqledit editor;
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const int shown = int(messages().messages().size());
+        editor.DBMemo1->setPlainText(text);
+        editor.ToolButton2Click();
+        EXPECT_EQ(int(messages().messages().size()) - shown, 1) << "refused with a message";
+        EXPECT_FALSE(editor.q_pri->active());
+        EXPECT_EQ(count("select count(*) from loca"), locas);
+        EXPECT_FALSE(db().inTransaction());
+        EXPECT_FALSE(db().backend().engineInTransaction());
+        EXPECT_EQ(sequence(), seq);
+        EXPECT_FALSE(QFile::exists(ran));
+        if (pg) {
+            EXPECT_EQ(setting("search_path"), path);
+            EXPECT_EQ(setting("transaction_read_only"), "off");
+        } else {
+            EXPECT_EQ(setting("query_only"), "0");
+        }
+        // The session still writes.
+        EXPECT_EQ(db().execute("update loca set loca_name=loca_name where 1=0"), 0);
     }
     editor.Q_m->cancel();
 }

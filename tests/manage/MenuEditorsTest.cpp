@@ -6,11 +6,13 @@
 #include "manage/menu/Tf_menuGroup.h"
 #include "manage/menu/Tf_menuitem.h"
 #include "manage/menu/Tf_menuitems.h"
+#include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
 #include "tests/manage/ManageFixture.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace kelu::manage;
@@ -24,9 +26,23 @@ TEST(ShortCutValue, StoredNumbersBothWays) {
         const char* key;
         int stored;
     } cases[] = {
-        {"Ctrl", "S", 16467},     {"Ctrl+Alt", "S", 49235}, {"", "S", 0},
-        {"Ctrl", "SA", 16467},    {"Ctrl", "s", 16467},     {"Ctrl", "", 16384},
-        {"Ctrl+Alt", "I", 49225}, {"Ctrl", "Z", 16474},
+        {"Ctrl", "S", 16467},
+        {"Ctrl+Alt", "S", 49235},
+        {"", "S", 0},
+        {"Ctrl", "SA", 16467},
+        {"Ctrl", "s", 16467},
+        {"Ctrl", "", 16384},
+        {"Ctrl+Alt", "I", 49225},
+        {"Ctrl", "Z", 16474},
+        {"Ctrl", "1", 16433},
+        {"Ctrl+Alt", "9", 49209},
+        // Keys the number cannot hold: a full-width letter (Ctrl+Alt+Shift+3
+        // if stored), a Chinese character, one that names another key.
+        {"Ctrl", "ｓ", -1},
+        {"Ctrl+Alt", "中", -1},
+        {"Ctrl", "-", -1},
+        {"Ctrl", "é", -1},
+        {"", "中", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.modifier) + "+" + c.key);
@@ -82,6 +98,11 @@ TEST_P(MenuEditors, AChildItemGetsItsScreenNameAndShortcutAndACaptionEditKeepsIt
     EXPECT_EQ(stored("sales"), 16467);
     EXPECT_EQ(stored("sales2"), 49235);
     EXPECT_EQ(stored("sales3"), 0);
+    // A key the number cannot hold is refused with a message; nothing is stored.
+    EXPECT_THROW(addChild(editor, "wide", "Ctrl", QStringLiteral("ｓ")), kelu::data::DataError);
+    EXPECT_EQ(editor.query->state(), kelu::data::DataSetState::Insert);
+    EXPECT_EQ(count("select count(*) from Sysmenu where name='wide'"), 0);
+    editor.query->cancel();
     EXPECT_EQ(readBack("select formname from Sysmenu where name='sales'").toString(), "fsales");
     EXPECT_EQ(readBack("select prname from Sysmenu where name='sales'").toString(), "mnuBase");
 
@@ -102,6 +123,39 @@ TEST_P(MenuEditors, AChildItemGetsItsScreenNameAndShortcutAndACaptionEditKeepsIt
     editor.BitBtn1Click();
     EXPECT_EQ(editor.result(), QDialog::Accepted);
     EXPECT_EQ(readBack("select formname from Sysmenu where name='typed'").toString(), "ftyped");
+}
+
+TEST_P(MenuEditors, TheShortcutCombosShowTheCurrentRowsShortcut) {
+    db().execute("update Sysmenu set ShortCut=:v where name='customer'", {{"v", 0x4000 | 0x70}});
+    db().execute("update Sysmenu set ShortCut=:v where name='supplier'", {{"v", 0x4000 | '7'}});
+    Tf_menuitem editor;
+    editor.SetParentName("mnuBase");
+    editor.FormShow();
+    const struct {
+        const char* row;
+        const char* modifier;
+        const char* key;
+    } cases[] = {
+        {"item", "Ctrl+Alt", "I"}, {"itemimg", "", "A"},      {"customer", "", ""},
+        {"supplier", "Ctrl", "7"}, {"item", "Ctrl+Alt", "I"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        ASSERT_TRUE(editor.query->locate("name", c.row));
+        EXPECT_EQ(editor.cbbPri->currentText(), c.modifier);
+        EXPECT_EQ(editor.cbbLast->currentText(), c.key);
+    }
+    // A new row starts without one; cancelling it shows the current row's again.
+    editor.query->insert();
+    EXPECT_EQ(editor.cbbPri->currentText(), "");
+    editor.query->cancel();
+    EXPECT_EQ(editor.cbbPri->currentText(), "Ctrl+Alt");
+    // A stored shortcut the combos cannot show survives an edit of the caption.
+    ASSERT_TRUE(editor.query->locate("name", "customer"));
+    editor.query->edit();
+    editor.query->fieldByName("caption")->setValue("c");
+    editor.query->post();
+    EXPECT_EQ(readBack("select ShortCut from Sysmenu where name='customer'").toInt(), 0x4070);
 }
 
 TEST_P(MenuEditors, TheTreeLoadsChildrenOnceAndTheGridShowsChildRowsOrTheLeafsOwnRow) {
@@ -236,6 +290,35 @@ TEST_P(MenuEditors, ModuleSaveWritesNewItemsWithTheirModeOrNothing) {
     EXPECT_EQ(count("select count(*) from SysModName where menuname='mnuStock' and mode='base'"),
               0);
     EXPECT_EQ(count("select count(*) from SysMenuGroup"), 4);
+}
+
+TEST_P(MenuEditors, ANewModuleStartsWithoutItemsAndTakesItemsByTheInsertKeyOrBelowTheLast) {
+    Tf_menuGroup editor;
+    ASSERT_TRUE(editor.Q_m->locate("Mode", "sales"));
+    ASSERT_GT(editor.q_d->recordCount(), 0);
+    QTest::keyClick(editor.Wkdbgridd, Qt::Key_Insert); // read-only: nothing
+    EXPECT_EQ(editor.q_d->state(), kelu::data::DataSetState::Browse);
+
+    editor.ToolButton5Click();
+    EXPECT_EQ(editor.q_d->recordCount(), 0) << "not the previous module's items";
+    editor.Q_m->fieldByName("Mode")->setValue("newmod");
+    editor.Q_m->fieldByName("GroupName")->setValue(QStringLiteral("新模組"));
+    editor.WkdbgriddEnter();
+    const auto typeItem = [&](const char* menu, int line) {
+        ASSERT_EQ(editor.q_d->state(), kelu::data::DataSetState::Insert);
+        editor.q_d->fieldByName("menuname")->setValue(menu);
+        editor.q_d->fieldByName("line")->setValue(line);
+    };
+    QTest::keyClick(editor.Wkdbgridd, Qt::Key_Down); // an empty list: the first row
+    typeItem("mnuBase", 1);
+    QTest::keyClick(editor.Wkdbgridd, Qt::Key_Down);
+    typeItem("mnuPurch", 2);
+    QTest::keyClick(editor.Wkdbgridd, Qt::Key_Insert);
+    typeItem("mnuHelp", 3);
+    editor.ToolButton10Click();
+    EXPECT_EQ(count("select count(*) from SysMenuGroup where Mode='newmod'"), 1);
+    EXPECT_EQ(count("select count(*) from SysModName where mode='newmod' and menutag is not null"),
+              3);
 }
 
 KELU_INSTANTIATE_ENGINES(MenuEditors);

@@ -71,6 +71,8 @@ public:
             auto* box = new QComboBox(parent);
             box->setEditable(true);
             box->addItems(items);
+            if (const int rows = grid_->pickListRows(f->fieldName()); rows > 0)
+                box->setMaxVisibleItems(rows);
             editor = box;
         } else if (grid_->hasEllipsis(f->fieldName())) {
             editor = new EllipsisEditor(parent, grid_);
@@ -320,8 +322,13 @@ QStringList TWkdbgrid::pickList(const QString& fieldName) const {
     return pickLists_.value(fieldName.trimmed().toLower());
 }
 
-void TWkdbgrid::SetPickList(const QString& fieldName, const QStringList& items) {
+void TWkdbgrid::SetPickList(const QString& fieldName, const QStringList& items, int dropDownRows) {
     pickLists_[fieldName.trimmed().toLower()] = items;
+    pickListRows_[fieldName.trimmed().toLower()] = dropDownRows;
+}
+
+int TWkdbgrid::pickListRows(const QString& fieldName) const {
+    return pickListRows_.value(fieldName.trimmed().toLower());
 }
 
 void TWkdbgrid::SetEllipsis(const QString& fieldName) {
@@ -410,11 +417,33 @@ void TWkdbgrid::CopyLookupValues(TF_sql& browser) {
     }
 }
 
-void TWkdbgrid::closeOpenEditor() {
+void TWkdbgrid::closeOpenEditor(bool commit) {
     if (GridDelegate* d = delegateOf(this)) {
-        if (QWidget* editor = d->openEditor(); editor && state() == EditingState)
+        if (QWidget* editor = d->openEditor(); editor && state() == EditingState) {
+            if (commit) commitData(editor);
             closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
     }
+}
+
+bool TWkdbgrid::addRowByKey(const QKeyEvent* event) {
+    if (!appendRows_ || ReadOnly() || event->modifiers() != Qt::NoModifier) return false;
+    const bool insertKey = event->key() == Qt::Key_Insert;
+    if (!insertKey && event->key() != Qt::Key_Down) return false;
+    DataSet* ds = dataSet();
+    if (!ds || !ds->canModify()) return false;
+    if (!insertKey) {
+        const int row = currentIndex().isValid() ? currentIndex().row() : -1;
+        if (row < model_->rowCount() - 1) return false;
+        // A new row nothing was typed into yet is not followed by another.
+        if (ds->state() == kelu::data::DataSetState::Insert && !ds->modified()) return true;
+    }
+    // What is typed in the open cell belongs to the row it was typed in.
+    closeOpenEditor(true);
+    insertKey ? ds->insert() : ds->append();
+    const int column = std::max(0, currentIndex().column());
+    setCurrentIndex(model_->index(model_->currentRow(), column));
+    return true;
 }
 
 void TWkdbgrid::EditButtonClick() {
@@ -502,6 +531,10 @@ void TWkdbgrid::keyPressEvent(QKeyEvent* event) {
         const bool del = event->key() == Qt::Key_Delete;
         // The plain grid's own Ctrl+Del delete never happens.
         if (del && (event->modifiers() & Qt::ControlModifier)) {
+            event->accept();
+            return;
+        }
+        if (addRowByKey(event)) {
             event->accept();
             return;
         }

@@ -43,6 +43,10 @@ public:
     // A read-only grid edits nothing and offers no picker.
     bool ReadOnly() const { return readOnly_; }
     void setReadOnly(bool on) { readOnly_ = on; }
+    // While the grid is editable, the Insert key inserts a row and moving
+    // down from the last row appends one.
+    bool AppendRows() const { return appendRows_; }
+    void SetAppendRows(bool on) { appendRows_ = on; }
 
     // The grid's own popup menu, named "sys"; other grids may share it.
     QMenu* sys() const { return sys_; }
@@ -68,9 +72,11 @@ public:
     bool columnReadOnly(const QString& fieldName) const;
     bool hasEllipsis(const QString& fieldName) const;
     QStringList pickList(const QString& fieldName) const;
-    // A column's own pick list (any text may still be typed) and ellipsis
-    // button, for grids whose screen handles the button itself.
-    void SetPickList(const QString& fieldName, const QStringList& items);
+    // A column's own pick list (any text may still be typed; dropDownRows
+    // rows drop down, 0 for the default) and ellipsis button, for grids
+    // whose screen handles the button itself.
+    void SetPickList(const QString& fieldName, const QStringList& items, int dropDownRows = 0);
+    int pickListRows(const QString& fieldName) const;
     void SetEllipsis(const QString& fieldName);
     kelu::data::Field* selectedField() const;
 
@@ -98,7 +104,9 @@ private:
     void checkLink();
     void sizeColumns();
     void sizeColumnsNowAndLater();
-    void closeOpenEditor();
+    void closeOpenEditor(bool commit = false);
+    // The Insert key or moving down from the last row: true when a row was added.
+    bool addRowByKey(const QKeyEvent* event);
 
     QPointer<kelu::data::DataSource> source_;
     QString sizedColumns_; // the columns sizeColumns measured last
@@ -108,12 +116,14 @@ private:
     QColor readOnlyColor_;
     bool custDeleteRecord_ = false;
     bool readOnly_ = false;
+    bool appendRows_ = false;
     bool linkActive_ = false;
     bool following_ = false;
     QStringList lookupList_;
     QHash<QString, bool> locked_;           // lower-case field name
     QHash<QString, bool> ellipsis_;         // lower-case field name
     QHash<QString, QStringList> pickLists_; // lower-case field name
+    QHash<QString, int> pickListRows_;      // lower-case field name
     QList<QMetaObject::Connection> links_;
 };
 
