@@ -3,11 +3,13 @@
 #include "client/screens/controls/TWkLabel.h"
 #include "client/screens/controls/TWkdbedit.h"
 #include "client/screens/storedprocedure/TWkParmEdit.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
 
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,6 +50,10 @@ Tf_Align::Tf_Align(QWidget* parent) : Tf_CompBasic(parent) {
     BitBtn4->setObjectName("BitBtn4");
     BitBtn5 = new QPushButton("......", this);
     BitBtn5->setObjectName("BitBtn5");
+    // The platform's font dialog offers no colour: the font colour has a
+    // button of its own beside it.
+    BitBtn3 = new QPushButton("......", this);
+    BitBtn3->setObjectName("BitBtn3");
     BitBtn1 = new QPushButton("Ok", this);
     BitBtn1->setObjectName("BitBtn1");
     BitBtn2 = new QPushButton("Cancel", this);
@@ -71,17 +77,20 @@ Tf_Align::Tf_Align(QWidget* parent) : Tf_CompBasic(parent) {
     grid->addWidget(BitBtn4, 3, 1);
     grid->addWidget(new QLabel("Font:", this), 3, 2);
     grid->addWidget(BitBtn5, 3, 3);
-    grid->addWidget(Edit1, 4, 0, 1, 4);
+    grid->addWidget(new QLabel("FontColor", this), 4, 2);
+    grid->addWidget(BitBtn3, 4, 3);
+    grid->addWidget(Edit1, 5, 0, 1, 4);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
-    grid->addLayout(buttons, 5, 0, 1, 4);
+    grid->addLayout(buttons, 6, 0, 1, 4);
 
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BitBtn4, &QPushButton::clicked, this, &Tf_Align::BitBtn4Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &Tf_Align::BitBtn5Click);
+    connect(BitBtn4, &QPushButton::clicked, this, kelu::guardedSlot([this] { BitBtn4Click(); }));
+    connect(BitBtn5, &QPushButton::clicked, this, kelu::guardedSlot([this] { BitBtn5Click(); }));
+    connect(BitBtn3, &QPushButton::clicked, this, kelu::guardedSlot([this] { BitBtn3Click(); }));
     showSample();
 }
 
@@ -89,6 +98,14 @@ void Tf_Align::setSample(TColor color, TColor fontColor) {
     sampleColor_ = color;
     sampleFontColor_ = fontColor;
     showSample();
+}
+
+QFont Tf_Align::sampleFont() const {
+    return Edit1->font();
+}
+
+void Tf_Align::setSampleFont(const QFont& font) {
+    Edit1->setFont(font);
 }
 
 void Tf_Align::showSample() {
@@ -113,15 +130,20 @@ void Tf_Align::BitBtn3Click() {
 }
 
 void Tf_Align::BitBtn5Click() {
-    QFontDialog dialog(Edit1->font(), this);
+    // The dialog lists real families in points: start it on the family the
+    // sample is drawn with, so that choosing only a size keeps the face.
+    QFont start = Edit1->font();
+    const QFontInfo drawn(start);
+    start.setFamily(drawn.family());
+    start.setStyleName(drawn.styleName());
+    if (start.pointSize() <= 0) start.setPointSize(drawn.pointSize());
+    QFontDialog dialog(start, this);
     dialog.setObjectName("FontDialog");
     if (MessageService::instance().runDialog(dialog) != QDialog::Accepted) return;
-    QFont f = dialog.currentFont();
-    f.setPointSize(Edit1->font().pointSize());
-    Edit1->setFont(f);
+    setSampleFont(dialog.currentFont());
 }
 
-void Tf_Align::AlignControl(QWidget* control) {
+void Tf_Align::AlignControl(QWidget* control, FontUse fontUse) {
     if (!control) return;
     Tf_Align dialog(control->window());
     dialog.speTop->setValue(control->y());
@@ -135,13 +157,16 @@ void Tf_Align::AlignControl(QWidget* control) {
                         : parmEdit ? static_cast<ControlLook*>(parmEdit)
                         : label    ? static_cast<ControlLook*>(label)
                                    : nullptr;
+    const bool takesFont = look && fontUse == FontUse::WholeFont;
     if (look) dialog.setSample(look->color(), look->fontColor());
+    if (takesFont) dialog.setSampleFont(control->font());
     if (MessageService::instance().runDialog(dialog) != QDialog::Accepted) return;
     control->setGeometry(dialog.speleft->value(), dialog.speTop->value(), dialog.spwidth->value(),
                          dialog.speheig->value());
     if (!look) return;
     look->setColor(dialog.sampleColor());
     look->setFontColor(dialog.sampleFontColor());
+    if (takesFont) control->setFont(dialog.sampleFont());
     const QString pwc = dialog.etPWC->text();
     const QChar c = pwc.isEmpty() ? QChar() : pwc[0];
     if (dbEdit) dbEdit->setPasswordChar(c);

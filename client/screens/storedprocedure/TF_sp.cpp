@@ -32,6 +32,7 @@ using kelu::data::DataSet;
 
 TF_sp::TF_sp(QWidget* parent) : TF_browbasic(parent) {
     setObjectName("F_sp");
+    tbprint->setText(QStringLiteral("列印"));
     tbprint->setToolTip(QStringLiteral("列    印"));
 
     sp = new TWkAdoStoredProc(this);
@@ -152,6 +153,9 @@ void TF_sp::OpenForm(const QString& formName, const QString& caption) {
     for (const QString& script : scripts)
         AssignParamDefaults(script, *sp);
     panelStore->LoadParamValues();
+    // A column the user hid stays hidden from the first showing, not only
+    // after the first run.
+    ApplyColumnVisibility();
 }
 
 void TF_sp::ebexecClick() {

@@ -45,6 +45,8 @@ TF_sppar::TF_sppar(QWidget* parent) : Tf_CompBasic(parent) {
     DBGrid1 = new TWkdbgrid(this);
     DBGrid1->setObjectName("DBGrid1");
     DBGrid1->setDataSource(ds_field);
+    for (const char* yesNo : {"readonly", "visible"})
+        DBGrid1->SetPickList(QLatin1String(yesNo), {"Y", "N"});
     DBGrid1->setStyleSheet("QTableView { background-color: #FFFFE1; } "
                            "QHeaderView::section { color: #800000; }");
     MmSql = new QPlainTextEdit(this);

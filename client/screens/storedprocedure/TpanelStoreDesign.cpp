@@ -298,7 +298,7 @@ void TpanelStore::ParametersDefineClick() {
 }
 
 void TpanelStore::AlignClick() {
-    Tf_Align::AlignControl(selected_);
+    Tf_Align::AlignControl(selected_, Tf_Align::FontUse::WholeFont);
 }
 
 void TpanelStore::RedockClick() {

@@ -73,6 +73,16 @@ protected:
         });
         box->InsertClick();
     }
+    // The saved layout in a new box: from the cache file, or from the table
+    // with the file removed; nullptr when nothing was loaded.
+    TWkscrollbox* reopened(QWidget* parent, bool fromFile) {
+        if (!fromFile) QFile::remove(LayoutCacheFilePath("dtest"));
+        TWkscrollbox* b = makeBox(parent);
+        return (fromFile ? b->LoadLayoutFromFile(LayoutCacheFilePath("dtest"))
+                         : b->LoadLayout(TWkscrollbox::FromTable))
+                   ? b
+                   : nullptr;
+    }
     QPoint inBox(int x, int y) const { return box->surface()->mapToGlobal(QPoint(x, y)); }
 
     QWidget host;
@@ -118,11 +128,9 @@ TEST_P(BoxDesignerTest, DesignDragAndSaveShowTheMovedControlAtTheNextOpening) {
     box->findControl("deitem_name")->move(5, 5);
     box->SaveClick();
     for (bool fromFile : {true, false}) {
-        if (!fromFile) QFile::remove(LayoutCacheFilePath("dtest"));
         QWidget other;
-        TWkscrollbox* again = makeBox(&other);
-        ASSERT_TRUE(fromFile ? again->LoadLayoutFromFile(LayoutCacheFilePath("dtest"))
-                             : again->LoadLayout(TWkscrollbox::FromTable));
+        TWkscrollbox* again = reopened(&other, fromFile);
+        ASSERT_TRUE(again) << fromFile;
         EXPECT_EQ(again->findControl("deitem_name")->pos(), QPoint(300, 200)) << fromFile;
     }
 
@@ -223,6 +231,33 @@ TEST_P(BoxDesignerTest, InsertPlacesTheNewControlsAndDeleteTakesTheirCompanions)
     EXPECT_FALSE(box->LoadLayout(TWkscrollbox::FromTable));
     box->ResetClick();
     EXPECT_TRUE(box->controls().isEmpty());
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(BoxDesignerTest, AlignGivesALabelTheChosenColoursKeptBySaving) {
+    activate();
+    design();
+    auto* label = qobject_cast<TWkLabel*>(box->findControl("Lbitem_name"));
+    const QFont before = label->font();
+    QFont big = before;
+    big.setPointSize(20);
+    kelu::test::rightPress(label);
+    kelu::test::answerAlign(*messages_, QColor(0x11, 0x22, 0x33), QColor(0, 0, 255), big);
+    box->AlignClick();
+    EXPECT_EQ(label->color(), TColor(0x332211));
+    EXPECT_EQ(label->fontColor(), TColor(0xFF0000));
+    EXPECT_EQ(label->font(), before); // the entry box takes only the colours
+    box->SaveClick();
+    for (bool fromFile : {true, false}) {
+        QWidget other;
+        TWkscrollbox* again = reopened(&other, fromFile);
+        ASSERT_TRUE(again) << fromFile;
+        auto* shown = qobject_cast<TWkLabel*>(again->findControl("Lbitem_name"));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->color(), TColor(0x332211)) << fromFile;
+        EXPECT_EQ(shown->fontColor(), TColor(0xFF0000)) << fromFile;
+    }
+    EXPECT_EQ(messages_->pending(), 0);
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
-// Helpers of the designer tests: the administrator prompt answered, and a
-// control dragged with the left mouse button.
+// Helpers of the designer tests: the administrator prompt and the Align
+// dialog answered, and a control dragged with the left mouse button.
 
 #include "client/foundation/startup/TF_sysMask.h"
+#include "client/screens/designer/Tf_Align.h"
 #include "platform/gui/ScriptedMessageService.h"
 
+#include <QColorDialog>
 #include <QCoreApplication>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -23,6 +26,28 @@ inline void answerAdminPrompt(ScriptedMessageService& messages, const QString& p
         d.BtOk->click();
         if (d.isVisible()) d.reject(); // a wrong password is not retried
         return QDialog::Rejected;
+    });
+}
+
+// Answers the Align dialog as a user would: its colour, font colour and font
+// buttons, each answered in its own dialog, then OK.
+inline void answerAlign(ScriptedMessageService& messages, const QColor& color,
+                        const QColor& fontColor, const QFont& font) {
+    messages.expectDialog([](QDialog& dialog) {
+        auto& d = dynamic_cast<kelu::client::Tf_Align&>(dialog);
+        for (QPushButton* b : {d.BitBtn4, d.BitBtn3, d.BitBtn5})
+            b->click();
+        d.BitBtn1->click();
+        return QDialog::Accepted;
+    });
+    for (const QColor& c : {color, fontColor})
+        messages.expectDialog([c](QDialog& dialog) {
+            dynamic_cast<QColorDialog&>(dialog).setCurrentColor(c);
+            return QDialog::Accepted;
+        });
+    messages.expectDialog([font](QDialog& dialog) {
+        dynamic_cast<QFontDialog&>(dialog).setCurrentFont(font);
+        return QDialog::Accepted;
     });
 }
 

@@ -1,6 +1,7 @@
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/grid/TF_date.h"
 #include "client/foundation/grid/TF_sql.h"
+#include "client/foundation/grid/TWkdbgrid.h"
 #include "client/screens/controls/TWkLabel.h"
 #include "client/screens/controls/TWkbitBtn.h"
 #include "client/screens/designer/ControlDragger.h"
@@ -14,9 +15,11 @@
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/gui/Colors.h"
 #include "tests/client/screens/ScreenFixture.h"
 #include "tests/client/screens/designer/DesignSupport.h"
 
+#include <QComboBox>
 #include <QDate>
 #include <QFile>
 #include <QLineEdit>
@@ -57,6 +60,16 @@ protected:
         p->Setfilename(LayoutCacheFilePath("fspstock"));
         p->SetPickSqls({kPick});
         return p;
+    }
+    // The saved layout in a new panel: from the cache file, or from the table
+    // with the file removed; nullptr when nothing was loaded.
+    TpanelStore* reopened(QWidget* parent, bool fromFile) {
+        if (!fromFile) QFile::remove(LayoutCacheFilePath("fspstock"));
+        TpanelStore* p = makePanel(parent);
+        return (fromFile ? p->LoadLayoutFromFile(LayoutCacheFilePath("fspstock"))
+                         : p->LoadLayout(TpanelStore::FromTable))
+                   ? p
+                   : nullptr;
     }
     QLineEdit* edit(const char* name) {
         return qobject_cast<TWkParmEdit*>(panel->findControl(name));
@@ -209,6 +222,17 @@ TEST_P(ParameterPanelTest, DesignedLayoutIsSavedInOneGoAndShownAtTheNextOpening)
     messages_->expectDialog([](QDialog& dialog) {
         auto& d = dynamic_cast<TF_sppar&>(dialog);
         EXPECT_EQ(d.q_field->recordCount(), 3);
+        for (const char* yesNo : {"readonly", "visible"}) {
+            EXPECT_EQ(d.DBGrid1->pickList(yesNo), QStringList({"Y", "N"})) << yesNo;
+            const QModelIndex at = d.DBGrid1->model()->index(0, d.DBGrid1->FindColumn(yesNo));
+            d.DBGrid1->setCurrentIndex(at);
+            d.DBGrid1->edit(at);
+            auto* box = qobject_cast<QComboBox*>(d.DBGrid1->indexWidget(at));
+            EXPECT_TRUE(box) << yesNo;
+            if (!box) continue;
+            EXPECT_EQ(box->count(), 2) << yesNo;
+            QTest::keyClick(box, Qt::Key_Escape);
+        }
         d.q_field->locate("fieldname", "@asof");
         d.q_field->edit();
         d.q_field->fieldByName("fieldcaption")->setValue("日期");
@@ -252,11 +276,9 @@ TEST_P(ParameterPanelTest, DesignedLayoutIsSavedInOneGoAndShownAtTheNextOpening)
                     "parentname='panelStore'"),
               8);
     for (bool fromFile : {true, false}) {
-        if (!fromFile) QFile::remove(LayoutCacheFilePath("fspstock"));
         QWidget other;
-        TpanelStore* again = makePanel(&other);
-        ASSERT_TRUE(fromFile ? again->LoadLayoutFromFile(LayoutCacheFilePath("fspstock"))
-                             : again->LoadLayout(TpanelStore::FromTable));
+        TpanelStore* again = reopened(&other, fromFile);
+        ASSERT_TRUE(again) << fromFile;
         EXPECT_EQ(again->findControl("measof")->pos(), QPoint(300, 40)) << fromFile;
         EXPECT_EQ(again->findControl("btnloca_code")->pos(), QPoint(209, top)) << fromFile;
         EXPECT_EQ(qobject_cast<QLabel*>(again->findControl("lbasof"))->text(), "日期");
@@ -275,6 +297,48 @@ TEST_P(ParameterPanelTest, DesignedLayoutIsSavedInOneGoAndShownAtTheNextOpening)
                     "controlname='measof'"),
               40);
     EXPECT_FALSE(db().inTransaction());
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(ParameterPanelTest, AlignGivesTheWholeFontAndColoursKeptBySaving) {
+    QFont pixels = panel->font(); // as the procedure screen sizes it
+    pixels.setPixelSize(15);
+    panel->setFont(pixels);
+    panel->SetActive(true);
+    answerAdminPrompt(*messages_, "admin");
+    panel->DesignClick();
+    const struct {
+        const char* name;
+        QColor color, fontColor;
+        int size;
+    } cases[] = {{"lbasof", QColor(0x11, 0x22, 0x33), QColor(0, 0, 255), 20},
+                 {"measof", QColor(0xff, 0xff, 0xcc), QColor(0x80, 0, 0), 14}};
+    auto check = [&cases](TpanelStore* p, const char* where) {
+        for (const auto& c : cases) {
+            QWidget* w = p->findControl(c.name);
+            auto* look = dynamic_cast<ControlLook*>(w);
+            ASSERT_TRUE(look) << c.name;
+            EXPECT_EQ(look->color(), TColor(kelu::toWinColor(c.color))) << c.name << where;
+            EXPECT_EQ(look->fontColor(), TColor(kelu::toWinColor(c.fontColor))) << c.name << where;
+            EXPECT_EQ(w->font().pointSize(), c.size) << c.name << where;
+        }
+    };
+    for (const auto& c : cases) {
+        QFont f = pixels;
+        f.setPointSize(c.size);
+        kelu::test::rightPress(panel->findControl(c.name));
+        kelu::test::answerAlign(*messages_, c.color, c.fontColor, f);
+        panel->AlignClick();
+    }
+    check(panel, "aligned");
+    panel->SaveClick();
+    for (bool fromFile : {true, false}) {
+        QWidget other;
+        TpanelStore* again = reopened(&other, fromFile);
+        ASSERT_TRUE(again) << fromFile;
+        check(again, fromFile ? "file" : "table");
+    }
+    EXPECT_EQ(messages_->pending(), 0);
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 

@@ -1,4 +1,5 @@
 #include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/TWkdbgrid.h"
 #include "client/foundation/startup/FormDefQuery.h"
 #include "client/foundation/startup/SettingsRoutines.h"
 #include "client/screens/storedprocedure/TF_sp.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace kelu::client;
 
@@ -61,6 +63,25 @@ TEST_P(ProcedureScreenTest, OpensWithItsPanelAndResultThenRunsAndShowsAFailure) 
     EXPECT_TRUE(messages_->texts().last().contains("nosuchproc"));
     EXPECT_EQ(screen->Q_m->recordCount(), stockRows("B01"));
     EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(ProcedureScreenTest, OpensWithTheUsersColumnsAndPrintCaption) {
+    login("clerk");
+    db().execute("insert into SysDbColVisible (formname,usercode,fieldname,visible) values "
+                 "('fspstock','clerk','item_name','N'),('fspstock','clerk','qty','Y'),"
+                 "('fspstock','admin','loca_code','N')");
+    std::unique_ptr<TF_sp> screen(open());
+    const struct {
+        const char* field;
+        bool hidden;
+    } columns[] = {{"item_name", true}, {"qty", false}, {"loca_code", false}};
+    for (const auto& c : columns) {
+        const int column = TF_browbasic::ColumnIndexOf(screen->Dbgm, c.field);
+        ASSERT_GE(column, 0) << c.field;
+        EXPECT_EQ(screen->Dbgm->isColumnHidden(column), c.hidden) << c.field;
+    }
+    EXPECT_EQ(screen->tbprint->text(), "列印");
+    EXPECT_EQ(screen->tbprint->toolTip(), "列    印");
 }
 
 TEST_P(ProcedureScreenTest, WorkstationsWithoutDesignOfferNoPanelMenu) {
