@@ -1,9 +1,12 @@
 // Documents with detail rows: saving an order of 10,000 lines through the
 // master/detail screen against bare prepared inserts in one transaction, and
 // opening an order of 100,000 lines in it against a bare scan of the same
-// detail statement. Each benchmark times both sides and reports the ratio.
+// detail statement, and deleting a line of an order of 4,000 lines shown in
+// the screen's grid against the bare statements that delete and renumber it.
+// Each benchmark times both sides and reports the ratio.
 #include "bench/BenchSupport.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/TWkdbgrid.h"
 #include "client/foundation/startup/SettingsRoutines.h"
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/screens/masterdetail/Tf_moduleinsert.h"
@@ -28,7 +31,9 @@ namespace {
 
 constexpr int kSaveLines = 10000;
 constexpr int kOpenLines = 100000;
+constexpr int kDeleteLines = 4000;
 const char* kBigOrder = "29000001";
+const char* kLongOrder = "29000002";
 // The detail statement of the purchase order screen, as its definition has it.
 const char* kDetailSql =
     "select d.po_no,d.line,d.item_code,i.item_name,i.unit,d.qty,d.price,d.reqdate,d.remark "
@@ -60,13 +65,17 @@ struct Workstation {
         module->Q_UserLib->setParamValue("usercode", "admin");
         module->Q_UserLib->open();
         Connection& c = *module->SysConnect;
-        c.execute(QStringLiteral("insert into pomaster (po_no,supp_code,loca_code,status) values "
-                                 "('%1','V001','C01','NA')")
-                      .arg(QLatin1String(kBigOrder)));
-        c.execute("with recursive n(i) as (select 1 union all select i+1 from n where i<" +
-                  QString::number(kOpenLines) +
-                  ") insert into podetail (po_no,line,item_code,qty,price) select '" +
-                  QLatin1String(kBigOrder) + "',i,'R00'||(10+i%10),i%50+1,1.5 from n");
+        const std::pair<const char*, int> orders[] = {{kBigOrder, kOpenLines},
+                                                      {kLongOrder, kDeleteLines}};
+        for (const auto& [po, lines] : orders) {
+            c.execute(QStringLiteral("insert into pomaster (po_no,supp_code,loca_code,status) "
+                                     "values ('%1','V001','C01','NA')")
+                          .arg(QLatin1String(po)));
+            c.execute("with recursive n(i) as (select 1 union all select i+1 from n where i<" +
+                      QString::number(lines) +
+                      ") insert into podetail (po_no,line,item_code,qty,price) select '" +
+                      QLatin1String(po) + "',i,'R00'||(10+i%10),i%50+1,1.5 from n");
+        }
         sqlite3_open_v2(path.toUtf8().constData(), &bare, SQLITE_OPEN_READWRITE, nullptr);
     }
     ~Workstation() { sqlite3_close(bare); }
@@ -182,6 +191,52 @@ void BM_OpenDocumentLines(benchmark::State& state) {
     state.counters["ratio"] = screenMs / bareMs;
 }
 BENCHMARK(BM_OpenDocumentLines)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+void BM_DeleteDocumentLine(benchmark::State& state) {
+    Workstation& w = workstation();
+    DataSet browse;
+    browse.setConnection(w.module->SysConnect);
+    browse.setCommandText(QStringLiteral("select po_no from pomaster where po_no='%1'")
+                              .arg(QLatin1String(kLongOrder)));
+    browse.open();
+    DataSource source(&browse);
+    Tf_moduleinsert screen;
+    screen.q_m->setDataSource(&source);
+    screen.OpenModuleForm("fpo", "bench");
+    screen.TbeditClick();
+    screen.show();
+    QApplication::processEvents();
+    double bareMs = 0, screenMs = 0;
+    for (auto _ : state) {
+        // The statements that take the first line out and close the gap.
+        auto t = Clock::now();
+        sqlite3_exec(w.bare, "begin", nullptr, nullptr, nullptr);
+        const QByteArray del = QByteArray("delete from podetail where po_no='") + kLongOrder +
+                               "' and line=1; update podetail set line=line-1 where po_no='" +
+                               kLongOrder + "' and line>1";
+        sqlite3_exec(w.bare, del.constData(), nullptr, nullptr, nullptr);
+        bareMs += msSince(t);
+        sqlite3_exec(w.bare, "rollback", nullptr, nullptr, nullptr);
+
+        screen.Q_d->first();
+        screen.Dbgd->setCurrentIndex(screen.Dbgd->model()->index(0, 1));
+        QApplication::processEvents();
+        t = Clock::now();
+        screen.Q_d->deleteRecord();
+        QApplication::processEvents();
+        const double ms = msSince(t);
+        screenMs += ms;
+        if (screen.Q_d->valueAt(0, screen.Q_d->fieldByName("line")->index()).toString() != "1")
+            state.SkipWithError("lines not renumbered");
+        state.SetIterationTime(ms / 1000.0);
+        screen.Q_d->cancelBatch();
+    }
+    const double it = double(state.iterations());
+    state.counters["bare_ms"] = bareMs / it;
+    state.counters["screen_ms"] = screenMs / it;
+    state.counters["ratio"] = screenMs / bareMs;
+}
+BENCHMARK(BM_DeleteDocumentLine)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 } // namespace
 

@@ -321,7 +321,17 @@ QStringList Connection::tables() {
 }
 
 QString Connection::canonicalTable(const QString& name) {
-    const QString want = name.trimmed();
+    // A definition may write the name as the statements do: "Sales Lines",
+    // [Sales Lines]. Quoted, its case is meant as written.
+    QString want = name.trimmed();
+    const bool quoted = want.size() >= 2 && ((want.front() == '"' && want.back() == '"') ||
+                                             (want.front() == '[' && want.back() == ']') ||
+                                             (want.front() == '`' && want.back() == '`'));
+    if (quoted) {
+        const QChar close = want.back();
+        want = want.mid(1, want.size() - 2);
+        want.replace(QString(2, close), QString(close));
+    }
     if (want.isEmpty()) return {};
     QString sql;
     switch (provider()) {
@@ -337,6 +347,7 @@ QString Connection::canonicalTable(const QString& name) {
         break;
     }
     const QStringList found = firstColumn(sql, {want});
+    if (quoted && found.contains(want)) return want;
     return found.isEmpty() ? QString() : found.first();
 }
 

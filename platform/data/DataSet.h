@@ -121,6 +121,9 @@ public:
     void post();
     void cancel();
     void deleteRecord();
+    // Takes the current record out without a pending delete: its stored row
+    // is gone already, deleted on the server by other means.
+    void dropRecord();
     bool modified() const { return modified_; }
 
     // ---- batch-optimistic updates
@@ -128,6 +131,8 @@ public:
     void cancelBatch();
     int pendingCount() const;
     UpdateStatus updateStatus() const;
+    // The status of the record at a position (no record being inserted).
+    UpdateStatus updateStatusAt(int position) const;
 
     // ---- controls
     void disableControls();
@@ -211,6 +216,7 @@ private:
     void requireActive() const;
     void checkBrowseMode();
     void checkCanModify() const;
+    void removeCurrent(bool storedGone);
     std::size_t currentRow() const;
     void makeFields(const std::vector<ColumnInfo>& cols);
     void fetchFirst();

@@ -109,6 +109,14 @@ void DataSet::cancel() {
 }
 
 void DataSet::deleteRecord() {
+    removeCurrent(false);
+}
+
+void DataSet::dropRecord() {
+    removeCurrent(true);
+}
+
+void DataSet::removeCurrent(bool storedGone) {
     checkCanModify();
     if (state_ == DataSetState::Insert) {
         cancel();
@@ -119,7 +127,7 @@ void DataSet::deleteRecord() {
     doBeforeDelete();
     const std::size_t row = currentRow();
     auto& flag = flags_[row];
-    flag = (flag & StatusMask) == Inserted ? Discarded : Deleted;
+    flag = (flag & StatusMask) == Inserted || storedGone ? Discarded : Deleted;
     order_.erase(order_.begin() + pos_);
     if (pos_ >= int(order_.size())) pos_ = int(order_.size()) - 1;
     eof_ = order_.empty();
@@ -138,6 +146,19 @@ QVariant DataSet::originalValue(std::size_t row, int col) const {
 UpdateStatus DataSet::updateStatus() const {
     if (!active() || pos_ < 0) return UpdateStatus::Unmodified;
     switch (flags_[order_[std::size_t(pos_)]] & StatusMask) {
+    case Modified:
+        return UpdateStatus::Modified;
+    case Inserted:
+        return UpdateStatus::Inserted;
+    default:
+        return UpdateStatus::Unmodified;
+    }
+}
+
+UpdateStatus DataSet::updateStatusAt(int position) const {
+    if (!active() || position < 0 || position >= int(order_.size()) || position == insertingAt())
+        return UpdateStatus::Unmodified;
+    switch (flags_[rowAtDisplay(position)] & StatusMask) {
     case Modified:
         return UpdateStatus::Modified;
     case Inserted:

@@ -488,6 +488,13 @@ void TWkADOQuery::doAfterDelete() {
     DataSet::doAfterDelete();
     Field* f = maxFieldField();
     if (!f || isEmpty()) return;
+    // Numbered out of the controls' sight: a visible cursor moving row by
+    // row costs the grid a repaint per row. They see the end once.
+    disableControls();
+    struct Enable {
+        DataSet& ds;
+        ~Enable() { ds.enableControls(); }
+    } enable{*this};
     // Records whose number is right already stay unchanged (and unsaved).
     while (!eof()) {
         const QString number = QString::number(recNo());
@@ -540,54 +547,94 @@ const QString kDeleteParamError =
 
 QString TWkADOQuery::BuildDeleteSql() {
     QStringList keys;
-    return buildDelete(&keys);
+    return BuildDeleteSqlKeys(&keys);
 }
 
-QString TWkADOQuery::buildDelete(QStringList* keyNames) {
-    auto& messages = kelu::MessageService::instance();
-    if (keyFields_.trimmed().isEmpty() || deleteTableName_.trimmed().isEmpty()) {
-        messages.showMessage(kDeleteParamError, kelu::MessageService::Warning);
-        return {};
+namespace {
+
+// A delete statement by key fields, or why there is none: the message of
+// the single deletes and the reason a document delete reports.
+struct DeleteStatement {
+    QString sql;
+    QStringList keys;
+    QString message;
+    QString reason;
+};
+
+DeleteStatement buildDeleteStatement(const QString& keyFields, const QString& deleteTableName,
+                                     Connection* c) {
+    DeleteStatement out;
+    if (keyFields.trimmed().isEmpty() || deleteTableName.trimmed().isEmpty()) {
+        out.message = kDeleteParamError;
+        out.reason = QStringLiteral("畫面定義沒有指定刪除資料表或鍵欄位");
+        return out;
     }
-    Connection* c = connection();
     if (!c || !c->isOpen()) {
-        messages.showMessage(kDeleteParamError, kelu::MessageService::Warning);
-        return {};
+        out.message = kDeleteParamError;
+        out.reason = QStringLiteral("資料庫連線沒有開啟");
+        return out;
     }
-    const QString table = c->canonicalTable(deleteTableName_.trimmed());
+    const QString table = c->canonicalTable(deleteTableName.trimmed());
     if (table.isEmpty()) {
-        messages.showMessage(QStringLiteral("Delete Error:there is no table %1......")
-                                 .arg(deleteTableName_.trimmed()),
-                             kelu::MessageService::Warning);
-        return {};
+        out.message = QStringLiteral("Delete Error:there is no table %1......")
+                          .arg(deleteTableName.trimmed());
+        out.reason = QStringLiteral("資料庫中沒有資料表 %1").arg(deleteTableName.trimmed());
+        return out;
     }
     const QStringList columns = c->columns(table);
     const auto& d = c->dialect();
-    QString k = keyFields_.trimmed();
+    QString k = keyFields.trimmed();
     if (!k.endsWith(',')) k += ',';
     QStringList conditions;
     for (const QString& piece : k.split(',')) {
-        const QString name = piece.trimmed();
+        QString name = piece.trimmed();
+        if (name.size() >= 2 && ((name.front() == '"' && name.back() == '"') ||
+                                 (name.front() == '[' && name.back() == ']')))
+            name = name.mid(1, name.size() - 2);
         if (name.isEmpty()) continue;
         QString column;
         for (const QString& col : columns)
             if (col.compare(name, Qt::CaseInsensitive) == 0) column = col;
         if (column.isEmpty()) {
-            messages.showMessage(QStringLiteral("Delete Error:%1 is not a column of table %2......")
-                                     .arg(name, table),
-                                 kelu::MessageService::Warning);
-            return {};
+            out.message = QStringLiteral("Delete Error:%1 is not a column of table %2......")
+                              .arg(name, table);
+            out.reason = QStringLiteral("%1 不是資料表 %2 的欄位").arg(name, table);
+            return out;
         }
         const QString param =
             isPlainIdentifier(column) ? column : QStringLiteral("k%1").arg(conditions.size());
         conditions << d.quoteIdentifier(column) + "=:" + param;
-        *keyNames << name;
+        out.keys << name;
     }
     if (conditions.isEmpty()) {
-        messages.showMessage(kDeleteParamError, kelu::MessageService::Warning);
-        return {};
+        out.message = kDeleteParamError;
+        out.reason = QStringLiteral("畫面定義沒有指定鍵欄位");
+        return out;
     }
-    return "delete from " + d.quoteIdentifier(table) + " where " + conditions.join(" and ");
+    out.sql = "delete from " + d.quoteIdentifier(table) + " where " + conditions.join(" and ");
+    return out;
+}
+
+} // namespace
+
+// error receives the message and, after a unit separator, the reason.
+QString TWkADOQuery::buildDelete(QStringList* keyNames, QString* error) {
+    const DeleteStatement d = buildDeleteStatement(keyFields_, deleteTableName_, connection());
+    if (d.sql.isEmpty()) *error = d.message + QChar(0x1f) + d.reason;
+    *keyNames = d.keys;
+    return d.sql;
+}
+
+qint64 TWkADOQuery::deleteStored(const QString& sql, const QStringList& keys) {
+    const QStringList names = sqltext::toPositional(sql).names;
+    Params params;
+    for (int i = 0; i < keys.size() && i < names.size(); ++i) {
+        const Field* f = fieldByName(keys[i]);
+        // The row as stored, exactly as read: a key changed on screen but not
+        // saved yet, or one that differs only in blanks, must not pick another row.
+        params.append(Param(names[i], f->oldValue()));
+    }
+    return connection()->execute(sql, params);
 }
 
 TWkADOQuery::DeleteOutcome TWkADOQuery::DeleteByKeyFields(bool reportMissing) {
@@ -603,22 +650,34 @@ TWkADOQuery::DeleteOutcome TWkADOQuery::DeleteByKeyFields(bool reportMissing) {
         return DeleteOutcome::PendingRemoved;
     }
     QStringList keys;
-    const QString sql = buildDelete(&keys);
+    const QString sql = BuildDeleteSqlKeys(&keys);
     if (sql.isEmpty() || isEmpty()) return DeleteOutcome::Nothing;
-    const QStringList names = sqltext::toPositional(sql).names;
-    Params params;
-    for (int i = 0; i < keys.size() && i < names.size(); ++i) {
-        const Field* f = fieldByName(keys[i]);
-        // The row as stored, exactly as read: a key changed on screen but not
-        // saved yet, or one that differs only in blanks, must not pick another row.
-        params.append(Param(names[i], f->oldValue()));
-    }
-    if (connection()->execute(sql, params) > 0) return DeleteOutcome::Deleted;
+    if (deleteStored(sql, keys) > 0) return DeleteOutcome::Deleted;
     if (reportMissing)
         kelu::MessageService::instance().showMessage(
             QStringLiteral("沒有刪除任何記錄:這筆記錄已被其他使用者刪除或修改,請重新查詢後再試。"),
             kelu::MessageService::Warning);
     return DeleteOutcome::NotFound;
+}
+
+QString TWkADOQuery::BuildDeleteSqlKeys(QStringList* keys) {
+    QString error;
+    const QString sql = buildDelete(keys, &error);
+    if (!error.isEmpty())
+        kelu::MessageService::instance().showMessage(error.section(QChar(0x1f), 0, 0),
+                                                     kelu::MessageService::Warning);
+    return sql;
+}
+
+qint64 TWkADOQuery::DeleteStoredRow() {
+    if (!active() || isEmpty()) return 0;
+    QStringList keys;
+    QString error;
+    const QString sql = buildDelete(&keys, &error);
+    if (sql.isEmpty())
+        throw DataError(QStringLiteral("無法刪除資料行:%1,請檢查畫面定義。")
+                            .arg(error.section(QChar(0x1f), 1)));
+    return deleteStored(sql, keys);
 }
 
 // ------------------------------------------------------------ filter

@@ -89,6 +89,10 @@ public:
     // (another user deleted or changed it) the outcome is NotFound, said in a
     // message unless reportMissing is off.
     DeleteOutcome DeleteByKeyFields(bool reportMissing = true);
+    // Deletes the stored row of the current record by its key fields and
+    // returns the rows the server deleted. A definition without a usable
+    // table or key throws DataError saying why, in place of a message.
+    qint64 DeleteStoredRow();
     // Re-opens, renumbers MaxField 1..n, saves the numbers, returns to the first record.
     void RequeryAndRenumber();
 
@@ -122,7 +126,9 @@ private:
     bool applySavedDefaultSql();
     void spliceCustomFields(bool savedStatementInPlace);
     QStringList probeColumns(const QString& sql);
-    QString buildDelete(QStringList* keyNames);
+    QString buildDelete(QStringList* keyNames, QString* error);
+    QString BuildDeleteSqlKeys(QStringList* keys);
+    qint64 deleteStored(const QString& sql, const QStringList& keys);
     kelu::data::Field* maxFieldField() const;
 
     bool showProgressbar_ = false;

@@ -543,10 +543,23 @@ void TWkdbgrid::keyPressEvent(QKeyEvent* event) {
             if (kelu::MessageService::instance().askYesNo(QStringLiteral("Delete record?"))) {
                 auto* q = qobject_cast<TWkADOQuery*>(dataSet());
                 if (q && !q->isEmpty() && q->canModify()) {
-                    // A record not saved yet is only taken out of the pending
-                    // changes; re-reading would throw away the others.
-                    if (q->DeleteByKeyFields() != TWkADOQuery::DeleteOutcome::PendingRemoved)
-                        q->RequeryAndRenumber();
+                    // Re-reading would throw away the rows typed but not saved:
+                    // with those, the deleted row only leaves the local rows.
+                    const bool typed = q->editing() || q->pendingCount() > 0;
+                    switch (q->DeleteByKeyFields()) {
+                    case TWkADOQuery::DeleteOutcome::PendingRemoved:
+                        break;
+                    case TWkADOQuery::DeleteOutcome::Nothing:
+                        if (!typed) q->RequeryAndRenumber();
+                        break;
+                    case TWkADOQuery::DeleteOutcome::Deleted:
+                    case TWkADOQuery::DeleteOutcome::NotFound:
+                        if (typed)
+                            q->dropRecord();
+                        else
+                            q->RequeryAndRenumber();
+                        break;
+                    }
                     ApplyReadOnlyColumns();
                 }
             }

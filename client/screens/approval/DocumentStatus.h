@@ -30,6 +30,16 @@ bool IsApprovedDocument(const kelu::data::DataSet& dataSet);
 // deleting "數據已經批準(審核),不能進行修改操作......".
 enum class DocumentChange { Save, Delete };
 bool RefuseChangeOfApprovedDocument(const kelu::data::DataSet& dataSet, DocumentChange change);
+// The message alone, for a document found approved by other means.
+void SayDocumentApproved(DocumentChange change);
+
+// Whether the current record's row, as stored now, is approved or audited:
+// its status read again by the key fields (as read) from table. Inside a
+// transaction the row stays locked to its end where the engine can lock
+// one row. A record not stored yet, or one the check cannot address (no
+// status field, no such table or key column), counts as not approved.
+bool StoredDocumentApproved(kelu::data::DataSet& dataSet, const QString& table,
+                            const QString& keyFields);
 
 // Whether a batch update of the dataset writes this field: it must be a
 // column of the table the dataset saves to, not one joined from another

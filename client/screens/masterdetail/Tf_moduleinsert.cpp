@@ -44,6 +44,7 @@ using kelu::data::DataSet;
 using kelu::data::DataSetState;
 using kelu::data::DataSource;
 using kelu::data::Field;
+using kelu::data::Param;
 
 namespace {
 
@@ -361,34 +362,60 @@ void Tf_moduleinsert::setDetailEditable(bool editable) {
     Dbgd->SetCustDeleteRecord(editable);
 }
 
-void Tf_moduleinsert::appendDetailRow() {
-    if (Dbgd->ReadOnly() || !Q_d->active() || Q_d->commandText().isEmpty()) return;
-    Q_d->append();
-    const int column = std::max(0, Dbgd->currentIndex().column());
-    Dbgd->setCurrentIndex(Dbgd->model()->index(Dbgd->dataModel()->currentRow(), column));
+void Tf_moduleinsert::appendRow(TWkdbgrid* grid, TWkADOQuery* rows) {
+    if (grid->ReadOnly() || !rows->active() || rows->commandText().isEmpty()) return;
+    rows->append();
+    const int column = std::max(0, grid->currentIndex().column());
+    grid->setCurrentIndex(grid->model()->index(grid->dataModel()->currentRow(), column));
+}
+
+bool Tf_moduleinsert::handleGridKeys(TWkdbgrid* grid, TWkADOQuery* rows, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        bool entered = true;
+        guarded([&] { entered = dbgdEnter(); });
+        // An empty grid starts a row to type into.
+        if (entered && !grid->ReadOnly() && rows->active() && rows->isEmpty() &&
+            rows->state() != DataSetState::Insert)
+            guarded([&] { appendRow(grid, rows); });
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool last = rows->active() && rows->recNo() >= rows->recordCount();
+    if (key == Qt::Key_Insert || (key == Qt::Key_Down && last && !rows->isEmpty())) {
+        if (!grid->ReadOnly()) {
+            guarded([&] { appendRow(grid, rows); });
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Tf_moduleinsert::eventFilter(QObject* watched, QEvent* event) {
     if (watched != Dbgd) return TF_singinsert::eventFilter(watched, event);
-    if (event->type() == QEvent::FocusIn) {
-        bool entered = true;
-        guarded([&] { entered = dbgdEnter(); });
-        if (entered && !Dbgd->ReadOnly() && Q_d->active() && Q_d->isEmpty() &&
-            Q_d->state() != DataSetState::Insert)
-            guarded([&] { appendDetailRow(); });
-    } else if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        const bool last = Q_d->active() && Q_d->recNo() >= Q_d->recordCount();
+    if (event->type() == QEvent::KeyPress) {
+        auto* press = static_cast<QKeyEvent*>(event);
+        const int key = press->key();
+        if (key == Qt::Key_Delete && (press->modifiers() & Qt::ShiftModifier) &&
+            !Dbgd->ReadOnly() && Dbgd->CustDeleteRecord()) {
+            // The line delete is immediate: an approved document keeps its lines.
+            bool approved = false;
+            guarded([&] {
+                approved = RefuseChangeOfApprovedDocument(*q_m, DocumentChange::Delete);
+                if (!approved &&
+                    StoredDocumentApproved(*q_m, q_m->deleteTableName(), q_m->keyFields())) {
+                    SayDocumentApproved(DocumentChange::Delete);
+                    approved = true;
+                }
+            });
+            if (approved) return true;
+        }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // From an open cell editor the lookup waits for its text.
             if (!static_cast<DetailGrid*>(Dbgd)->editing()) guarded([&] { dbgdKeyDown(key); });
-        } else if (key == Qt::Key_Insert || (key == Qt::Key_Down && last && !Q_d->isEmpty())) {
-            if (!Dbgd->ReadOnly()) {
-                guarded([&] { appendDetailRow(); });
-                return true;
-            }
         }
     }
+    if (handleGridKeys(Dbgd, Q_d, event)) return true;
     return TF_singinsert::eventFilter(watched, event);
 }
 
@@ -408,7 +435,13 @@ void Tf_moduleinsert::TbeditClick() {
 }
 
 void Tf_moduleinsert::tbcancelClick() {
+    // A cancelled new document is gone, and its typed lines with it; the
+    // lines of an edited document wait for its next save.
+    const bool newDocument =
+        q_m->active() && (q_m->state() == DataSetState::Insert ||
+                          q_m->updateStatus() == kelu::data::UpdateStatus::Inserted);
     TF_singinsert::tbcancelClick();
+    if (newDocument) q_mAfterScroll();
     setDetailEditable(false);
 }
 
@@ -449,15 +482,42 @@ template <class F> void inTransaction(kelu::data::Connection* c, F&& work) {
 
 } // namespace
 
-void Tf_moduleinsert::WriteDocument() {
+void Tf_moduleinsert::CheckDetailsBelongToMaster(const std::vector<TWkADOQuery*>& details) {
+    for (TWkADOQuery* d : details) {
+        d->fetchAll();
+        for (const auto& p : d->parameters()) {
+            const Field* master = q_m->findField(p.name);
+            const Field* own = d->findField(p.name);
+            if (!master || !own) continue;
+            const QString want = q_m->isEmpty() ? QString() : master->asString().trimmed();
+            for (int pos = 0; pos < d->fetchedCount(); ++pos) {
+                if (d->updateStatusAt(pos) == kelu::data::UpdateStatus::Unmodified) continue;
+                const QString have = d->valueAt(pos, own->index()).toString().trimmed();
+                if (have != want)
+                    throw DataError(
+                        QStringLiteral("無法保存:明細中有不屬於這張單據的資料行(%1 為 %2,單據為 "
+                                       "%3)。請放棄後重新輸入這些資料行。")
+                            .arg(own->fieldName(), have, want));
+            }
+        }
+    }
+}
+
+bool Tf_moduleinsert::WriteDocument() {
     const std::vector<TWkADOQuery*> details = detailSets();
     for (TWkADOQuery* d : details)
         postOrDropBlankRow(*d);
+    CheckDetailsBelongToMaster(details);
+    bool approved = false;
     inTransaction(q_m->connection(), [&] {
+        // Approved or audited from another workstation since it was read.
+        approved = StoredDocumentApproved(*q_m, q_m->deleteTableName(), q_m->keyFields());
+        if (approved) return;
         for (TWkADOQuery* d : details)
             d->updateBatch();
         q_m->updateBatch();
     });
+    return !approved;
 }
 
 void Tf_moduleinsert::DiscardDetailChanges() {
@@ -476,34 +536,166 @@ void Tf_moduleinsert::ebpostClick() {
         q_m->cancel();
         return;
     }
-    WriteDocument();
+    bool written = false;
+    try {
+        written = WriteDocument();
+    } catch (const DataError& e) {
+        // Numbers another user took meanwhile give way to free ones, so that
+        // the next Save goes through without typing the lines again.
+        bool renumbered = false;
+        try {
+            renumbered = TakeFreeNumbers();
+        } catch (const std::exception&) {
+            // The save's own error is the one to report.
+        }
+        if (!renumbered) throw;
+        throw DataError(e.message() + "\n" +
+                        QStringLiteral("單號或行號已被其他使用者使用,已改用新的號碼,請再按保存。"));
+    }
+    if (!written) {
+        // The typed changes stay, for the user to see or cancel.
+        SayDocumentApproved(DocumentChange::Save);
+        return;
+    }
     setDetailEditable(false);
     if (GetSaveAfterRefresh() && q_m->dataSource() && q_m->dataSource()->dataSet()) RefreshMaster();
-    if (GetSaveAfterPrint()) tbprint->click();
+    // As the button does, the print after a save obeys the print right.
+    if (GetSaveAfterPrint()) pressButton(tbprint);
     LeaveEditMode();
     Dbgd->SetCustDeleteRecord(false);
 }
 
-void Tf_moduleinsert::DeleteDocument() {
+std::unique_ptr<TWkADOQuery> Tf_moduleinsert::ReadStoredRows(TWkADOQuery& detail, bool keysAsRead) {
+    auto now = std::make_unique<TWkADOQuery>();
+    now->setConnection(detail.connection());
+    now->setCommandText(detail.commandText());
+    for (auto& p : now->parameters()) {
+        const Param* own = detail.findParam(p.name);
+        const Field* master = q_m->active() && !q_m->isEmpty() ? q_m->findField(p.name) : nullptr;
+        p.value = master ? (keysAsRead ? master->oldValue() : master->value())
+                  : own  ? own->value
+                         : QVariant();
+    }
+    now->setKeyFields(detail.keyFields());
+    now->setDeleteTableName(detail.deleteTableName());
+    now->open();
+    return now;
+}
+
+void Tf_moduleinsert::DeleteStoredDetailRows(TWkADOQuery& detail) {
+    // Read again inside the delete: lines another user added since the
+    // screen opened belong to the document as well.
+    std::unique_ptr<TWkADOQuery> now = ReadStoredRows(detail, true);
+    for (now->first(); !now->eof(); now->next())
+        now->DeleteStoredRow();
+}
+
+bool Tf_moduleinsert::TakeNewDocumentNumber() {
+    if (!q_m->active() || q_m->isEmpty() ||
+        q_m->updateStatus() != kelu::data::UpdateStatus::Inserted)
+        return false;
+    QStringList keys;
+    for (const QString& k : q_m->keyFields().split(','))
+        if (!k.trimmed().isEmpty()) keys << k.trimmed();
+    QList<QPair<Field*, QVariant>> before;
+    for (const QString& k : keys)
+        if (Field* f = q_m->findField(k)) before.append({f, f->value()});
+    if (before.isEmpty()) return false;
+    // Only the key fields take their default again; the rest stays as typed.
+    q_m->edit();
+    for (const QString& script : defaultScripts())
+        kelu::client::ApplyDefaultScript(script, [&](const QString& name, const QString& value) {
+            if (!keys.contains(name, Qt::CaseInsensitive)) return true;
+            if (Field* f = q_m->findField(name)) SetFieldValue(*f, value);
+            return true;
+        });
+    q_m->post();
+    bool changed = false;
+    for (const auto& [field, old] : before) {
+        if (field->value().toString().trimmed() == old.toString().trimmed()) continue;
+        changed = true;
+        for (TWkADOQuery* d : detailSets())
+            rekeyNewRows(*d, field->fieldName(), old, field->value());
+    }
+    return changed;
+}
+
+void Tf_moduleinsert::rekeyNewRows(TWkADOQuery& detail, const QString& name, const QVariant& from,
+                                   const QVariant& to) {
+    Field* own = detail.findField(name);
+    if (!own || !detail.findParam(name)) return;
+    detail.disableControls();
+    struct Enable {
+        DataSet& ds;
+        ~Enable() { ds.enableControls(); }
+    } enable{detail};
+    for (int pos = 0; pos < detail.fetchedCount(); ++pos) {
+        if (detail.updateStatusAt(pos) != kelu::data::UpdateStatus::Inserted) continue;
+        if (detail.valueAt(pos, own->index()).toString().trimmed() != from.toString().trimmed())
+            continue;
+        detail.setRecNo(pos + 1);
+        detail.edit();
+        SetFieldValue(*own, to);
+        detail.post();
+    }
+}
+
+bool Tf_moduleinsert::RenumberNewLines(TWkADOQuery& detail) {
+    Field* line =
+        detail.MaxField().trimmed().isEmpty() ? nullptr : detail.findField(detail.MaxField());
+    if (!line || detail.isEmpty()) return false;
+    detail.fetchAll();
+    qint64 top = 0;
+    std::unique_ptr<TWkADOQuery> stored = ReadStoredRows(detail, false);
+    if (const Field* s = stored->findField(line->fieldName()))
+        for (stored->first(); !stored->eof(); stored->next())
+            top = std::max(top, s->asInteger());
+    for (int pos = 0; pos < detail.fetchedCount(); ++pos)
+        if (detail.updateStatusAt(pos) != kelu::data::UpdateStatus::Inserted)
+            top = std::max(top, detail.valueAt(pos, line->index()).toLongLong());
+    detail.disableControls();
+    struct Enable {
+        DataSet& ds;
+        ~Enable() { ds.enableControls(); }
+    } enable{detail};
+    bool changed = false;
+    for (int pos = 0; pos < detail.fetchedCount(); ++pos) {
+        if (detail.updateStatusAt(pos) != kelu::data::UpdateStatus::Inserted) continue;
+        ++top;
+        if (detail.valueAt(pos, line->index()).toLongLong() == top) continue;
+        detail.setRecNo(pos + 1);
+        detail.edit();
+        SetFieldValue(*line, QString::number(top));
+        detail.post();
+        changed = true;
+    }
+    return changed;
+}
+
+bool Tf_moduleinsert::TakeFreeNumbers() {
+    bool changed = TakeNewDocumentNumber();
+    for (TWkADOQuery* d : detailSets())
+        changed = RenumberNewLines(*d) || changed;
+    return changed;
+}
+
+bool Tf_moduleinsert::DeleteDocument() {
+    bool approved = false;
+    const std::vector<TWkADOQuery*> details = detailSets();
     inTransaction(q_m->connection(), [&] {
-        for (TWkADOQuery* d : detailSets()) {
-            if (d->isEmpty()) continue;
-            d->disableControls();
-            struct Enable {
-                DataSet& ds;
-                ~Enable() { ds.enableControls(); }
-            } enable{*d};
-            // A row never saved leaves the local rows: the next one moves up.
-            for (int n = 1; n <= d->recordCount();) {
-                d->setRecNo(n);
-                // Silent: one key may cover several detail rows.
-                if (d->DeleteByKeyFields(false) != TWkADOQuery::DeleteOutcome::PendingRemoved) ++n;
-            }
-        }
+        approved = StoredDocumentApproved(*q_m, q_m->deleteTableName(), q_m->keyFields());
+        if (approved) return;
+        for (TWkADOQuery* d : details)
+            DeleteStoredDetailRows(*d);
         if (q_m->DeleteByKeyFields(false) == TWkADOQuery::DeleteOutcome::NotFound)
             throw DataError(
                 QStringLiteral("找不到這張單據:它已被其他使用者刪除或修改,請重新查詢後再試。"));
     });
+    if (approved) return false;
+    // Lines typed for the deleted document have no master to be saved with.
+    for (TWkADOQuery* d : details)
+        d->cancelBatch();
+    return true;
 }
 
 void Tf_moduleinsert::ebdeleteClick() {
@@ -512,9 +704,9 @@ void Tf_moduleinsert::ebdeleteClick() {
     if (RefuseChangeOfApprovedDocument(*q_m, DocumentChange::Delete)) return;
     if (messages.askYesNo(QStringLiteral("確定要刪除當前記錄嗎....?"))) {
         try {
-            DeleteDocument();
+            if (!DeleteDocument()) SayDocumentApproved(DocumentChange::Delete);
         } catch (const std::exception& e) {
-            messages.showMessage(QStringLiteral("刪除數據錯誤......") + "\n" +
+            messages.showMessage(QStringLiteral("刪除數據錯誤......\n單據與明細都沒有刪除:") +
                                      QString::fromUtf8(e.what()),
                                  kelu::MessageService::Warning);
         }

@@ -103,11 +103,26 @@ protected:
     // closed ones take no part.
     virtual std::vector<TWkADOQuery*> detailSets() const;
     // Writes every detail dataset, then the master, in one transaction. A
-    // failure rolls back and leaves every typed row pending, to be saved again.
-    void WriteDocument();
+    // failure rolls back and leaves every typed row pending, to be saved
+    // again. False, nothing written, when the stored document is approved.
+    bool WriteDocument();
     // Deletes every stored detail row and the master in one transaction;
-    // throws when the master's row is not there any more.
-    void DeleteDocument();
+    // throws when a row cannot be deleted or the master's row is not there
+    // any more. False, nothing deleted, when the stored document is approved.
+    bool DeleteDocument();
+    // The stored rows of a detail for the master, read afresh: by the
+    // master's keys as read, or as they are now.
+    std::unique_ptr<TWkADOQuery> ReadStoredRows(TWkADOQuery& detail, bool keysAsRead);
+    // Deletes every stored row of the detail that belongs to the document now.
+    void DeleteStoredDetailRows(TWkADOQuery& detail);
+    // After a save refused because another user took the numbers meanwhile:
+    // a new document number from the screen's default script, new lines
+    // numbered after the lines stored now. True when a number changed.
+    bool TakeFreeNumbers();
+    bool TakeNewDocumentNumber();
+    bool RenumberNewLines(TWkADOQuery& detail);
+    // Throws when a row a save would write has key values of another master.
+    void CheckDetailsBelongToMaster(const std::vector<TWkADOQuery*>& details);
     // After a refused save: the pending detail changes go.
     virtual void DiscardDetailChanges();
     // Master values into the fields of a new row named like the dataset's parameters.
@@ -116,12 +131,18 @@ protected:
     // parameter has no master field of its name.
     bool ReopenForMaster(TWkADOQuery& detail);
     void setDetailEditable(bool editable);
+    // A new row at the end of a detail grid, the master's keys copied into it.
+    void appendRow(TWkdbgrid* grid, TWkADOQuery* rows);
+    // Entering an empty detail grid, Insert, and Down past the last row add a
+    // row while the grid is editable; true when the event was used.
+    bool handleGridKeys(TWkdbgrid* grid, TWkADOQuery* rows, QEvent* event);
 
     std::optional<QStringList> detailLookups_;
 
 private:
+    void rekeyNewRows(TWkADOQuery& detail, const QString& name, const QVariant& from,
+                      const QVariant& to);
     void buildDetailPages();
-    void appendDetailRow();
 
     QString formName_;
     QString detailRequired_;

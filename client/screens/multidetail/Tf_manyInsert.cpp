@@ -34,6 +34,14 @@ Tf_manyInsert::Tf_manyInsert(QWidget* parent) : Tf_moduleinsert(parent) {
     q_dtwo->setTableName("q_dtwo");
     q_dthree->setTableName("q_dthree");
     q_dfour->setTableName("q_dfour");
+    for (TWkdbgrid* g : {dbgdOne, dbgdTwo, dbgdThree, dbgdFour})
+        g->installEventFilter(this);
+}
+
+bool Tf_manyInsert::eventFilter(QObject* watched, QEvent* event) {
+    for (const Sub& sub : subs())
+        if (watched == sub.grid && handleGridKeys(sub.grid, sub.query, event)) return true;
+    return Tf_moduleinsert::eventFilter(watched, event);
 }
 
 std::vector<Tf_manyInsert::Sub> Tf_manyInsert::subs() const {

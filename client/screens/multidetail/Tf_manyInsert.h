@@ -38,6 +38,7 @@ public:
     bool tabShown(int index) const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     std::vector<TWkADOQuery*> detailSets() const override;
     void DiscardDetailChanges() override;
 

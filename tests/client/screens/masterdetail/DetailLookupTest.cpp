@@ -78,9 +78,9 @@ TEST_P(DetailLookupTest, EnterFillsTheRowFromTheTypedCodeAsABoundValue) {
     s->Q_d->post();
     typeAndEnter(s, "remark", "R0002");
     EXPECT_TRUE(s->Q_d->fieldByName("item_code")->isNull());
+    s->tbcancelClick(); // the cancelled new order takes its lines along
     const int rows = s->Q_d->recordCount();
     s->Dbgd->setCurrentIndex(s->Dbgd->model()->index(0, s->Dbgd->FindColumn("item_code")));
-    s->tbcancelClick();
     s->dbgdKeyDown(Qt::Key_Return);
     EXPECT_EQ(s->Q_d->recordCount(), rows);
     EXPECT_EQ(messages_->texts().size(), 1);

@@ -70,15 +70,26 @@ int DocumentScreenTest::count(const QString& sql, const kelu::data::Params& para
     return scalar(sql, params).toInt();
 }
 
-void DocumentScreenTest::refuseInserts(const QString& table) {
+void DocumentScreenTest::addLine(Tf_moduleinsert* s, const QString& item, int qty) {
+    s->Q_d->append();
+    s->Q_d->fieldByName("item_code")->setValue(item);
+    s->Q_d->fieldByName("qty")->setValue(qty);
+    s->Q_d->post();
+}
+
+int DocumentScreenTest::lines(const QString& po) {
+    return count("select count(*) from podetail where po_no=:p", {{"p", po}});
+}
+
+void DocumentScreenTest::refuseInserts(const QString& table, const QString& op) {
     if (engine() == Engine::SQLite) {
-        db().execute("create trigger kelu_refuse before insert on " + table +
+        db().execute("create trigger kelu_refuse before " + op + " on " + table +
                      " begin select raise(abort, 'refused by trigger'); end");
         return;
     }
     db().execute("create function kelu_refuse() returns trigger as $$ begin raise exception "
                  "'refused by trigger'; end $$ language plpgsql");
-    db().execute("create trigger kelu_refuse before insert on " + table +
+    db().execute("create trigger kelu_refuse before " + op + " on " + table +
                  " for each row execute function kelu_refuse()");
 }
 

@@ -37,8 +37,13 @@ protected:
     // A new purchase order with its supplier, the detail grid entered.
     kelu::client::Tf_moduleinsert* newOrder();
     int count(const QString& sql, const kelu::data::Params& params = {});
-    // A trigger that refuses inserts into the table, and its removal.
-    void refuseInserts(const QString& table);
+    // A detail line typed into the screen's grid dataset.
+    static void addLine(kelu::client::Tf_moduleinsert* s, const QString& item, int qty);
+    // The stored lines of a purchase order.
+    int lines(const QString& po);
+    // A trigger that refuses inserts (or op: "delete", "update") on the
+    // table, and its removal.
+    void refuseInserts(const QString& table, const QString& op = "insert");
     void allowInserts(const QString& table);
 
     std::unique_ptr<kelu::client::Tmain> main;

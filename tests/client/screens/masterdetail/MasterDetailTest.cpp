@@ -22,18 +22,7 @@ using kelu::data::DataSetState;
 
 namespace {
 
-class MasterDetailTest : public kelu::test::DocumentScreenTest {
-protected:
-    static void addLine(Tf_moduleinsert* s, const QString& item, int qty) {
-        s->Q_d->append();
-        s->Q_d->fieldByName("item_code")->setValue(item);
-        s->Q_d->fieldByName("qty")->setValue(qty);
-        s->Q_d->post();
-    }
-    int lines(const QString& po) {
-        return count("select count(*) from podetail where po_no=:p", {{"p", po}});
-    }
-};
+class MasterDetailTest : public kelu::test::DocumentScreenTest {};
 
 TEST_P(MasterDetailTest, SaveWritesDetailAndMasterInOneTransactionAndARetryWritesOnce) {
     Tf_moduleinsert* s = newOrder();
