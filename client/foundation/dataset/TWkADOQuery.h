@@ -103,6 +103,11 @@ public:
     static QString ReadRegistryString(kelu::Registry::Root root, const QString& keyPath,
                                       const QString& valueName);
 
+    // A user's computed field that makes the statement fail is left out, so
+    // that the screen still opens and the field can be mended; the message
+    // says which one failed and why.
+    void open() override;
+
 signals:
     // A computed-field definition was skipped; the text says which and why.
     void customFieldRejected(const QString& message);
@@ -122,6 +127,10 @@ private:
     bool applySavedDefaultSql();
     void spliceCustomFields(bool savedStatementInPlace);
     QStringList probeColumns(const QString& sql);
+    // The spliced computed fields that fail on their own, each "name=expression:
+    // reason"; their names go to omitted_. False when the base statement fails too.
+    bool findFailingCustomFields(QStringList* failures);
+    bool runsWithoutError(const QString& sql, QString* why);
     QString buildDelete(QStringList* keyNames);
     kelu::data::Field* maxFieldField() const;
 
@@ -141,6 +150,8 @@ private:
     // What the last splice turned into what.
     QString spliceBase_;
     QString spliced_;
+    QStringList splicedItems_; // parallel to customFieldList_
+    QStringList omitted_;      // names of computed fields left out of this open
 };
 
 } // namespace kelu::client
