@@ -21,6 +21,14 @@
 
 namespace kelu::data {
 
+bool isLongTextType(const QString& declared) {
+    // Long text by declaration only: the ordinary string types (text,
+    // varchar with or without a length) hold codes and names on one line.
+    const QString d = declared.trimmed().toLower();
+    return d.contains("clob") || d.startsWith("memo") || d.startsWith("longtext") ||
+           d.startsWith("mediumtext") || d.startsWith("ntext");
+}
+
 FieldType fieldTypeFromDeclared(const QString& declared, int* size) {
     *size = 0;
     const QString d = declared.trimmed().toLower();
@@ -33,11 +41,11 @@ FieldType fieldTypeFromDeclared(const QString& declared, int* size) {
     if (d.startsWith("date")) return FieldType::Date;
     if (d.startsWith("time")) return FieldType::Time;
     if (d.contains("int")) return FieldType::Integer;
-    if (d.contains("char") || d.contains("citext")) {
+    if (isLongTextType(d)) return FieldType::Memo;
+    if (d.contains("char") || d.contains("text") || d.contains("string")) {
         *size = n;
-        return n > 0 ? FieldType::String : FieldType::Memo;
+        return FieldType::String;
     }
-    if (d.contains("text") || d.contains("clob")) return FieldType::Memo;
     if (d.contains("blob") || d.contains("image") || d.contains("bytea") || d.contains("binary"))
         return FieldType::Blob;
     if (d.contains("real") || d.contains("floa") || d.contains("doub") || d.contains("num") ||
@@ -425,9 +433,8 @@ FieldType fieldTypeFromMeta(const QSqlField& f, int* size, bool postgres) {
             *size = int(f.length());
             return FieldType::String;
         }
-        // Without a width only PostgreSQL's text (type 25) is a memo; citext
-        // and varchar without a length are names and codes.
-        if (postgres) return f.typeID() == 25 ? FieldType::Memo : FieldType::String;
+        // PostgreSQL's text and varchar without a length are names and codes.
+        if (postgres) return FieldType::String;
         return FieldType::Memo;
     default:
         return FieldType::Unknown;

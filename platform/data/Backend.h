@@ -57,5 +57,8 @@ public:
 // Maps a declared column type ("varchar(20)", "datetime", "numeric(12,2)")
 // to a field type and size.
 FieldType fieldTypeFromDeclared(const QString& declared, int* size);
+// Whether a declared type names long text (clob, memo, longtext, mediumtext,
+// ntext), shown in a multi-line box.
+bool isLongTextType(const QString& declared);
 
 } // namespace kelu::data

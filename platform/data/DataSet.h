@@ -68,7 +68,7 @@ public:
     bool canModify() const { return active() && !readOnly_; }
 
     // ---- open and close
-    void open();
+    virtual void open();
     void close();
     void setActive(bool a) { a ? open() : close(); }
     bool active() const { return state_ != DataSetState::Inactive; }

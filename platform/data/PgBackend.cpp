@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <charconv>
 #include <deque>
 #include <libpq-fe.h>
@@ -363,8 +364,10 @@ private:
             const int att = PQftablecol(d, i);
             if (t == InvalidOid || att <= 0) continue;
             columns[std::size_t(i)].baseTable = tables_.value(t);
-            columns[std::size_t(i)].baseColumn =
-                columnNames_.value(quint64(t) << 16 | quint32(att));
+            const quint64 key = quint64(t) << 16 | quint32(att);
+            columns[std::size_t(i)].baseColumn = columnNames_.value(key);
+            if (columns[std::size_t(i)].type == FieldType::String && longText_.contains(key))
+                columns[std::size_t(i)].type = FieldType::Memo;
         }
         return columns;
     }
@@ -379,16 +382,19 @@ private:
         const char* values[] = {list.c_str()};
         PGresult* res = PQexecParams(
             conn_,
-            "select c.oid, c.relname, a.attnum, a.attname from pg_class c join pg_attribute a "
-            "on a.attrelid = c.oid where c.oid = any($1::oid[]) and a.attnum > 0",
+            "select c.oid, c.relname, a.attnum, a.attname, t.typname from pg_class c join "
+            "pg_attribute a on a.attrelid = c.oid join pg_type t on t.oid = a.atttypid "
+            "where c.oid = any($1::oid[]) and a.attnum > 0",
             1, nullptr, values, nullptr, nullptr, 0);
         const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
         if (ok) {
             for (int r = 0; r < PQntuples(res); ++r) {
                 const Oid t = Oid(QByteArray(PQgetvalue(res, r, 0)).toULong());
                 tables_.insert(t, QString::fromUtf8(PQgetvalue(res, r, 1)));
-                columnNames_.insert(quint64(t) << 16 | QByteArray(PQgetvalue(res, r, 2)).toUInt(),
-                                    QString::fromUtf8(PQgetvalue(res, r, 3)));
+                const quint64 key = quint64(t) << 16 | QByteArray(PQgetvalue(res, r, 2)).toUInt();
+                columnNames_.insert(key, QString::fromUtf8(PQgetvalue(res, r, 3)));
+                // A domain named for long text (create domain memo as text).
+                if (isLongTextType(QString::fromUtf8(PQgetvalue(res, r, 4)))) longText_.insert(key);
             }
         }
         // Tables that have no name to read stay nameless: the fields then
@@ -409,6 +415,7 @@ private:
     bool inTransaction_ = false;
     QHash<Oid, QString> tables_;
     QHash<quint64, QString> columnNames_;
+    QSet<quint64> longText_;
 };
 
 PgCursor::~PgCursor() {

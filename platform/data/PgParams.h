@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/DataError.h"
 #include "platform/data/RecordStore.h"
 
 #include <QByteArray>
@@ -25,7 +26,14 @@ public:
         nulls_.clear();
     }
     void addNull() { push(std::string_view(), true, 0); }
-    void addText(std::string_view t) { push(t, false, 0); }
+    // libpq reads a text value up to its first NUL, and PostgreSQL text
+    // cannot hold one: refused here rather than saved cut short.
+    void addText(std::string_view t) {
+        if (t.find('\0') != std::string_view::npos)
+            throw DataError(QStringLiteral(
+                "文字中含有 NUL 字元（代碼 0），PostgreSQL 無法存放：請刪去該字元後再保存。"));
+        push(t, false, 0);
+    }
     void addBinary(std::string_view b) { push(b, false, 1); }
     void add(const QVariant& v) {
         if (v.isNull() || !v.isValid()) return addNull();

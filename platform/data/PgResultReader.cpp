@@ -132,7 +132,6 @@ FieldType PgColumnReader::fieldType(Oid type, int modifier, int* size) {
     case kBytea:
         return FieldType::Blob;
     case kText:
-        return FieldType::Memo;
     case kBpchar:
     case kVarchar:
         if (modifier > 4) *size = modifier - 4;

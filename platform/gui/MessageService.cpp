@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QMessageBox>
 
 namespace kelu {
@@ -32,11 +33,44 @@ int runBox(const QString& text, const QString& title, QMessageBox::Icon icon,
     QMessageBox box(icon, title.isEmpty() ? QApplication::applicationName() : title, text, buttons,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    // Qt wraps a wide text at about 500 pixels, anywhere in Chinese text.
+    box.setText(WidgetMessageService::phraseLines(text, QFontMetrics(box.font()), 420));
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     return box.exec();
 }
 
 } // namespace
+
+QString WidgetMessageService::phraseLines(const QString& text, const QFontMetrics& metrics,
+                                          int width) {
+    static const QString marks = QStringLiteral(",.;:?!)，。；：？！）、");
+    QStringList out;
+    for (const QString& line : text.split('\n')) {
+        if (metrics.horizontalAdvance(line) <= width) {
+            out << line;
+            continue;
+        }
+        // Phrases end after a run of punctuation.
+        QStringList phrases;
+        int start = 0;
+        for (int i = 0; i < line.size(); ++i)
+            if (marks.contains(line[i]) && (i + 1 == line.size() || !marks.contains(line[i + 1]))) {
+                phrases << line.mid(start, i + 1 - start);
+                start = i + 1;
+            }
+        if (start < line.size()) phrases << line.mid(start);
+        QString current;
+        for (const QString& p : phrases) {
+            if (!current.isEmpty() && metrics.horizontalAdvance(current + p) > width) {
+                out << current;
+                current.clear();
+            }
+            current += p;
+        }
+        out << current;
+    }
+    return out.join('\n');
+}
 
 MessageService::~MessageService() = default;
 

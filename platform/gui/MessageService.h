@@ -3,6 +3,7 @@
 #include <QString>
 
 class QDialog;
+class QFontMetrics;
 
 namespace kelu {
 
@@ -41,6 +42,11 @@ public:
     bool askYesNo(const QString& text, const QString& title = {}) override;
     Choice askYesNoCancel(const QString& text, const QString& title = {}) override;
     int runDialog(QDialog& dialog) override;
+
+    // A line too wide for a message box broken after its punctuation, so
+    // that the box never wraps a phrase in the middle; a phrase wider than
+    // width alone keeps its own line.
+    static QString phraseLines(const QString& text, const QFontMetrics& metrics, int width);
 };
 
 } // namespace kelu

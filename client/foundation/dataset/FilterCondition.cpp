@@ -64,10 +64,17 @@ QVariant readValue(const Field& f, const QString& typed) {
     return {};
 }
 
-QString literalOf(const QVariant& v, const Dialect& d) {
-    if (v.typeId() == QMetaType::Bool && d.provider() == Provider::PostgreSQL)
-        return v.toBool() ? "true" : "false";
-    return d.literal(v);
+// PostgreSQL text cannot hold a NUL (false); elsewhere the value stays whole.
+bool literalOf(const QVariant& v, const Dialect& d, QString* out) {
+    if (v.typeId() == QMetaType::Bool && d.provider() == Provider::PostgreSQL) {
+        *out = v.toBool() ? "true" : "false";
+        return true;
+    }
+    if (d.provider() == Provider::PostgreSQL && v.typeId() == QMetaType::QString &&
+        v.toString().contains(QChar(0)))
+        return false;
+    *out = d.literal(v);
+    return true;
 }
 
 } // namespace
@@ -85,10 +92,17 @@ bool buildConditionLine(const Field& f, const QString& caption, const QString& o
         *error = QStringLiteral("'%1' is not a valid value for %2......").arg(v, caption);
         return false;
     };
+    auto withNul = [&] {
+        *error = QStringLiteral("%1 的條件值含有 NUL 字元（代碼 0），此資料庫的文字不能存放它,"
+                                "請刪去該字元......")
+                     .arg(caption);
+        return false;
+    };
     QString literal;
     if (op == "like" || op == "not like") {
         // Only % and _ are special, on the server as in the client's filter.
-        literal = dialect.literal(QVariant(value)) + dialect.likeEscape();
+        if (!literalOf(QVariant(value), dialect, &literal)) return withNul();
+        literal += dialect.likeEscape();
     } else if (op == "in" || op == "not in") {
         QStringList items;
         for (const QString& piece : value.split(',')) {
@@ -96,14 +110,16 @@ bool buildConditionLine(const Field& f, const QString& caption, const QString& o
             const QVariant v =
                 readValue(f, f.dataType() == FieldType::String ? piece.trimmed() : piece);
             if (!v.isValid()) return invalid(piece.trimmed());
-            items << literalOf(v, dialect);
+            QString item;
+            if (!literalOf(v, dialect, &item)) return withNul();
+            items << item;
         }
         if (items.isEmpty()) return invalid(value);
         literal = '(' + items.join(", ") + ')';
     } else {
         const QVariant v = readValue(f, value);
         if (!v.isValid()) return invalid(value);
-        literal = literalOf(v, dialect);
+        if (!literalOf(v, dialect, &literal)) return withNul();
     }
     out->caption = caption + ' ' + op + ' ' + value;
     out->condition = name + ' ' + op + ' ' + literal;
@@ -125,6 +141,14 @@ QString buildDefaultStatement(const QString& commandText, const QString& conditi
         where = where.left(5) + " (" + where.mid(5).trimmed() + ") and (" + condition + ')';
     }
     return front + ' ' + where + ' ' + tailText;
+}
+
+QString spellNulCharacters(const QString& statement, const Dialect& dialect) {
+    if (!statement.contains(QChar(0))) return statement;
+    QString out = statement;
+    return out.replace(QChar(0), dialect.provider() == Provider::SQLite
+                                     ? QStringLiteral("' || char(0) || '")
+                                     : QStringLiteral("' + char(0) + N'"));
 }
 
 QString joinLines(const QStringList& lines) {

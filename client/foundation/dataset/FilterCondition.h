@@ -36,6 +36,10 @@ bool buildConditionLine(const kelu::data::Field& f, const QString& caption, cons
 // so that an OR in either keeps its meaning.
 QString buildDefaultStatement(const QString& commandText, const QString& condition);
 
+// A statement's text ends at a NUL: inside the quoted values of a condition
+// each becomes the engine's char(0), joined to the text around it.
+QString spellNulCharacters(const QString& statement, const kelu::data::Dialect& dialect);
+
 // The text of a line list: each line ended by a line break.
 QString joinLines(const QStringList& lines);
 

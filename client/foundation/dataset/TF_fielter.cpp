@@ -292,8 +292,9 @@ void TF_fielter::BitBtn5Click() {
     // splices them in again.
     q.fieldByName("usercode")->setValue(user);
     q.fieldByName("sqlid")->setValue(filter_->SqlId());
-    q.fieldByName("defsql")->setValue(
-        buildDefaultStatement(filter_->BaseCommandText(), joinLines(conditions_)));
+    q.fieldByName("defsql")->setValue(spellNulCharacters(
+        buildDefaultStatement(filter_->BaseCommandText(), joinLines(conditions_)),
+        filter_->connection()->dialect()));
     q.fieldByName("deffielter")->setValue(joinLines(captions_));
     q.post();
     q.updateBatch();

@@ -327,6 +327,7 @@ QStringList TWkADOQuery::probeColumns(const QString& sql) {
 
 void TWkADOQuery::spliceCustomFields(bool savedStatementInPlace) {
     customFieldList_.clear();
+    splicedItems_.clear();
     spliceBase_.clear();
     spliced_.clear();
     if (userName_.trimmed().isEmpty() || sqlId_.isEmpty()) return;
@@ -363,8 +364,8 @@ void TWkADOQuery::spliceCustomFields(bool savedStatementInPlace) {
             why = QStringLiteral("the name is not a plain identifier");
         else if (isSqlKeyword(name))
             why = QStringLiteral("the name is an SQL keyword");
-        else if (containsName(columns, name))
-            continue; // the statement gives this column already
+        else if (containsName(columns, name) || containsName(omitted_, name))
+            continue; // the statement gives this column already, or it fails
         QString spliced;
         if (why.isEmpty()) ExpressionCheck(expression, columns, c.dialect()).run(&spliced, &why);
         if (!why.isEmpty()) {
@@ -373,6 +374,7 @@ void TWkADOQuery::spliceCustomFields(bool savedStatementInPlace) {
         }
         customFieldList_ << d;
         items << c.dialect().computedField(name, spliced);
+        splicedItems_ << items.back();
     }
     if (!rejected.isEmpty()) {
         const QString message =
@@ -384,6 +386,66 @@ void TWkADOQuery::spliceCustomFields(bool savedStatementInPlace) {
     spliceBase_ = base;
     spliced_ = "Select " + GetSelectList(base) + ',' + items.join(',') + ' ' + GetFromClause(base);
     setCommandText(spliced_);
+}
+
+void TWkADOQuery::open() {
+    if (active()) return;
+    omitted_.clear();
+    try {
+        DataSet::open();
+        return;
+    } catch (const DataError&) {
+        Connection* c = connection();
+        // Inside a transaction a failed statement may have spoilt it: no retry.
+        if (spliced_.isEmpty() || commandText() != spliced_ || !c || !c->isOpen() ||
+            c->inTransaction())
+            throw;
+        QStringList failures;
+        if (!findFailingCustomFields(&failures)) throw;
+        setCommandText(spliceBase_);
+        const QString message = QStringLiteral("以下計算欄位執行失敗,畫面打開時已略過它們,"
+                                               "請在「用戶自定義字段」中修改或刪除:\n%1\n......")
+                                    .arg(failures.join('\n'));
+        emit customFieldRejected(message);
+        kelu::MessageService::instance().showMessage(message, kelu::MessageService::Warning);
+    }
+    DataSet::open();
+}
+
+bool TWkADOQuery::runsWithoutError(const QString& sql, QString* why) {
+    DataSet p;
+    p.setConnection(connection());
+    p.setCommandText(sql);
+    for (const Param& have : parameters())
+        if (Param* want = p.findParam(have.name)) want->value = have.value;
+    try {
+        p.open();
+        return true;
+    } catch (const DataError& e) {
+        *why = e.message().section('\n', 0, 0).trimmed();
+        return false;
+    }
+}
+
+bool TWkADOQuery::findFailingCustomFields(QStringList* failures) {
+    QString why;
+    if (!runsWithoutError(spliceBase_, &why)) return false;
+    const QString select = "Select " + GetSelectList(spliceBase_) + ',';
+    const QString from = ' ' + GetFromClause(spliceBase_);
+    for (int i = 0; i < customFieldList_.size(); ++i) {
+        if (runsWithoutError(select + splicedItems_[i] + from, &why)) continue;
+        const QString d = customFieldList_[i];
+        omitted_ << d.left(d.indexOf('=')).trimmed();
+        *failures << QStringLiteral("%1: %2").arg(d, why);
+    }
+    // Each runs alone but not together: all are left out.
+    if (failures->isEmpty()) {
+        for (const QString& d : customFieldList_) {
+            omitted_ << d.left(d.indexOf('=')).trimmed();
+            *failures << d;
+        }
+    }
+    return true;
 }
 
 QString TWkADOQuery::BaseCommandText() const {

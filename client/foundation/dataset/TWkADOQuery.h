@@ -107,6 +107,11 @@ public:
     static QString ReadRegistryString(kelu::Registry::Root root, const QString& keyPath,
                                       const QString& valueName);
 
+    // A user's computed field that makes the statement fail is left out, so
+    // that the screen still opens and the field can be mended; the message
+    // says which one failed and why.
+    void open() override;
+
 signals:
     // A computed-field definition was skipped; the text says which and why.
     void customFieldRejected(const QString& message);
@@ -129,6 +134,10 @@ private:
     QString buildDelete(QStringList* keyNames, QString* error);
     QString BuildDeleteSqlKeys(QStringList* keys);
     qint64 deleteStored(const QString& sql, const QStringList& keys);
+    // The spliced computed fields that fail on their own, each "name=expression:
+    // reason"; their names go to omitted_. False when the base statement fails too.
+    bool findFailingCustomFields(QStringList* failures);
+    bool runsWithoutError(const QString& sql, QString* why);
     kelu::data::Field* maxFieldField() const;
 
     bool showProgressbar_ = false;
@@ -147,6 +156,8 @@ private:
     // What the last splice turned into what.
     QString spliceBase_;
     QString spliced_;
+    QStringList splicedItems_; // parallel to customFieldList_
+    QStringList omitted_;      // names of computed fields left out of this open
 };
 
 } // namespace kelu::client

@@ -276,7 +276,9 @@ void TWkdbgrid::sizeColumns() {
 void TWkdbgrid::followDataSet() {
     const int row = model_->currentRow();
     if (row < 0 || row >= model_->rowCount() || model_->columnCount() == 0) return;
-    int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    // A re-read (a post that writes at once) leaves no current cell: the
+    // column stays the one the user chose last, where the typing goes.
+    int column = currentIndex().isValid() ? currentIndex().column() : userColumn_;
     if (column < 0 || column >= model_->columnCount()) column = 0;
     if (currentIndex().row() == row && currentIndex().column() == column) return;
     QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
@@ -294,6 +296,7 @@ void TWkdbgrid::followDataSet() {
 void TWkdbgrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     if (following_ || !current.isValid()) return;
+    userColumn_ = current.column();
     if (previous.isValid() && previous.row() == current.row()) return;
     try {
         model_->setCurrentRow(current.row());

@@ -119,6 +119,7 @@ private:
     bool appendRows_ = false;
     bool linkActive_ = false;
     bool following_ = false;
+    int userColumn_ = 0; // the column of the cell the user made current last
     QStringList lookupList_;
     QHash<QString, bool> locked_;           // lower-case field name
     QHash<QString, bool> ellipsis_;         // lower-case field name

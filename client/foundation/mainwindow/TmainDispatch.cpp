@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QToolBar>
 
 namespace kelu::client {
@@ -49,6 +50,21 @@ bool findFormType(const QString& formName, QString* type) {
         }
     }
     return false;
+}
+
+// A panel button's caption lines as one window title: Chinese lines run on,
+// other words keep a blank between them.
+QString ScreenTitleOf(const QString& caption) {
+    QString title;
+    for (const QString& line : caption.split(QRegularExpression("[\\r\\n]+"), Qt::SkipEmptyParts)) {
+        const QString part = line.trimmed();
+        if (part.isEmpty()) continue;
+        if (!title.isEmpty() &&
+            (title.back().unicode() < 0x2e80 || part.front().unicode() < 0x2e80))
+            title += QLatin1Char(' ');
+        title += part;
+    }
+    return title;
 }
 
 bool opensNothingAndKeepsThePanel(const QString& type) {
@@ -154,7 +170,7 @@ void Tmain::ConButtonClick(const QString& buttonName, const QString& caption) {
         cb->hide();
         return;
     }
-    openScreenFor(formName, caption, true);
+    openScreenFor(formName, ScreenTitleOf(caption), true);
 }
 
 void Tmain::openScreenFor(const QString& formName, const QString& caption, bool fromPanel) {

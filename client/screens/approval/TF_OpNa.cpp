@@ -86,6 +86,7 @@ TF_OpNa::TF_OpNa(QWidget* parent) : Tf_basic(parent) {
         q_limit = nullptr;
     }
     q_brow->afterOpen = [this](DataSet&) { q_browAfterOpen(); };
+    FollowRecordCount(q_brow, this);
     q_brow->afterClose = [this](DataSet&) { q_browAfterClose(); };
     connect(q_brow, &DataSet::layoutReset, this, kelu::guardedSlot([this] {
                 if (q_brow->active() && q_brow->filtered()) q_browFilterRecord();
@@ -385,7 +386,8 @@ void TF_OpNa::tbexitClick() {
 
 void TF_OpNa::q_browAfterOpen() {
     conditions_->ShowOpened(*q_brow);
-    ShowRecordCountInStatus(q_brow->recordCount());
+    // The rows read so far: the rest arrive while the screen is idle.
+    ShowRecordCountInStatus(q_brow->fetchedCount());
 }
 
 void TF_OpNa::q_browAfterClose() {

@@ -41,6 +41,7 @@ TF_browbasic::TF_browbasic(QWidget* parent) : Tf_basic(parent) {
         for (TWkADOQuery* q : {Q_m, Q_dbcolvisio})
             q->setConnection(dm->SysConnect);
     Q_m->afterOpen = [this](DataSet&) { Q_mAfterOpen(); };
+    FollowRecordCount(Q_m, this);
     connect(Q_m, &DataSet::layoutReset, this, kelu::guardedSlot([this] {
                 if (Q_m->active() && Q_m->filtered()) Q_mFilterRecord();
             }));
@@ -150,7 +151,8 @@ void TF_browbasic::tbexitClick() {
 }
 
 void TF_browbasic::Q_mAfterOpen() {
-    ShowRecordCountInStatus(Q_m->recordCount());
+    // The rows read so far: the rest arrive while the screen is idle.
+    ShowRecordCountInStatus(Q_m->fetchedCount());
 }
 
 void TF_browbasic::Q_mFilterRecord() {

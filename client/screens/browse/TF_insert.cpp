@@ -93,6 +93,7 @@ TF_insert::TF_insert(QWidget* parent) : Tf_basic(parent) {
         for (TWkADOQuery* q : {q_brow, Q_d, Q_dbcolvisio})
             q->setConnection(dm->SysConnect);
     q_brow->afterOpen = [this](DataSet&) { q_browAfterOpen(); };
+    FollowRecordCount(q_brow, this);
     connect(q_brow, &DataSet::layoutReset, this, guardedSlot([this] {
                 if (q_brow->active() && q_brow->filtered()) q_browFilterRecord();
             }));
@@ -507,7 +508,8 @@ void TF_insert::setcolClick() {
 
 void TF_insert::q_browAfterOpen() {
     conditions_->ShowOpened(*q_brow);
-    ShowRecordCountInStatus(q_brow->recordCount());
+    // The rows read so far: the rest arrive while the screen is idle.
+    ShowRecordCountInStatus(q_brow->fetchedCount());
 }
 
 void TF_insert::q_browFilterRecord() {

@@ -12,6 +12,8 @@ namespace kelu::client {
 
 TWkdbmemo::TWkdbmemo(QWidget* parent) : QPlainTextEdit(parent), ControlLook(kColorInfoBk) {
     applyLook();
+    // Tab moves on to the next field, as in every other control of a screen.
+    setTabChangesFocus(true);
     connect(&link_, &FieldDataLink::dataChanged, this,
             guardedSlot(std::bind_front(&TWkdbmemo::showRecord, this)));
     connect(this, &QPlainTextEdit::textChanged, this,

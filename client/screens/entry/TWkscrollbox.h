@@ -120,6 +120,7 @@ public:
     void FieldLookup(kelu::data::Field* field);
     // Enter in an edit with a lookup text: finds the typed value.
     void TypedValueLookup(TWkdbedit* edit);
+    void TypedValueLookup(const QString& fieldName, const QString& typed);
 
     // The picture menu's items.
     void PictureImport();

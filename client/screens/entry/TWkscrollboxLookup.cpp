@@ -70,9 +70,13 @@ bool TWkscrollbox::eventFilter(QObject* watched, QEvent* event) {
     } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         WaitCursor wait;
         auto* edit = qobject_cast<TWkdbedit*>(control);
-        if (edit && !lookupText(edit->dataField()).isEmpty()) {
-            TypedValueLookup(edit);
+        auto* memo = qobject_cast<TWkdbmemo*>(control);
+        const QString fieldName = edit ? edit->dataField() : memo ? memo->dataField() : QString();
+        if ((edit || memo) && !lookupText(fieldName).isEmpty()) {
+            TypedValueLookup(fieldName, edit ? edit->text() : memo->toPlainText());
             focusNext(control, true);
+            // A looked-up value is a code: no line break goes into a memo.
+            if (memo) return true;
         } else {
             focusNext(control, false);
         }
@@ -93,9 +97,12 @@ void TWkscrollbox::focusNext(QWidget* from, bool editsOnly) {
 }
 
 void TWkscrollbox::buttonClicked(const QString& fieldName) {
-    auto* edit = qobject_cast<TWkdbedit*>(findControl("de" + fieldName));
-    if (!edit || !edit->field()) return;
-    FieldLookup(edit->field());
+    // The field's edit, or its memo when the field is long text.
+    if (auto* edit = qobject_cast<TWkdbedit*>(findControl("de" + fieldName)); edit && edit->field())
+        FieldLookup(edit->field());
+    else if (auto* memo = qobject_cast<TWkdbmemo*>(findControl("dm" + fieldName));
+             memo && memo->field())
+        FieldLookup(memo->field());
 }
 
 void TWkscrollbox::FieldLookup(Field* field) {
@@ -139,13 +146,16 @@ void TWkscrollbox::FieldLookup(Field* field) {
 }
 
 void TWkscrollbox::TypedValueLookup(TWkdbedit* edit) {
+    if (edit) TypedValueLookup(edit->dataField(), edit->text());
+}
+
+void TWkscrollbox::TypedValueLookup(const QString& fieldName, const QString& typed) {
     DataSet* ds = dataSet();
-    if (!edit || !ds || !connection_) return;
-    const LookupInto lookup = parseLookupInto(lookupText(edit->dataField()));
+    if (!ds || !connection_) return;
+    const LookupInto lookup = parseLookupInto(lookupText(fieldName));
     targets_ = lookup.targets;
     sources_ = lookup.sources;
-    const std::unique_ptr<DataSet> found =
-        FindTypedValue(*connection_, lookup.statement, edit->text());
+    const std::unique_ptr<DataSet> found = FindTypedValue(*connection_, lookup.statement, typed);
     if (!found) return;
     DataSet& q = *found;
     beginEditing();

@@ -238,10 +238,18 @@ ExportResult WriteWorkbook(const ExportRows& rows, const std::vector<ExportColum
                 e = worksheet_write_datetime(ws, row, col, &d, timeFormat);
                 break;
             }
-            case CellKind::Text:
-                e = worksheet_write_string(ws, row, col, cellText(v.toString()).constData(),
-                                           nullptr);
+            case CellKind::Text: {
+                const QString text = v.toString();
+                // A workbook cell cannot hold NUL; the text would end there.
+                if (text.contains(QChar(0)))
+                    throw ExportError(QStringLiteral("第 %1 行 %2 的文字含有 NUL 字元（代碼 0），"
+                                                     "Excel 無法存放,沒有導出......")
+                                          .arg(r + 1)
+                                          .arg(columns[c].header)
+                                          .toStdString());
+                e = worksheet_write_string(ws, row, col, cellText(text).constData(), nullptr);
                 break;
+            }
             case CellKind::None:
                 break;
             }

@@ -20,6 +20,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kelu::client {
 
@@ -38,6 +39,8 @@ constexpr Column kColumns[] = {
     {"formname", "窗體名稱"},     {"tablename", "表單名稱"},    {"fieldname", "字段名稱"},
     {"fieldcaption", "繁體中文"}, {"VisibleWidth", "顯示寬度"}, {"SimpCap", "簡體中文"},
     {"readonly", "只讀否"},       {"visible", "可視否"},        {"EditMask", "編輯掩碼"}};
+
+constexpr int kMaxColumnWidth = 320;
 
 // Edits only what the mode allows; the two flags pick "Y" or "N".
 class FieldGridDelegate : public QStyledItemDelegate {
@@ -189,6 +192,12 @@ void Tf_field::OpenDefinition(TWkADOQuery& dataSet) {
     labelGridColumns();
     SeedFieldRows();
     model_->refreshColumns();
+    // Every column as wide as its longest text, so that field names show
+    // whole; a long caption or mask stops at a width that keeps the grid
+    // readable.
+    DBGrid1->resizeColumnsToContents();
+    for (int c = 0; c < model_->columnCount(); ++c)
+        DBGrid1->setColumnWidth(c, std::min(DBGrid1->columnWidth(c), kMaxColumnWidth));
 }
 
 void Tf_field::labelGridColumns() {

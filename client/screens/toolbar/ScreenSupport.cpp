@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolButton>
@@ -148,6 +149,16 @@ void TakeNavigationCaptions(QToolButton* first, QToolButton* prior, QToolButton*
 
 void ShowRecordCountInStatus(int count) {
     if (Tmain* main = Tmain::instance()) main->ShowRecordCount(count);
+}
+
+void FollowRecordCount(kelu::data::DataSet* ds, QWidget* screen) {
+    QObject::connect(ds, &kelu::data::DataSet::rowsFetched, screen, kelu::guardedSlot([ds, screen] {
+                         auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget());
+                         QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+                         if (area && area->activeSubWindow() && area->activeSubWindow() != sub)
+                             return;
+                         ShowRecordCountInStatus(ds->fetchedCount());
+                     }));
 }
 
 void CloseStayOnTopWindows() {

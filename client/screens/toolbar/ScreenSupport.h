@@ -74,6 +74,10 @@ void TakeNavigationCaptions(QToolButton* first, QToolButton* prior, QToolButton*
 
 // Writes "當前記錄數: n" into the main window's status bar, when there is one.
 void ShowRecordCountInStatus(int count);
+// Keeps that count with a screen's dataset while its rows arrive (they are
+// read while the program is idle): the rows read so far, exact once reading
+// ends. Only the screen in front writes it.
+void FollowRecordCount(kelu::data::DataSet* ds, QWidget* screen);
 
 // Closes every visible stay-on-top window of the program, newest first.
 void CloseStayOnTopWindows();

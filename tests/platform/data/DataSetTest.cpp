@@ -295,3 +295,54 @@ TEST_P(DataSetTest, TextsOfAnyLengthAreReadSavedAndFiled) {
         EXPECT_EQ(back.fieldByName("note")->asString(), changed);
     }
 }
+
+TEST_P(DataSetTest, OrdinaryStringTypesAreOneLineAndDeclaredLongTextIsNot) {
+    // text and varchar without a length are the usual string types on these
+    // engines; long text is a declared clob, memo, longtext (a domain on
+    // PostgreSQL).
+    const bool pg = engine() == Engine::PostgreSQL;
+    if (pg) {
+        db().execute("create domain memo as text");
+        db().execute("create domain longtext as text");
+    }
+    db().execute(pg ? "create table kinds (t text, v varchar, v20 varchar(20), c char(4), "
+                      "m memo, l longtext)"
+                    : "create table kinds (t TEXT, v varchar, v20 varchar(20), c char(4), "
+                      "m MEMO, l CLOB)");
+    db().execute("insert into kinds values ('a','b','c','d','e','f')");
+    ds.setCommandText("select * from kinds");
+    ds.open();
+    const struct {
+        const char* field;
+        FieldType type;
+    } cases[] = {{"t", FieldType::String}, {"v", FieldType::String}, {"v20", FieldType::String},
+                 {"c", FieldType::String}, {"m", FieldType::Memo},   {"l", FieldType::Memo}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ds.fieldByName(c.field)->dataType(), c.type) << c.field;
+}
+
+TEST_P(DataSetTest, TextHoldingNulIsKeptWholeOrRefusedNeverCut) {
+    const QString text = QStringLiteral("A") + QChar(0) + QStringLiteral("B");
+    ds.setCommandText("select * from item where item_code = 'A001'");
+    ds.open();
+    ds.edit();
+    ds.fieldByName("item_name")->setValue(text);
+    ds.post();
+    if (engine() == Engine::PostgreSQL) {
+        // PostgreSQL text cannot hold it: the save says so and writes nothing.
+        try {
+            ds.updateBatch();
+            ADD_FAILURE() << "saved";
+        } catch (const DataError& e) {
+            EXPECT_TRUE(e.message().contains("NUL")) << e.message().toStdString();
+        }
+        EXPECT_EQ(db().scalar("select item_name from item where item_code='A001'").toString(),
+                  "Item 1");
+        EXPECT_THROW(db().execute("update item set item_name = :n", {{"n", text}}), DataError);
+        EXPECT_EQ(db().scalar("select count(*) from item where item_name = 'A'").toInt(), 0);
+    } else {
+        ds.updateBatch();
+        ds.requery();
+        EXPECT_EQ(ds.fieldByName("item_name")->asString(), text);
+    }
+}

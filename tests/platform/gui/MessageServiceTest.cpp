@@ -1,7 +1,9 @@
-#include "tests/support/TestApplication.h"
 #include "platform/gui/ScriptedMessageService.h"
+#include "tests/support/TestApplication.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -99,6 +101,34 @@ TEST_F(MessageServiceTest, DialogHandlerFillsTheDialogWithoutExec) {
     EXPECT_EQ(MessageService::instance().runDialog(dialog), 7);
     EXPECT_EQ(messages.texts(), (QStringList{"f_login", "f_login", "f_login"}));
     EXPECT_TRUE(messages.unexpected().isEmpty());
+}
+
+TEST_F(MessageServiceTest, WideTextsBreakAfterTheirPunctuationNeverInAPhrase) {
+    const QFontMetrics m(QApplication::font());
+    const QString question =
+        QStringLiteral("請注意,運行此命令將會降低系統運行速度.是否繼續?(建議自定義默認設定)......");
+    const int first = m.horizontalAdvance(QStringLiteral("請注意,運行此命令將會降低系統運行速度."));
+    const struct {
+        QString text;
+        int width;
+        QStringList lines;
+    } cases[] = {
+        {question, m.horizontalAdvance(question), {question}},
+        {question,
+         first + 2,
+         {QStringLiteral("請注意,運行此命令將會降低系統運行速度."),
+          QStringLiteral("是否繼續?(建議自定義默認設定)......")}},
+        // A phrase wider than the box keeps its line; a line break stays.
+        {QStringLiteral("一二三四五六七八九十,甲乙\n丙丁"),
+         m.horizontalAdvance(QStringLiteral("一二三")),
+         {QStringLiteral("一二三四五六七八九十,"), QStringLiteral("甲乙"), QStringLiteral("丙丁")}},
+        {"Delete it? (yes, no)",
+         m.horizontalAdvance("Delete it? (yes,"),
+         {"Delete it? (yes,", " no)"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WidgetMessageService::phraseLines(c.text, m, c.width).split('\n'), c.lines)
+            << c.text.toStdString();
 }
 
 } // namespace

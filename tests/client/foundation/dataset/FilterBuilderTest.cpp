@@ -228,6 +228,42 @@ TEST_P(FilterBuilderTest, ReloadRunsTheScreenStatementAndIgnoresTheSavedDefault)
     EXPECT_TRUE(messages_.unexpected().isEmpty());
 }
 
+TEST_P(FilterBuilderTest, AValueHoldingNulFindsItsRowOrIsRefusedNeverCut) {
+    const QString withNul = QStringLiteral("pla") + QChar(0) + QStringLiteral("in");
+    if (engine() == kelu::test::Engine::PostgreSQL) {
+        // Such a text cannot be in a PostgreSQL table: the line is refused.
+        addLine("name", "=", withNul);
+        EXPECT_TRUE(dialog_.conditionLines().isEmpty());
+        ASSERT_EQ(messages_.texts().size(), 1);
+        EXPECT_TRUE(messages_.texts().first().contains("NUL"));
+        return;
+    }
+    db().execute("insert into people values (99, :n, 0, null)", {Param("n", withNul)});
+    query_.close();
+    for (const char* op : {"=", "like", "in"}) {
+        SCOPED_TRACE(op);
+        TF_fielter dialog;
+        query_.setFiltered(false);
+        if (!query_.active()) query_.open();
+        dialog.SetDataSet(&query_);
+        dialog.Cbfield->setCurrentIndex(1);
+        dialog.Cbcon->setCurrentText(op);
+        dialog.Cbdata->setText(withNul);
+        dialog.BitBtn3Click();
+        dialog.BitBtn9Click(); // preview
+        EXPECT_EQ(names(), QStringList{withNul});
+        dialog.BitBtn5Click(); // save as default: the next opening runs it
+        query_.close();
+        query_.setFiltered(false);
+        query_.open();
+        EXPECT_EQ(names(), QStringList{withNul}) << query_.commandText().toStdString();
+        query_.close();
+        query_.setCommandText("select id, name, qty, born from people order by id");
+        db().execute("delete from SysDefSql");
+    }
+    EXPECT_TRUE(messages_.messages().isEmpty()) << messages_.texts().join('|').toStdString();
+}
+
 KELU_INSTANTIATE_ENGINES(FilterBuilderTest);
 
 TEST(DefaultStatement, AddsTheConditionAheadOfGroupAndOrder) {

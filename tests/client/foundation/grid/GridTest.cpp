@@ -13,6 +13,7 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -319,6 +320,29 @@ TEST_P(GridTest, LookupParametersFromTheMasterAndSeveralPickedRows) {
     EXPECT_EQ(column("item_code"), QStringList({"A01", "A01", "B02", "B02", "C03"}));
     EXPECT_EQ(column("lineno"), QStringList({"1", "2", "3", "4", "5"}));
     EXPECT_EQ(column("item_name").mid(3), QStringList({"O'Nut", "Washer"}));
+}
+
+TEST_P(GridTest, AClickThatPostsAnInsertedRowMakesTheClickedCellCurrent) {
+    grid_.resize(600, 300);
+    grid_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid_));
+    // Kept pending, and written at once as the tool's editors write.
+    for (const bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce);
+        if (atOnce) lines_.afterPost = [](kelu::data::DataSet& d) { d.updateBatch(); };
+        lines_.first();
+        const int id = lines_.recordCount() + 1;
+        lines_.append();
+        lines_.fieldByName("id")->setValue(id);
+        lines_.fieldByName("item_code")->setValue("D04");
+        // A click on another row's cell posts the new row; what is typed
+        // next goes into the current cell, which must be the clicked one.
+        const QModelIndex target = grid_.model()->index(1, grid_.FindColumn("item_name"));
+        QTest::mouseClick(grid_.viewport(), Qt::LeftButton, {}, grid_.visualRect(target).center());
+        EXPECT_EQ(lines_.state(), kelu::data::DataSetState::Browse);
+        EXPECT_EQ(grid_.currentIndex(), target);
+        EXPECT_EQ(lines_.recNo(), 2);
+    }
 }
 
 KELU_INSTANTIATE_ENGINES(GridTest);

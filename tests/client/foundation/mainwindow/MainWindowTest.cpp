@@ -282,8 +282,28 @@ TEST_P(MainWindow, AControlPanelButtonOpensFPlusItsNameOnlyWithTheRight) {
     main().ConButtonClick("bomsp", QStringLiteral("BOM展開"));
     EXPECT_TRUE(opened_.isEmpty());
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("你沒有使用此功能的權限......")});
-    main().ConButtonClick("customer", QStringLiteral("客戶\n資料"));
-    EXPECT_EQ(opened_, QStringList{QStringLiteral("fcustomer/客戶\n資料")});
+    // The window title takes the caption's lines as one line.
+    main().ConButtonClick("customer", QStringLiteral("客戶\n資料\n"));
+    EXPECT_EQ(opened_, QStringList{QStringLiteral("fcustomer/客戶資料")});
+}
+
+TEST_P(MainWindow, APanelButtonOfSeveralLinesGivesAOneLineTitle) {
+    startAs("admin");
+    registerScreens("singinsert");
+    const struct {
+        const char* caption;
+        const char* title;
+    } cases[] = {{"物料\r\n資料\r\n", "物料資料"},
+                 {"Item\nList\n", "Item List"},
+                 {" 物料 \n\nList", "物料 List"}};
+    for (const auto& c : cases) {
+        opened_.clear();
+        main().ConButtonClick("item", QString::fromUtf8(c.caption));
+        EXPECT_EQ(opened_, QStringList{"fitem/" + QString::fromUtf8(c.title)}) << c.caption;
+        for (QWidget* open = main().FindOpenScreen("fitem"); open;
+             open = main().FindOpenScreen("fitem"))
+            delete open;
+    }
 }
 
 TEST_P(MainWindow, TheExceptionHookLogsTheScreenCreatedLast) {

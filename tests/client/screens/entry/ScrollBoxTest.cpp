@@ -5,6 +5,7 @@
 #include "client/screens/controls/TWkbitBtn.h"
 #include "client/screens/controls/TWkdbcheckBox.h"
 #include "client/screens/controls/TWkdbedit.h"
+#include "client/screens/controls/TWkdbmemo.h"
 #include "client/screens/entry/LayoutCache.h"
 #include "client/screens/entry/TWkscrollbox.h"
 #include "platform/data/DataError.h"
@@ -21,6 +22,7 @@ using namespace kelu::client;
 using kelu::data::DataError;
 using kelu::data::DataSet;
 using kelu::data::DataSource;
+using kelu::test::Engine;
 
 namespace {
 
@@ -281,6 +283,70 @@ TEST_P(ScrollBoxTest, EnterMovesToTheNextControlAfterALookupOnlyToAnEdit) {
     QTest::keyClick(form, Qt::Key_Return);
     EXPECT_EQ(query.fieldByName("model")->asString(), "5W 夾式");
     EXPECT_EQ(host.focusWidget(), code); // the next one after the last is the first
+}
+
+TEST_P(ScrollBoxTest, TextColumnsAreOneLineFieldsWithTheirLookupsAndKeys) {
+    // Written as most sites write their tables: text for every string.
+    const bool pg = engine() == Engine::PostgreSQL;
+    if (pg) db().execute("create domain memo as text");
+    const QString text = pg ? "text" : "TEXT";
+    db().execute("create table cust (code " + text + " primary key, name " + text + ", city " +
+                 text + ", note memo)");
+    db().execute("create table ord (ord_no " + text + " primary key, cust " + text + ", cname " +
+                 text + ", city " + text + ", note memo)");
+    db().execute("insert into cust values ('C01','Alpha','Taipei','first note'),"
+                 "('C02','Beta','Tainan','second note')");
+    query.setCommandText("select ord_no,cust,cname,city,note from ord");
+    query.open();
+    QStringList lookups{"cust=select code,name,city from cust into cname=name,city=city",
+                        "note=select note from cust order by note into note=note"};
+    box->SetLookupSqls(&lookups);
+    box->setActive(true);
+    host.show();
+    for (const char* name : {"deord_no", "decust", "decname", "decity"})
+        EXPECT_TRUE(qobject_cast<TWkdbedit*>(box->findControl(name))) << name;
+    auto* note = qobject_cast<TWkdbmemo*>(box->findControl("dmnote"));
+    ASSERT_TRUE(note) << "declared long text keeps its memo";
+    ASSERT_TRUE(box->findControl("btnnote"));
+
+    query.append();
+    QWidget* number = box->findControl("deord_no");
+    number->setFocus();
+    QTest::keyClicks(number, "O1");
+    QTest::keyClick(number, Qt::Key_Tab);
+    QWidget* cust = box->findControl("decust");
+    EXPECT_EQ(host.focusWidget(), cust);
+    QTest::keyClicks(cust, "C02");
+    QTest::keyClick(cust, Qt::Key_Return); // finds the code and fills the other fields
+    EXPECT_EQ(query.fieldByName("cname")->asString(), "Beta");
+    EXPECT_EQ(query.fieldByName("city")->asString(), "Tainan");
+    EXPECT_EQ(host.focusWidget(), box->findControl("decname"));
+
+    // Enter in the memo of a field with a lookup looks the text up; no line
+    // break or tab goes into the value.
+    note->setFocus();
+    QTest::keyClicks(note, "first note");
+    QTest::keyClick(note, Qt::Key_Return);
+    EXPECT_EQ(query.fieldByName("note")->asString(), "first note");
+    note->setFocus();
+    QTest::keyClick(note, Qt::Key_Tab);
+    EXPECT_EQ(query.fieldByName("note")->asString(), "first note");
+    EXPECT_NE(host.focusWidget(), note);
+    // "..." picks the note from the browser.
+    messages_->expectDialog([](QDialog& d) {
+        auto& browser = dynamic_cast<TF_sql&>(d);
+        EXPECT_TRUE(browser.q_tmp->locate("note", QString("second note")));
+        return QDialog::Accepted;
+    });
+    qobject_cast<TWkbitBtn*>(box->findControl("btnnote"))->click();
+    EXPECT_EQ(messages_->pending(), 0);
+    EXPECT_EQ(query.fieldByName("note")->asString(), "second note");
+
+    query.post();
+    query.updateBatch();
+    EXPECT_EQ(scalar("select ord_no || '|' || cust || '|' || cname || '|' || city || '|' || note "
+                     "from ord"),
+              "O1|C02|Beta|Tainan|second note");
 }
 
 KELU_INSTANTIATE_ENGINES(ScrollBoxTest);

@@ -208,6 +208,49 @@ TEST_P(ComputedFieldsTest, MissingInputsAreNamedAndLeaveTheListsEmpty) {
                                             "or curuser can not isempty ,pls intput....."));
 }
 
+TEST_P(ComputedFieldsTest, AFieldThatFailsWhenRunIsLeftOutNamedAndCanBeRemoved) {
+    // q is a column of the statement's result but not of its table: the
+    // check passes it, the server does not. PostgreSQL also stops at a
+    // division by zero.
+    const char* statement = "select po_no,line,qty as q,price from podetail order by po_no,line";
+    QStringList failing{"bad=isnull(q,0)*2"};
+    if (engine() == kelu::test::Engine::PostgreSQL) failing << "ratio=isnull(price,0)/0";
+    for (const QString& d :
+         QStringList{failing.first(), "twice=isnull(price,0)*2"} + failing.mid(1))
+        db().execute("insert into SysCustDefineField (usercode,sqlid,CustorStr,CustorStrCap,"
+                     "CustorEhStr,CustorChStr) values ('admin',151,:n,:n,:d,:d)",
+                     {{"n", d.section('=', 0, 0)}, {"d", d}});
+    auto q = poLines();
+    q->setCommandText(statement);
+    q->setBeWhere(statement);
+    EXPECT_NO_THROW(q->open());
+    ASSERT_TRUE(q->active());
+    EXPECT_TRUE(q->findField("twice")) << "the working field stays";
+    EXPECT_FALSE(q->findField("bad"));
+    EXPECT_FALSE(q->findField("ratio"));
+    ASSERT_EQ(messages_->texts().size(), 1) << messages_->texts().join('|').toStdString();
+    for (const QString& d : failing)
+        EXPECT_TRUE(messages_->texts().first().contains(d + ": ")) << d.toStdString();
+    EXPECT_FALSE(messages_->texts().first().contains("twice"));
+
+    // The editor lists them all; deleting the failing ones mends the screen.
+    const auto text = runEditor(*q, [&](Tf_CustDefineFields& e) {
+        ASSERT_EQ(e.lbdf->count(), failing.size() + 1);
+        for (int i = e.lbdf->count() - 1; i >= 0; --i) {
+            if (e.lbdf->item(i)->text() == "twice") continue;
+            e.lbdf->setCurrentRow(i);
+            e.BtnDeleteClick();
+        }
+        e.BitBtn1->click();
+    });
+    ASSERT_TRUE(text.has_value());
+    q->close();
+    q->open();
+    EXPECT_TRUE(q->findField("twice"));
+    EXPECT_EQ(messages_->texts().filter(QStringLiteral("執行失敗")).size(), 1)
+        << "no failure any more";
+}
+
 KELU_INSTANTIATE_ENGINES(ComputedFieldsTest);
 
 } // namespace

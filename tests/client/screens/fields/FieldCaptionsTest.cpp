@@ -7,6 +7,7 @@
 #include "tests/client/screens/fields/FieldsFixture.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
@@ -144,6 +145,28 @@ TEST_P(FieldCaptionsTest, RestrictedModeEditsOnlyWidthsAndSwallowsCtrlDelete) {
     }
     EXPECT_TRUE(messages_->unexpected().isEmpty());
     EXPECT_EQ(messages_->pending(), 0);
+}
+
+TEST_P(FieldCaptionsTest, TheNameColumnShowsWholeNamesAndNoColumnGrowsPastALimit) {
+    db().execute("insert into Sysfont (formname,tablename,fieldname,fieldcaption) values "
+                 "('fnew','q_n','purchase_order_number_of_the_supplier',:c)",
+                 {{"c", QString(QChar(0x9577)).repeated(50)}});
+    auto q = unlabelled();
+    q->setCommandText("select po_no as purchase_order_number_of_the_supplier from podetail");
+    q->open();
+    Tf_field editor;
+    editor.OpenDefinition(*q);
+    editor.show();
+    QTableView& grid = *editor.DBGrid1;
+    int nameColumn = -1;
+    for (int c = 0; c < grid.model()->columnCount(); ++c)
+        if (grid.model()->headerData(c, Qt::Horizontal).toString() == QStringLiteral("字段名稱"))
+            nameColumn = c;
+    ASSERT_GE(nameColumn, 0);
+    EXPECT_GT(grid.columnWidth(nameColumn),
+              QFontMetrics(grid.font()).horizontalAdvance("purchase_order_number_of_the_supplier"));
+    for (int c = 0; c < grid.model()->columnCount(); ++c)
+        EXPECT_LE(grid.columnWidth(c), 320) << c;
 }
 
 KELU_INSTANTIATE_ENGINES(FieldCaptionsTest);
