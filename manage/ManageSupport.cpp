@@ -40,11 +40,8 @@ class OneLineDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->text = option->text.simplified();
-        option->textElideMode = Qt::ElideRight;
+    QString displayText(const QVariant& value, const QLocale& locale) const override {
+        return QStyledItemDelegate::displayText(value, locale).simplified();
     }
 };
 
@@ -146,6 +143,7 @@ void ShowOnOneLine(QTableView* grid, const QString& fieldName) {
     if (column < 0) return;
     grid->setItemDelegateForColumn(column, new OneLineDelegate(grid));
     grid->setWordWrap(false);
+    grid->setTextElideMode(Qt::ElideRight);
     grid->horizontalHeader()->setStretchLastSection(true);
 }
 

@@ -84,6 +84,8 @@ TF_sqledit::TF_sqledit(QWidget* parent)
     splitter->addWidget(Db);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
+    // Wide enough for the texts' first lines to tell them apart.
+    splitter->setSizes({400, 600});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ToolBar1);

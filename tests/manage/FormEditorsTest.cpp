@@ -11,7 +11,10 @@
 #include "tests/manage/ManageFixture.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -157,6 +160,21 @@ TEST_P(FormEditors, ANewSqlTextTakesTheIdAfterTheHighestAndIsWrittenAtOnce) {
 
 TEST_P(FormEditors, NewSqlTextsGetFreeIdsAndARefusedSaveKeepsTheTextAndSaysWhy) {
     TF_sqledit editor;
+    {
+        // Long texts show their first lines on one line across the list.
+        TF_sqlbrow picker;
+        for (QTableView* grid : {static_cast<QTableView*>(editor.Db), picker.DBGrid1}) {
+            const auto* model = static_cast<kelu::data::DataSetModel*>(grid->model());
+            const int column = model->columnOfField("sql");
+            ASSERT_GE(column, 0);
+            const auto* cells =
+                dynamic_cast<QStyledItemDelegate*>(grid->itemDelegateForColumn(column));
+            ASSERT_NE(cells, nullptr);
+            EXPECT_EQ(cells->displayText("select a,\n  b\nfrom t", QLocale()),
+                      "select a, b from t");
+            EXPECT_TRUE(grid->horizontalHeader()->stretchLastSection());
+        }
+    }
     const int highest = readBack("select max(id) from sql").toInt();
     const auto stored = [this](int id) {
         return readBack("select sql from sql where id=:id", {{"id", id}}).toString();

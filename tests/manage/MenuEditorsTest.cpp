@@ -1,4 +1,5 @@
 #include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/GridRoutines.h"
 #include "client/foundation/grid/TWkdbgrid.h"
 #include "manage/menu/ShortCutValue.h"
 #include "manage/menu/TF_menuBrow.h"
@@ -8,9 +9,11 @@
 #include "manage/menu/Tf_menuitems.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
+#include "platform/gui/Colors.h"
 #include "tests/manage/ManageFixture.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTest>
 #include <QTreeWidget>
@@ -171,6 +174,18 @@ TEST_P(MenuEditors, TheTreeLoadsChildrenOnceAndTheGridShowsChildRowsOrTheLeafsOw
 
     tree->setCurrentItem(base);
     EXPECT_EQ(editor.Q_brow->recordCount(), 7) << "the node's children";
+    // The columns stand in their order, ShortCut after the order column.
+    const QStringList titles = {QStringLiteral("菜單名稱"),        QStringLiteral("菜單標題(繁)"),
+                                QStringLiteral("菜單標題(簡)"),    QStringLiteral("排序碼"),
+                                QStringLiteral("快捷鍵"),          QStringLiteral("對應窗體名稱"),
+                                QStringLiteral("是否包含下級菜單")};
+    QStringList shown;
+    for (int i = 0; i < editor.Wkdbgrid1->model()->columnCount(); ++i)
+        shown << editor.Wkdbgrid1->model()
+                     ->headerData(editor.Wkdbgrid1->horizontalHeader()->logicalIndex(i),
+                                  Qt::Horizontal)
+                     .toString();
+    EXPECT_EQ(shown, titles);
     tree->setCurrentItem(base->child(0));
     ASSERT_EQ(editor.Q_brow->recordCount(), 1);
     EXPECT_EQ(editor.Q_brow->fieldByName("name")->asString().trimmed(), "item");
@@ -299,6 +314,8 @@ TEST_P(MenuEditors, ANewModuleStartsWithoutItemsAndTakesItemsByTheInsertKeyOrBel
     QTest::keyClick(editor.Wkdbgridd, Qt::Key_Insert); // read-only: nothing
     EXPECT_EQ(editor.q_d->state(), kelu::data::DataSetState::Browse);
 
+    for (const char* caption : {"caption", "simpcap"})
+        EXPECT_EQ(kelu::client::ColumnColor(editor.Wkdbgridd, caption), kelu::clSkyBlue) << caption;
     editor.ToolButton5Click();
     EXPECT_EQ(editor.q_d->recordCount(), 0) << "not the previous module's items";
     editor.Q_m->fieldByName("Mode")->setValue("newmod");
