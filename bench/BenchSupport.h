@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 #include <chrono>
+#include <sqlite3.h>
 
 namespace kelu::bench {
 
@@ -30,6 +32,20 @@ inline QString createBigSqlite(const QTemporaryDir& dir, int rows, QString* path
     kelu::db::createBigTable(c, rows);
     if (path) *path = file;
     return cs;
+}
+
+// Reads one value of the current row in the type SQLite stores it in.
+inline void readSqliteValue(sqlite3_stmt* st, int c) {
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER:
+        benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+        break;
+    case SQLITE_FLOAT:
+        benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+        break;
+    default:
+        benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+    }
 }
 
 } // namespace kelu::bench

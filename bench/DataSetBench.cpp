@@ -1,12 +1,14 @@
 // The data layer against the bare engine, on SQLite and (when a server is
-// given) PostgreSQL: opening a large table, saving inserts, updates and
-// deletes, and the memory a row costs. Each benchmark times both sides in the
-// same iteration, doing the same work, and reports the ratio as a counter.
+// given) PostgreSQL, also through a relay that puts the server 1 ms away:
+// opening a large table, saving inserts, updates, deletes and a document,
+// and the memory a row costs. Each benchmark times both sides in the same
+// iteration, checks that they did the same work, and reports the ratio.
 //
 //   data_bench [--pg="Provider=PostgreSQL;...;Data Source=host,port"]
 //
 // Without --pg the server named by KELU_TEST_PG is used, if any.
 #include "bench/BenchSupport.h"
+#include "bench/DelayProxy.h"
 #include "platform/data/Connection.h"
 #include "platform/data/ConnectionString.h"
 #include "platform/data/DataSet.h"
@@ -37,18 +39,82 @@ QString pgConnection; // empty: no server for this run
 
 // ------------------------------------------------------------ bare engines
 
+// A value as a program that knows its types would hold it.
+struct Value {
+    enum Kind { Int, Double, Text } kind = Int;
+    std::int64_t i = 0;
+    double d = 0;
+    std::string t;
+};
+using Row = std::vector<Value>;
+
+void setInt(Value& v, std::int64_t i) {
+    v.kind = Value::Int;
+    v.i = i;
+}
+void setDouble(Value& v, double d) {
+    v.kind = Value::Double;
+    v.d = d;
+}
+// prefix followed by n, built in place.
+void setText(Value& v, const char* prefix, std::int64_t n) {
+    v.kind = Value::Text;
+    v.t.assign(prefix);
+    char buf[24];
+    v.t.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
+}
+void setText(Value& v, const char* text) {
+    v.kind = Value::Text;
+    v.t.assign(text);
+}
+
+// "YYYY-MM-DD HH:MM:SS[.fff]" to milliseconds since 1970: what a program
+// that keeps its dates as numbers does with each one it reads.
+std::int64_t parseStamp(const char* s, std::size_t len) {
+    auto num = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t k = at; k < at + n && k < len; ++k)
+            v = v * 10 + (s[k] - '0');
+        return v;
+    };
+    int y = num(0, 4);
+    const unsigned m = unsigned(num(5, 2)), d = unsigned(num(8, 2));
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const std::int64_t days = std::int64_t(era) * 146097 + std::int64_t(doe) - 719468;
+    std::int64_t ms = 0;
+    if (len >= 19) ms = (num(11, 2) * 3600 + num(14, 2) * 60 + num(17, 2)) * 1000LL;
+    if (len >= 23 && s[19] == '.') ms += num(20, 3);
+    return days * 86400000 + ms;
+}
+
+// What a bare read did: rows, non-null values, their raw bytes (8 for a
+// number or date, the length of a text).
+struct Scan {
+    std::size_t rows = 0, values = 0, bytes = 0;
+    bool operator==(const Scan&) const = default;
+};
+
 // What the benchmarks ask of an engine without the data layer.
 class Bare {
 public:
     virtual ~Bare() = default;
-    // Reads every value of every row; returns the raw bytes of the values
-    // (8 for a number or date, the length of a text).
-    virtual std::size_t scan(const char* sql, std::size_t* rows) = 0;
+    // Reads every value of every row. With convert, each value ends up as a
+    // program would use it (numbers and dates as numbers, texts where the
+    // engine put them); without, each value is only touched as the engine
+    // gives it.
+    virtual Scan scan(const char* sql, bool convert) = 0;
     virtual void exec(const char* sql) = 0;
+    // The first row's values as text, joined by '|'.
+    virtual std::string first(const char* sql) = 0;
     // Runs sql once per row with the values each call of fill gives, all in
     // one transaction, on a statement prepared once.
-    using Fill = std::function<void(int i, std::vector<std::string>& values)>;
-    virtual void batch(const char* sql, int rows, const Fill& fill) = 0;
+    using Fill = std::function<void(int i, Row& values)>;
+    // Without transaction the caller has begun one.
+    virtual void batch(const char* sql, int rows, const Fill& fill, bool transaction = true) = 0;
 };
 
 class BareSqlite : public Bare {
@@ -57,74 +123,99 @@ public:
         sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
     }
     ~BareSqlite() override { sqlite3_close(db_); }
-    std::size_t scan(const char* sql, std::size_t* rows) override {
+    Scan scan(const char* sql, bool convert) override {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
         const int n = sqlite3_column_count(st);
-        std::size_t bytes = 0;
-        *rows = 0;
+        // A date stored as text is a date: 8 bytes in any engine. Asked once
+        // per column, as a program knows its columns.
+        std::vector<char> date(std::size_t(n), 0);
+        for (int c = 0; c < n; ++c) {
+            const char* t = sqlite3_column_decltype(st, c);
+            date[std::size_t(c)] = t && std::strcmp(t, "datetime") == 0;
+        }
+        Scan s;
         while (sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 0; c < n; ++c) {
                 switch (sqlite3_column_type(st, c)) {
                 case SQLITE_INTEGER:
                     benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
-                    bytes += 8;
+                    s.bytes += 8;
                     break;
                 case SQLITE_FLOAT:
                     benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-                    bytes += 8;
+                    s.bytes += 8;
                     break;
-                case SQLITE_TEXT:
-                    benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                    // A date stored as text is a date: 8 bytes in any engine.
-                    bytes += sqlite3_column_decltype(st, c) &&
-                                     std::string(sqlite3_column_decltype(st, c)) == "datetime"
-                                 ? 8
-                                 : std::size_t(sqlite3_column_bytes(st, c));
+                case SQLITE_TEXT: {
+                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                    const std::size_t len = std::size_t(sqlite3_column_bytes(st, c));
+                    if (date[std::size_t(c)]) {
+                        if (convert)
+                            benchmark::DoNotOptimize(parseStamp(t, len));
+                        else
+                            benchmark::DoNotOptimize(t);
+                        s.bytes += 8;
+                    } else {
+                        benchmark::DoNotOptimize(t);
+                        s.bytes += len;
+                    }
                     break;
+                }
                 default:
+                    continue;
+                }
+                ++s.values;
+            }
+            ++s.rows;
+        }
+        sqlite3_finalize(st);
+        return s;
+    }
+    void exec(const char* sql) override { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+    std::string first(const char* sql) override {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+        std::string out;
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                if (c) out += '|';
+                if (const unsigned char* t = sqlite3_column_text(st, c))
+                    out += reinterpret_cast<const char*>(t);
+            }
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+    void batch(const char* sql, int rows, const Fill& fill, bool transaction = true) override {
+        if (transaction) exec("begin");
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+        Row values;
+        for (int i = 1; i <= rows; ++i) {
+            fill(i, values);
+            for (std::size_t k = 0; k < values.size(); ++k) {
+                const Value& v = values[k];
+                const int idx = int(k) + 1;
+                switch (v.kind) {
+                case Value::Int:
+                    sqlite3_bind_int64(st, idx, v.i);
+                    break;
+                case Value::Double:
+                    sqlite3_bind_double(st, idx, v.d);
+                    break;
+                case Value::Text:
+                    sqlite3_bind_text(st, idx, v.t.data(), int(v.t.size()), SQLITE_STATIC);
                     break;
                 }
             }
-            ++*rows;
-        }
-        sqlite3_finalize(st);
-        return bytes;
-    }
-    void exec(const char* sql) override { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
-    void batch(const char* sql, int rows, const Fill& fill) override {
-        exec("begin");
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
-        std::vector<std::string> values;
-        for (int i = 1; i <= rows; ++i) {
-            values.clear();
-            fill(i, values);
-            for (std::size_t k = 0; k < values.size(); ++k)
-                bind(st, int(k) + 1, values[k]);
             sqlite3_step(st);
             sqlite3_reset(st);
         }
         sqlite3_finalize(st);
-        exec("commit");
+        if (transaction) exec("commit");
     }
 
 private:
-    // Numbers bound as numbers, as a program that knows its values would.
-    static void bind(sqlite3_stmt* st, int idx, const std::string& v) {
-        const char* end = v.data() + v.size();
-        std::int64_t i = 0;
-        if (auto r = std::from_chars(v.data(), end, i); r.ec == std::errc() && r.ptr == end) {
-            sqlite3_bind_int64(st, idx, i);
-            return;
-        }
-        double d = 0;
-        if (auto r = std::from_chars(v.data(), end, d); r.ec == std::errc() && r.ptr == end) {
-            sqlite3_bind_double(st, idx, d);
-            return;
-        }
-        sqlite3_bind_text(st, idx, v.data(), int(v.size()), SQLITE_STATIC);
-    }
     sqlite3* db_ = nullptr;
 };
 
@@ -147,55 +238,133 @@ public:
     }
     ~BarePg() override { PQfinish(conn_); }
     bool ok() const { return PQstatus(conn_) == CONNECTION_OK; }
-    std::size_t scan(const char* sql, std::size_t* rows) override {
+    Scan scan(const char* sql, bool convert) override {
         PGresult* res = PQexec(conn_, sql);
-        const int n = PQnfields(res);
-        std::vector<bool> text(static_cast<std::size_t>(n));
-        for (int c = 0; c < n; ++c) {
-            const Oid t = PQftype(res, c);
-            text[std::size_t(c)] = t == 25 || t == 1043 || t == 1042;
+        const std::vector<Kind> kinds = kindsOf(res);
+        Scan s;
+        s.rows = std::size_t(PQntuples(res));
+        for (int r = 0; r < PQntuples(res); ++r)
+            take(res, r, kinds, convert, s);
+        PQclear(res);
+        return s;
+    }
+    // The same row by row, in single-row mode as the dataset reads: the
+    // faster of the two ways is the baseline.
+    Scan scanRows(const char* sql) {
+        PQsendQuery(conn_, sql);
+        PQsetSingleRowMode(conn_);
+        Scan s;
+        std::vector<Kind> kinds;
+        while (PGresult* res = PQgetResult(conn_)) {
+            if (PQresultStatus(res) == PGRES_SINGLE_TUPLE) {
+                if (kinds.empty()) kinds = kindsOf(res);
+                take(res, 0, kinds, true, s);
+                ++s.rows;
+            }
+            PQclear(res);
         }
-        std::size_t bytes = 0;
-        *rows = std::size_t(PQntuples(res));
-        for (int r = 0; r < PQntuples(res); ++r) {
-            for (int c = 0; c < n; ++c) {
-                if (PQgetisnull(res, r, c)) continue;
-                benchmark::DoNotOptimize(PQgetvalue(res, r, c));
-                bytes += text[std::size_t(c)] ? std::size_t(PQgetlength(res, r, c)) : 8;
+        return s;
+    }
+    void exec(const char* sql) override { PQclear(PQexec(conn_, sql)); }
+    std::string first(const char* sql) override {
+        PGresult* res = PQexec(conn_, sql);
+        std::string out;
+        if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) > 0) {
+            for (int c = 0; c < PQnfields(res); ++c) {
+                if (c) out += '|';
+                out += PQgetvalue(res, 0, c);
             }
         }
         PQclear(res);
-        return bytes;
+        return out;
     }
-    void exec(const char* sql) override { PQclear(PQexec(conn_, sql)); }
-    void batch(const char* sql, int rows, const Fill& fill) override {
-        exec("begin");
+    void batch(const char* sql, int rows, const Fill& fill, bool transaction = true) override {
+        if (transaction) exec("begin");
         PQclear(PQprepare(conn_, "bare", sql, 0, nullptr));
-        std::vector<std::string> values;
+        Row values;
+        std::vector<std::string> text;
         std::vector<const char*> pointers;
         for (int i = 1; i <= rows; ++i) {
-            values.clear();
             fill(i, values);
-            pointers.clear();
-            for (const std::string& v : values)
-                pointers.push_back(v.c_str());
+            text.resize(values.size());
+            pointers.resize(values.size());
+            for (std::size_t k = 0; k < values.size(); ++k) {
+                const Value& v = values[k];
+                char buf[32];
+                switch (v.kind) {
+                case Value::Int:
+                    text[k].assign(buf, std::to_chars(buf, buf + sizeof buf, v.i).ptr);
+                    pointers[k] = text[k].c_str();
+                    break;
+                case Value::Double:
+                    text[k].assign(buf, std::to_chars(buf, buf + sizeof buf, v.d).ptr);
+                    pointers[k] = text[k].c_str();
+                    break;
+                case Value::Text:
+                    pointers[k] = v.t.c_str();
+                    break;
+                }
+            }
             PQclear(PQexecPrepared(conn_, "bare", int(pointers.size()), pointers.data(), nullptr,
                                    nullptr, 0));
         }
         exec("deallocate bare");
-        exec("commit");
+        if (transaction) exec("commit");
     }
 
 private:
+    enum Kind : char { Text, Int, Double, Stamp };
+    static std::vector<Kind> kindsOf(const PGresult* res) {
+        std::vector<Kind> kind(static_cast<std::size_t>(PQnfields(res)));
+        for (int c = 0; c < PQnfields(res); ++c) {
+            switch (PQftype(res, c)) {
+            case 20: // int8, int2, int4
+            case 21:
+            case 23:
+                kind[std::size_t(c)] = Int;
+                break;
+            case 700: // float4, float8, numeric
+            case 701:
+            case 1700:
+                kind[std::size_t(c)] = Double;
+                break;
+            case 1114: // timestamp
+                kind[std::size_t(c)] = Stamp;
+                break;
+            default:
+                kind[std::size_t(c)] = Text;
+            }
+        }
+        return kind;
+    }
+    static void take(const PGresult* res, int r, const std::vector<Kind>& kinds, bool convert,
+                     Scan& s) {
+        for (int c = 0; c < int(kinds.size()); ++c) {
+            if (PQgetisnull(res, r, c)) continue;
+            const char* v = PQgetvalue(res, r, c);
+            const std::size_t len = std::size_t(PQgetlength(res, r, c));
+            ++s.values;
+            const Kind k = kinds[std::size_t(c)];
+            s.bytes += k == Text ? len : 8;
+            if (!convert || k == Text) {
+                benchmark::DoNotOptimize(v);
+            } else if (k == Int) {
+                std::int64_t i = 0;
+                std::from_chars(v, v + len, i);
+                benchmark::DoNotOptimize(i);
+            } else if (k == Double) {
+                double d = 0;
+                std::from_chars(v, v + len, d);
+                benchmark::DoNotOptimize(d);
+            } else {
+                benchmark::DoNotOptimize(parseStamp(v, len));
+            }
+        }
+    }
     PGconn* conn_ = nullptr;
 };
 
-std::string number(double v) {
-    char buf[32];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
-
-// ------------------------------------------------------------ the two engines
+// ------------------------------------------------------------ the engines
 
 struct Engine {
     QString connectionString;
@@ -231,21 +400,57 @@ Engine& pgEngine() {
     return e;
 }
 
+// The same server one millisecond away each way: both sides connect through
+// a relay that holds every packet that long.
+Engine& pgFarEngine() {
+    static Engine e = [] {
+        Engine x;
+        ConnectionString cs = ConnectionString::parse(pgConnection);
+        const int port = cs.dataSource.contains(',') ? cs.dataSource.section(',', 1).toInt() : 5432;
+        static kelu::bench::DelayProxy proxy(port, std::chrono::milliseconds(1));
+        x.connectionString = pgConnection;
+        x.connectionString.replace(cs.dataSource, QStringLiteral("127.0.0.1,%1").arg(proxy.port()));
+        x.bare = std::make_unique<BarePg>(x.connectionString);
+        x.timestamp = "timestamp";
+        return x;
+    }();
+    return e;
+}
+
 using EngineFn = Engine& (*)();
 
 // ------------------------------------------------------------ opening
+
+// Rows and non-null values a dataset holds, counted as the bare scan counts them.
+Scan held(DataSet& ds) {
+    Scan s;
+    const RecordStore& store = ds.store();
+    s.rows = store.rowCount();
+    for (std::size_t r = 0; r < store.rowCount(); ++r)
+        for (int c = 0; c < store.columnCount(); ++c)
+            s.values += !store.isNull(r, c);
+    return s;
+}
 
 void openMillionRows(benchmark::State& state, EngineFn engine) {
     Engine& e = engine();
     Connection c;
     c.open(e.connectionString);
     const char* sql = "select * from bigitem";
-    double bareMs = 0, openMs = 0, firstMs = 0;
-    std::size_t rows = 0;
+    double bareMs = 0, rawMs = 0, rowsMs = 0, openMs = 0, firstMs = 0;
     for (auto _ : state) {
         auto t = Clock::now();
-        e.bare->scan(sql, &rows);
+        const Scan bare = e.bare->scan(sql, true);
         bareMs += msSince(t);
+        t = Clock::now();
+        const Scan raw = e.bare->scan(sql, false);
+        rawMs += msSince(t);
+        if (auto* pg = dynamic_cast<BarePg*>(e.bare.get())) {
+            t = Clock::now();
+            const Scan rows = pg->scanRows(sql);
+            rowsMs += msSince(t);
+            if (!(rows == bare)) state.SkipWithError("the two bare reads differ");
+        }
 
         DataSet ds;
         ds.setConnection(&c);
@@ -259,20 +464,66 @@ void openMillionRows(benchmark::State& state, EngineFn engine) {
         t = Clock::now();
         ds.open();
         ds.fetchAll();
-        openMs += msSince(t);
-        if (std::size_t(ds.recordCount()) != rows) state.SkipWithError("row counts differ");
-        state.SetIterationTime(openMs / 1000.0 / double(state.iterations() + 1));
+        const double ms = msSince(t);
+        openMs += ms;
+        const Scan got = held(ds);
+        if (got.rows != bare.rows || got.values != bare.values || !(raw == bare))
+            state.SkipWithError("the two sides read different rows or values");
+        state.SetIterationTime(ms / 1000.0);
     }
     const double n = double(state.iterations());
+    if (rowsMs > 0) {
+        state.counters["bare_whole_ms"] = bareMs / n;
+        state.counters["bare_rows_ms"] = rowsMs / n;
+        bareMs = std::min(bareMs, rowsMs);
+    }
     state.counters["bare_ms"] = bareMs / n;
+    state.counters["bare_raw_ms"] = rawMs / n;
     state.counters["dataset_ms"] = openMs / n;
     state.counters["ratio"] = openMs / bareMs;
+    state.counters["raw_ratio"] = openMs / rawMs;
     state.counters["first100_ms"] = firstMs / n;
 }
 
 // ------------------------------------------------------------ saving
 
+// Runs both sides once an iteration, taking turns at going first so the
+// order stays out of the figures. Each side returns its time and what it
+// left behind; verify says what differs between the two, or nothing.
+// Returns the total times of the bare side and of the project's.
+template <typename Bare, typename Mine, typename Verify>
+std::pair<double, double> alternate(benchmark::State& state, Bare runBare, Mine runMine,
+                                    Verify verify) {
+    double bareMs = 0, mineMs = 0;
+    bool bareFirst = true;
+    for (auto _ : state) {
+        std::pair<double, std::string> bare, mine;
+        if (bareFirst) {
+            bare = runBare();
+            mine = runMine();
+        } else {
+            mine = runMine();
+            bare = runBare();
+        }
+        bareFirst = !bareFirst;
+        bareMs += bare.first;
+        mineMs += mine.first;
+        if (const std::string why = verify(bare.second, mine.second); !why.empty())
+            state.SkipWithError(why.c_str());
+        state.SetIterationTime(mine.first / 1000.0);
+    }
+    return {bareMs, mineMs};
+}
+
 enum class Save { Insert, Update, Delete };
+
+// What a table holds, to compare the two sides' work.
+std::string contents(Bare& bare, const char* table) {
+    return bare.first((std::string("select count(*), sum(id), sum(qty), sum(length(item_name)), "
+                                   "min(item_name), max(item_code), min(created) from ") +
+                       table)
+                          .c_str());
+}
 
 void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
     Engine& e = engine();
@@ -307,32 +558,37 @@ void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
         case Save::Insert:
             e.bare->batch("insert into target (id, item_code, item_name, qty, created) values "
                           "($1, $2, $3, $4, $5)",
-                          kSaveRows, [](int i, std::vector<std::string>& v) {
-                              v.push_back(std::to_string(i));
-                              v.push_back("B" + std::to_string(i));
-                              v.push_back("Bulk item " + std::to_string(i));
-                              v.push_back(number(i * 0.5));
-                              v.push_back("2024-01-01 08:00:00");
+                          kSaveRows, [](int i, Row& v) {
+                              v.resize(5);
+                              setInt(v[0], i);
+                              setText(v[1], "B", i);
+                              setText(v[2], "Bulk item ", i);
+                              setDouble(v[3], i * 0.5);
+                              setText(v[4], "2024-01-01 08:00:00");
                           });
             break;
         case Save::Update:
+            // Compared as the dataset compares: the key and each column written.
             e.bare->batch("update target set item_name = $1, qty = $2 where id = $3 and "
                           "item_name = $4 and qty = $5",
-                          kSaveRows, [](int i, std::vector<std::string>& v) {
-                              v.push_back("Changed " + std::to_string(i));
-                              v.push_back(number(i * 0.25));
-                              v.push_back(std::to_string(i));
-                              v.push_back("Bulk item " + std::to_string(i));
-                              v.push_back(number(i * 0.5));
+                          kSaveRows, [](int i, Row& v) {
+                              v.resize(5);
+                              setText(v[0], "Changed ", i);
+                              setDouble(v[1], i * 0.25);
+                              setInt(v[2], i);
+                              setText(v[3], "Bulk item ", i);
+                              setDouble(v[4], i * 0.5);
                           });
             break;
         case Save::Delete:
-            e.bare->batch(
-                "delete from target where id = $1", kSaveRows,
-                [](int i, std::vector<std::string>& v) { v.push_back(std::to_string(i)); });
+            e.bare->batch("delete from target where id = $1", kSaveRows, [](int i, Row& v) {
+                v.resize(1);
+                setInt(v[0], i);
+            });
             break;
         }
-        return msSince(t);
+        const double ms = msSince(t);
+        return std::make_pair(ms, contents(*e.bare, "target"));
     };
     double editMs = 0;
     auto runDataSet = [&] {
@@ -347,26 +603,34 @@ void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
         switch (kind) {
         case Save::Insert: {
             const QDateTime when(QDate(2024, 1, 1), QTime(8, 0));
+            Field* id = ds.field(0);
+            Field* code = ds.field(1);
+            Field* name = ds.field(2);
+            Field* qty = ds.field(3);
+            Field* created = ds.field(4);
             for (int i = 1; i <= kSaveRows; ++i) {
                 ds.append();
-                ds.field(0)->setValue(i);
-                ds.field(1)->setValue(QString("B%1").arg(i));
-                ds.field(2)->setValue(QString("Bulk item %1").arg(i));
-                ds.field(3)->setValue(i * 0.5);
-                ds.field(4)->setValue(when);
+                id->setAsInteger(i);
+                code->setAsString(QLatin1String("B") + QString::number(i));
+                name->setAsString(QLatin1String("Bulk item ") + QString::number(i));
+                qty->setAsFloat(i * 0.5);
+                created->setAsDateTime(when);
                 ds.post();
             }
             break;
         }
-        case Save::Update:
+        case Save::Update: {
+            Field* name = ds.field(2);
+            Field* qty = ds.field(3);
             for (ds.first(); !ds.eof(); ds.next()) {
-                const int i = ds.field(0)->value().toInt();
+                const qint64 i = ds.field(0)->asInteger();
                 ds.edit();
-                ds.field(2)->setValue(QString("Changed %1").arg(i));
-                ds.field(3)->setValue(i * 0.25);
+                name->setAsString(QLatin1String("Changed ") + QString::number(i));
+                qty->setAsFloat(double(i) * 0.25);
                 ds.post();
             }
             break;
+        }
         case Save::Delete:
             for (ds.last(); !ds.isEmpty(); ds.last())
                 ds.deleteRecord();
@@ -374,28 +638,142 @@ void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
         }
         editMs += msSince(t);
         ds.updateBatch();
-        return msSince(t);
+        const double ms = msSince(t);
+        return std::make_pair(ms, contents(*e.bare, "target"));
     };
-    double bareMs = 0, batchMs = 0;
-    bool bareFirst = true;
-    for (auto _ : state) {
-        // Alternating which side runs first keeps the order out of the figures.
-        double ms;
-        if (bareFirst) {
-            bareMs += runBare();
-            batchMs += ms = runDataSet();
-        } else {
-            batchMs += ms = runDataSet();
-            bareMs += runBare();
-        }
-        bareFirst = !bareFirst;
-        state.SetIterationTime(ms / 1000.0);
-    }
+    const auto [bareMs, batchMs] =
+        alternate(state, runBare, runDataSet, [](const std::string& bare, const std::string& mine) {
+            return bare == mine ? std::string()
+                                : "the two sides left different tables: " + bare + " / " + mine;
+        });
     e.bare->exec("drop table if exists target");
     state.counters["bare_ms"] = bareMs / double(state.iterations());
     state.counters["dataset_ms"] = batchMs / double(state.iterations());
     state.counters["edits_ms"] = editMs / double(state.iterations()); // of dataset_ms
     state.counters["ratio"] = batchMs / bareMs;
+}
+
+// A document: one header row and its lines saved in one transaction, the
+// lines typed in before (their entry counts on the dataset side, as building
+// the values does on the bare side). Both sides save on warm connections.
+void saveDocument(benchmark::State& state, EngineFn engine) {
+    Engine& e = engine();
+    Connection c;
+    c.open(e.connectionString);
+    const int lines = int(state.range(0));
+    e.bare->exec("drop table if exists docline");
+    e.bare->exec("drop table if exists dochead");
+    e.bare->exec("create table dochead (doc_no varchar(20) primary key, party varchar(20), "
+                 "status varchar(2))");
+    e.bare->exec("create table docline (doc_no varchar(20), line integer, item_code "
+                 "varchar(20), qty double precision, price numeric(12, 2), primary key "
+                 "(doc_no, line))");
+    int serial = 0;
+    auto runBare = [&] {
+        const std::string doc = "B" + std::to_string(++serial);
+        const auto t = Clock::now();
+        e.bare->exec("begin");
+        e.bare->batch(
+            "insert into dochead (doc_no, party, status) values ($1, $2, $3)", 1,
+            [&](int, Row& v) {
+                v.resize(3);
+                setText(v[0], doc.c_str());
+                setText(v[1], "V001");
+                setText(v[2], "NA");
+            },
+            false);
+        e.bare->batch(
+            "insert into docline (doc_no, line, item_code, qty, price) values ($1, "
+            "$2, $3, $4, $5)",
+            lines,
+            [&](int i, Row& v) {
+                v.resize(5);
+                setText(v[0], doc.c_str());
+                setInt(v[1], i);
+                setText(v[2], "R00", 10 + i % 10);
+                setDouble(v[3], i % 50 + 1);
+                setDouble(v[4], 1.5);
+            },
+            false);
+        e.bare->exec("commit");
+        return std::make_pair(msSince(t), doc);
+    };
+    DataSet head, body;
+    head.setConnection(&c);
+    head.setCommandText("select * from dochead where doc_no = :doc");
+    body.setConnection(&c);
+    body.setCommandText("select * from docline where doc_no = :doc order by line");
+    double editMs = 0;
+    auto runDataSet = [&] {
+        const QString doc = "S" + QString::number(++serial);
+        head.close();
+        head.setParamValue("doc", doc);
+        head.open();
+        body.close();
+        body.setParamValue("doc", doc);
+        body.open();
+        const auto t = Clock::now();
+        head.append();
+        head.field(0)->setAsString(doc);
+        head.field(1)->setAsString(QStringLiteral("V001"));
+        head.field(2)->setAsString(QStringLiteral("NA"));
+        head.post();
+        Field* docNo = body.field(0);
+        Field* line = body.field(1);
+        Field* item = body.field(2);
+        Field* qty = body.field(3);
+        Field* price = body.field(4);
+        for (int i = 1; i <= lines; ++i) {
+            body.append();
+            docNo->setAsString(doc);
+            line->setAsInteger(i);
+            item->setAsString(QLatin1String("R00") + QString::number(10 + i % 10));
+            qty->setAsFloat(i % 50 + 1);
+            price->setAsFloat(1.5);
+            body.post();
+        }
+        editMs += msSince(t);
+        c.beginTrans();
+        try {
+            head.updateBatch();
+            body.updateBatch();
+            c.commitTrans();
+        } catch (...) {
+            c.rollbackTrans();
+            throw;
+        }
+        return std::make_pair(msSince(t), doc.toStdString());
+    };
+    auto check = [&](const std::string& doc) {
+        return e.bare->first(("select count(*), sum(line), sum(qty), sum(price), min(item_code), "
+                              "max(item_code) from docline where doc_no = '" +
+                              doc + "'")
+                                 .c_str()) +
+               e.bare->first(
+                   ("select party, status from dochead where doc_no = '" + doc + "'").c_str());
+    };
+    // One save each first: catalogue look-ups and statement preparing are
+    // a fresh connection's, not a document's.
+    editMs = 0;
+    runBare();
+    runDataSet();
+    editMs = 0;
+    const auto [bareMs, docMs] = alternate(
+        state, runBare, runDataSet, [&](const std::string& bareDoc, const std::string& myDoc) {
+            const std::string bare = check(bareDoc), mine = check(myDoc);
+            return bare == mine && bare.rfind(std::to_string(lines) + "|", 0) == 0
+                       ? std::string()
+                       : "the two sides saved different documents: " + bare + " / " + mine;
+        });
+    head.close();
+    body.close();
+    e.bare->exec("drop table if exists docline");
+    e.bare->exec("drop table if exists dochead");
+    const double it = double(state.iterations());
+    state.counters["bare_ms"] = bareMs / it;
+    state.counters["dataset_ms"] = docMs / it;
+    state.counters["edits_ms"] = editMs / it; // of dataset_ms
+    state.counters["ratio"] = docMs / bareMs;
 }
 
 // ------------------------------------------------------------ memory
@@ -411,8 +789,8 @@ void memoryPerRow(benchmark::State& state, EngineFn engine) {
     Connection c;
     c.open(e.connectionString);
     const std::string sql = "select * from bigitem where id <= " + std::to_string(state.range(0));
-    std::size_t rows = 0;
-    const std::size_t raw = e.bare->scan(sql.c_str(), &rows);
+    const Scan scan = e.bare->scan(sql.c_str(), false);
+    const std::size_t rows = scan.rows, raw = scan.bytes;
     std::size_t held = 0;
     for (auto _ : state) {
         DataSet ds;
@@ -434,20 +812,29 @@ void memoryPerRow(benchmark::State& state, EngineFn engine) {
     state.counters["memory_ratio"] = double(held) / double(raw);
 }
 
-void registerAll(const char* name, EngineFn engine) {
-    const std::string p = name;
-    benchmark::RegisterBenchmark(("OpenMillionRows/" + p).c_str(), openMillionRows, engine)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3)
-        ->UseManualTime();
+void registerSaves(const std::string& p, EngineFn engine, int iterations) {
     const std::pair<const char*, Save> saves[] = {
         {"Inserts", Save::Insert}, {"Updates", Save::Update}, {"Deletes", Save::Delete}};
     for (const auto& [what, kind] : saves)
         benchmark::RegisterBenchmark(("Save" + std::string(what) + "/" + p).c_str(), saveRows,
                                      engine, kind)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(6)
+            ->Iterations(iterations)
             ->UseManualTime();
+    benchmark::RegisterBenchmark(("SaveDocument/" + p).c_str(), saveDocument, engine)
+        ->Arg(1000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations)
+        ->UseManualTime();
+}
+
+void registerAll(const char* name, EngineFn engine) {
+    const std::string p = name;
+    benchmark::RegisterBenchmark(("OpenMillionRows/" + p).c_str(), openMillionRows, engine)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseManualTime();
+    registerSaves(p, engine, 6);
     benchmark::RegisterBenchmark(("MemoryPerRow/" + p).c_str(), memoryPerRow, engine)
         ->Arg(1000)
         ->Arg(100000)
@@ -471,7 +858,10 @@ int main(int argc, char** argv) {
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     registerAll("sqlite", &sqliteEngine);
-    if (!pgConnection.isEmpty()) registerAll("postgresql", &pgEngine);
+    if (!pgConnection.isEmpty()) {
+        registerAll("postgresql", &pgEngine);
+        registerSaves("postgresql_1ms", &pgFarEngine, 2);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,9 +1,11 @@
 // Documents with detail rows: saving an order of 10,000 lines through the
-// master/detail screen against bare prepared inserts in one transaction, and
-// opening an order of 100,000 lines in it against a bare scan of the same
-// detail statement, and deleting a line of an order of 4,000 lines shown in
-// the screen's grid against the bare statements that delete and renumber it.
-// Each benchmark times both sides and reports the ratio.
+// master/detail screen (the lines' entry included) against bare prepared
+// inserts in one transaction, opening an order of 100,000 lines in it against
+// a bare scan of the same detail statement reading each value in its stored
+// type, and deleting a line of an order of 4,000 lines shown in the screen's
+// grid against the bare statements that delete and renumber it. Each
+// benchmark times both sides, checks that they did the same work and reports
+// the ratio.
 #include "bench/BenchSupport.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/grid/TWkdbgrid.h"
@@ -21,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <sqlite3.h>
+#include <string>
 
 using namespace kelu::data;
 using kelu::bench::Clock;
@@ -114,15 +117,37 @@ double bareInsert(sqlite3* db, const QByteArray& po) {
     return msSince(t);
 }
 
+// What an order holds, to compare the two sides' work.
+std::string orderContents(sqlite3* db, const QByteArray& po) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "select count(*), sum(line), sum(qty), sum(price), min(item_code), "
+                       "max(item_code), (select supp_code from pomaster where po_no = ?1) from "
+                       "podetail where po_no = ?1",
+                       -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, po.constData(), int(po.size()), SQLITE_TRANSIENT);
+    std::string out;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            if (const unsigned char* t = sqlite3_column_text(st, c))
+                out += std::string(reinterpret_cast<const char*>(t)) + '|';
+    sqlite3_finalize(st);
+    return out;
+}
+
+// The lines are typed in inside the timer (edits_ms), as the bare side
+// builds its values inside its own.
 void BM_SaveDocumentLines(benchmark::State& state) {
     Workstation& w = workstation();
-    double bareMs = 0, screenMs = 0;
+    double bareMs = 0, screenMs = 0, editMs = 0;
     int n = 0;
     for (auto _ : state) {
-        bareMs += bareInsert(w.bare, QByteArray("B") + QByteArray::number(++n));
+        const QByteArray barePo = QByteArray("B") + QByteArray::number(++n);
+        bareMs += bareInsert(w.bare, barePo);
 
         Tf_moduleinsert screen;
         screen.OpenModuleForm("fpo", "bench");
+        const auto t = Clock::now();
         screen.TbinsertClick();
         screen.q_m->fieldByName("supp_code")->setValue("V001");
         screen.dbgdEnter();
@@ -131,21 +156,26 @@ void BM_SaveDocumentLines(benchmark::State& state) {
         Field* price = screen.Q_d->fieldByName("price");
         for (int i = 1; i <= kSaveLines; ++i) {
             screen.Q_d->append();
-            item->setValue(QStringLiteral("R00%1").arg(10 + i % 10));
+            item->setValue(QLatin1String("R00") + QString::number(10 + i % 10));
             qty->setValue(i % 50 + 1);
             price->setValue(1.5);
             screen.Q_d->post();
         }
-        const auto t = Clock::now();
+        editMs += msSince(t);
         screen.ebpostClick();
         const double ms = msSince(t);
         screenMs += ms;
         if (screen.Q_d->pendingCount() != 0) state.SkipWithError("lines left unsaved");
+        const QByteArray po = screen.q_m->fieldByName("po_no")->asString().toUtf8();
+        const std::string a = orderContents(w.bare, barePo), b = orderContents(w.bare, po);
+        if (a != b || a.rfind(std::to_string(kSaveLines) + "|", 0) != 0)
+            state.SkipWithError(("the two sides saved different orders: " + a + " / " + b).c_str());
         state.SetIterationTime(ms / 1000.0);
     }
     const double it = double(state.iterations());
     state.counters["bare_ms"] = bareMs / it;
     state.counters["screen_ms"] = screenMs / it;
+    state.counters["edits_ms"] = editMs / it; // of screen_ms
     state.counters["ratio"] = screenMs / bareMs;
 }
 BENCHMARK(BM_SaveDocumentLines)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
@@ -162,7 +192,7 @@ void BM_OpenDocumentLines(benchmark::State& state) {
         const int columns = sqlite3_column_count(st);
         while (sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 0; c < columns; ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                kelu::bench::readSqliteValue(st, c);
             ++rows;
         }
         sqlite3_finalize(st);

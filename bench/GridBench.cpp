@@ -1,7 +1,9 @@
-// The grid on a million rows: scrolling (model data() and painting a page),
-// a title-click sort and a locate, each against the same page, ORDER BY or
-// WHERE run by the bare SQLite C interface. Each benchmark times both sides
-// and reports their ratio as a counter.
+// The grid on a million rows: scrolling (model data() against reading the
+// same page with the bare SQLite C interface; painting a page, which has no
+// bare counterpart, as a time alone), a title-click sort against sorting the
+// same values held in plain arrays, and a locate against the same WHERE.
+// Each benchmark times both sides, checks that they found the same rows and
+// reports their ratio as a counter.
 #include "bench/BenchSupport.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/grid/TWkdbgrid.h"
@@ -13,10 +15,14 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
 #include <sqlite3.h>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 using namespace kelu::data;
 using kelu::bench::Clock;
@@ -63,13 +69,13 @@ BigGrid& bigGrid() {
     return *g;
 }
 
-// Steps a statement to its end reading every column as a grid would show it.
+// Steps a statement to its end reading every value in the type it is stored in.
 std::size_t bareRead(sqlite3_stmt* st) {
     std::size_t rows = 0;
     const int n = sqlite3_column_count(st);
     while (sqlite3_step(st) == SQLITE_ROW) {
         for (int c = 0; c < n; ++c)
-            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            kelu::bench::readSqliteValue(st, c);
         ++rows;
     }
     return rows;
@@ -109,6 +115,9 @@ void BM_ScrollPage(benchmark::State& state) {
             sqlite3_bind_int(page, 1, top);
             if (bareRead(page) != kPageRows) state.SkipWithError("short page");
             bareMs += msSince(t);
+            if (g.query.valueAt(top, 0).toLongLong() != top + 1 ||
+                g.query.valueAt(top + kPageRows - 1, 0).toLongLong() != top + kPageRows)
+                state.SkipWithError("the grid shows other rows than the bare page");
             ++pages;
         }
     }
@@ -117,20 +126,46 @@ void BM_ScrollPage(benchmark::State& state) {
     state.counters["paint_page_ms"] = paintMs / pages;
     state.counters["bare_page_ms"] = bareMs / pages;
     state.counters["model_ratio"] = modelMs / bareMs;
-    state.counters["paint_ratio"] = paintMs / bareMs;
 }
 BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One title click per iteration (ascending and descending in turn) against
-// the bare ORDER BY read to its end.
-void sortBench(benchmark::State& state, const char* field, const char* orderBy) {
+// sorting the same column's values, read once into a plain array, with
+// std::stable_sort on row numbers: the same in-memory work without the
+// dataset. The orders are compared at every 1000th position.
+template <typename T> struct PlainColumn {
+    std::vector<T> values;
+    std::vector<char> nulls;
+    // Nulls first, as the dataset sorts them.
+    int compare(std::uint32_t a, std::uint32_t b) const {
+        if (nulls[a] || nulls[b]) return nulls[a] == nulls[b] ? 0 : (nulls[a] ? -1 : 1);
+        return values[a] < values[b] ? -1 : (values[b] < values[a] ? 1 : 0);
+    }
+};
+
+template <typename T> PlainColumn<T> readColumn(sqlite3* db, const char* column) {
+    PlainColumn<T> col;
+    sqlite3_stmt* st = prepare(db, (std::string("select ") + column + " from bigitem").c_str());
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        col.nulls.push_back(sqlite3_column_type(st, 0) == SQLITE_NULL);
+        if constexpr (std::is_same_v<T, double>)
+            col.values.push_back(sqlite3_column_double(st, 0));
+        else
+            col.values.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                    std::size_t(sqlite3_column_bytes(st, 0)));
+    }
+    sqlite3_finalize(st);
+    return col;
+}
+
+template <typename T> void sortBench(benchmark::State& state, const char* field) {
     BigGrid& g = bigGrid();
     g.query.setSort({});
     const int column = g.grid.FindColumn(field);
-    sqlite3_stmt* bareAsc = prepare(
-        g.bare, (std::string("select * from bigitem order by ") + orderBy + " asc").c_str());
-    sqlite3_stmt* bareDesc = prepare(
-        g.bare, (std::string("select * from bigitem order by ") + orderBy + " desc").c_str());
+    const int fieldIndex = g.query.fieldByName(field)->index();
+    const PlainColumn<T> plain = readColumn<T>(g.bare, field);
+    if (plain.values.size() != std::size_t(kBigRows)) state.SkipWithError("row counts differ");
+    std::vector<std::uint32_t> order;
     double sortMs = 0, bareMs = 0;
     bool ascending = true;
     for (auto _ : state) {
@@ -138,14 +173,28 @@ void sortBench(benchmark::State& state, const char* field, const char* orderBy) 
         g.grid.TitleClickSort(column);
         sortMs += msSince(t);
         t = Clock::now();
-        sqlite3_stmt* st = ascending ? bareAsc : bareDesc;
-        sqlite3_reset(st);
-        if (bareRead(st) != std::size_t(kBigRows)) state.SkipWithError("row counts differ");
+        order.resize(plain.values.size());
+        for (std::uint32_t r = 0; r < order.size(); ++r)
+            order[r] = r;
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int c = plain.compare(a, b);
+            return ascending ? c < 0 : c > 0;
+        });
         bareMs += msSince(t);
+        for (std::size_t p = 0; p < order.size(); p += 1000) {
+            const QVariant v = g.query.valueAt(int(p), fieldIndex);
+            bool same;
+            if constexpr (std::is_same_v<T, double>)
+                same = v.toDouble() == plain.values[order[p]];
+            else
+                same = v.toString().toStdString() == plain.values[order[p]];
+            if (!same) {
+                state.SkipWithError("the two sides sorted differently");
+                break;
+            }
+        }
         ascending = !ascending;
     }
-    sqlite3_finalize(bareAsc);
-    sqlite3_finalize(bareDesc);
     const double n = double(state.iterations());
     state.counters["sort_ms"] = sortMs / n;
     state.counters["bare_ms"] = bareMs / n;
@@ -154,12 +203,12 @@ void sortBench(benchmark::State& state, const char* field, const char* orderBy) 
 }
 
 void BM_TitleClickSortText(benchmark::State& state) {
-    sortBench(state, "item_name", "item_name");
+    sortBench<std::string>(state, "item_name");
 }
 BENCHMARK(BM_TitleClickSortText)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_TitleClickSortNumber(benchmark::State& state) {
-    sortBench(state, "qty", "qty");
+    sortBench<double>(state, "qty");
 }
 BENCHMARK(BM_TitleClickSortNumber)->Unit(benchmark::kMillisecond)->Iterations(4);
 
@@ -177,6 +226,10 @@ void BM_Locate(benchmark::State& state) {
     sqlite3_stmt* indexed = prepare(g.bare, "select * from bigitem where item_code = ? limit 1");
     double locateMs = 0, bareMs = 0, nameMs = 0, bareNameMs = 0, exactMs = 0, indexedMs = 0;
     int i = 0;
+    auto found = [&](int id, std::size_t bareRows) {
+        if (bareRows != 1 || g.query.fieldByName("id")->asInteger() != id)
+            state.SkipWithError("the two sides found different rows");
+    };
     for (auto _ : state) {
         const int id = kBigRows - 10 - i++;
         const QByteArray code = QByteArray("B") + QByteArray::number(id).rightJustified(8, '0');
@@ -191,8 +244,9 @@ void BM_Locate(benchmark::State& state) {
         t = Clock::now();
         sqlite3_reset(nocase);
         sqlite3_bind_text(nocase, 1, code.toLower().constData(), -1, SQLITE_TRANSIENT);
-        bareRead(nocase);
+        const std::size_t nocaseRows = bareRead(nocase);
         bareMs += msSince(t);
+        found(id, nocaseRows);
 
         g.query.first();
         t = Clock::now();
@@ -201,8 +255,9 @@ void BM_Locate(benchmark::State& state) {
         t = Clock::now();
         sqlite3_reset(byName);
         sqlite3_bind_text(byName, 1, name.constData(), -1, SQLITE_TRANSIENT);
-        bareRead(byName);
+        const std::size_t nameRows = bareRead(byName);
         bareNameMs += msSince(t);
+        found(id, nameRows);
 
         g.query.first();
         t = Clock::now();
@@ -211,8 +266,9 @@ void BM_Locate(benchmark::State& state) {
         t = Clock::now();
         sqlite3_reset(indexed);
         sqlite3_bind_text(indexed, 1, code.constData(), -1, SQLITE_TRANSIENT);
-        bareRead(indexed);
+        const std::size_t indexedRows = bareRead(indexed);
         indexedMs += msSince(t);
+        found(id, indexedRows);
     }
     sqlite3_finalize(nocase);
     sqlite3_finalize(byName);

@@ -54,13 +54,20 @@ FieldType fieldTypeFromDeclared(const QString& declared, int* size) {
     return FieldType::Unknown;
 }
 
-qint64 Backend::executeRow(const QString& sql, const RecordStore& store, std::size_t row,
-                           const std::vector<int>& columns) {
+qint64 Backend::executeCells(const QString& sql, const StoreCell* cells, std::size_t count) {
     QVariantList values;
-    values.reserve(qsizetype(columns.size()));
-    for (int c : columns)
-        values.append(store.exactValue(row, c));
+    values.reserve(qsizetype(count));
+    for (std::size_t i = 0; i < count; ++i)
+        values.append(cells[i].store->exactValue(cells[i].row, cells[i].col));
     return execute(sql, values);
+}
+
+void Backend::executeBatch(const std::vector<BatchStatement>& statements,
+                           const std::vector<StoreCell>& cells, const BatchCheck& check) {
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        const BatchStatement& s = statements[i];
+        check(i, executeCells(*s.sql, cells.data() + s.firstCell, s.cellCount));
+    }
 }
 
 namespace {
@@ -71,64 +78,89 @@ namespace {
     throw DataError(QStringLiteral("%1\n%2").arg(QString::fromUtf8(sqlite3_errmsg(db)), sql));
 }
 
-void bindSqlite(sqlite3* db, sqlite3_stmt* st, const QString& sql, const QVariantList& values) {
-    const int want = sqlite3_bind_parameter_count(st);
-    if (want != values.size())
+int bindSqliteValue(sqlite3_stmt* st, int idx, const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return sqlite3_bind_null(st, idx);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return sqlite3_bind_int64(st, idx, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(st, idx, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob64(st, idx, b.constData(), sqlite3_uint64(b.size()),
+                                   SQLITE_TRANSIENT);
+    }
+    case QMetaType::QDate:
+        return sqlite3_bind_text(st, idx, v.toDate().toString(Qt::ISODate).toUtf8(), -1,
+                                 SQLITE_TRANSIENT);
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        const QString f = dt.time().msec() ? "yyyy-MM-dd HH:mm:ss.zzz" : "yyyy-MM-dd HH:mm:ss";
+        return sqlite3_bind_text(st, idx, dt.toString(f).toUtf8(), -1, SQLITE_TRANSIENT);
+    }
+    case QMetaType::QTime:
+        return sqlite3_bind_text(st, idx, v.toTime().toString("HH:mm:ss").toUtf8(), -1,
+                                 SQLITE_TRANSIENT);
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        return sqlite3_bind_text64(st, idx, t.constData(), sqlite3_uint64(t.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    }
+}
+
+void requireParameterCount(int want, qsizetype given, const QString& sql) {
+    if (want != given)
         throw DataError(
             QStringLiteral("語句需要 %1 個參數值，卻給了 %2 個：請檢查畫面定義中的 SQL。\n%3")
                 .arg(want)
-                .arg(values.size())
+                .arg(given)
                 .arg(sql));
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant& v = values[i];
-        const int idx = i + 1;
-        int rc = SQLITE_OK;
-        if (v.isNull() || !v.isValid()) {
-            rc = sqlite3_bind_null(st, idx);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-                rc = sqlite3_bind_int64(st, idx, v.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(st, idx, v.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob64(st, idx, b.constData(), sqlite3_uint64(b.size()),
-                                         SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QDate:
-                rc = sqlite3_bind_text(st, idx, v.toDate().toString(Qt::ISODate).toUtf8(), -1,
-                                       SQLITE_TRANSIENT);
-                break;
-            case QMetaType::QDateTime: {
-                const QDateTime dt = v.toDateTime();
-                const QString f =
-                    dt.time().msec() ? "yyyy-MM-dd HH:mm:ss.zzz" : "yyyy-MM-dd HH:mm:ss";
-                rc = sqlite3_bind_text(st, idx, dt.toString(f).toUtf8(), -1, SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QTime:
-                rc = sqlite3_bind_text(st, idx, v.toTime().toString("HH:mm:ss").toUtf8(), -1,
-                                       SQLITE_TRANSIENT);
-                break;
-            default: {
-                const QByteArray t = v.toString().toUtf8();
-                rc = sqlite3_bind_text64(st, idx, t.constData(), sqlite3_uint64(t.size()),
-                                         SQLITE_TRANSIENT, SQLITE_UTF8);
-            }
-            }
+}
+
+void bindSqlite(sqlite3* db, sqlite3_stmt* st, const QString& sql, const QVariantList& values) {
+    requireParameterCount(sqlite3_bind_parameter_count(st), values.size(), sql);
+    for (int i = 0; i < values.size(); ++i)
+        if (bindSqliteValue(st, i + 1, values[i]) != SQLITE_OK) throwSqlite(db, sql);
+}
+
+// Binds one cell of a store as it is stored: no QVariant on the way for
+// numbers, texts and dates.
+int bindSqliteCell(sqlite3_stmt* st, int idx, const StoreCell& cell) {
+    const RecordStore& store = *cell.store;
+    const std::size_t row = cell.row;
+    const int c = cell.col;
+    if (store.isNull(row, c)) return sqlite3_bind_null(st, idx);
+    if (const std::string* exact = store.exactText(row, c))
+        return sqlite3_bind_text64(st, idx, exact->data(), exact->size(), SQLITE_STATIC,
+                                   SQLITE_UTF8);
+    switch (store.columnKind(c)) {
+    case RecordStore::Kind::Int: {
+        const std::int64_t v = store.intAt(row, c);
+        const FieldType t = store.columnType(c);
+        if (t == FieldType::Date || t == FieldType::DateTime || t == FieldType::Time) {
+            char stamp[32];
+            const int n = timecode::format(t, v, stamp, sizeof stamp);
+            return sqlite3_bind_text(st, idx, stamp, n, SQLITE_TRANSIENT);
         }
-        if (rc != SQLITE_OK) throwSqlite(db, sql);
+        return sqlite3_bind_int64(st, idx, v);
+    }
+    case RecordStore::Kind::Double:
+        return sqlite3_bind_double(st, idx, store.doubleAt(row, c));
+    case RecordStore::Kind::Text: {
+        // The store does not move while the statement runs.
+        const std::string_view t = store.textAt(row, c);
+        return sqlite3_bind_text64(st, idx, t.data(), t.size(), SQLITE_STATIC, SQLITE_UTF8);
+    }
+    default:
+        return bindSqliteValue(st, idx, store.value(row, c));
     }
 }
 
@@ -330,58 +362,11 @@ public:
         return run(st, sql);
     }
 
-    qint64 executeRow(const QString& sql, const RecordStore& store, std::size_t row,
-                      const std::vector<int>& columns) override {
+    qint64 executeCells(const QString& sql, const StoreCell* cells, std::size_t count) override {
         sqlite3_stmt* st = cached(sql);
-        if (sqlite3_bind_parameter_count(st) != int(columns.size()))
-            throw DataError(
-                QStringLiteral("語句需要 %1 個參數值，卻給了 %2 個：請檢查畫面定義中的 SQL。\n%3")
-                    .arg(sqlite3_bind_parameter_count(st))
-                    .arg(columns.size())
-                    .arg(sql));
-        char stamp[32];
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            const int c = columns[i];
-            const int idx = int(i) + 1;
-            int rc = SQLITE_OK;
-            if (store.isNull(row, c)) {
-                rc = sqlite3_bind_null(st, idx);
-            } else if (const std::string* exact = store.exactText(row, c)) {
-                rc = sqlite3_bind_text64(st, idx, exact->data(), exact->size(), SQLITE_STATIC,
-                                         SQLITE_UTF8);
-            } else {
-                switch (store.columnKind(c)) {
-                case RecordStore::Kind::Int: {
-                    const std::int64_t v = store.intAt(row, c);
-                    const FieldType t = store.columnType(c);
-                    if (t == FieldType::Date || t == FieldType::DateTime || t == FieldType::Time) {
-                        const int n = timecode::format(t, v, stamp, sizeof stamp);
-                        rc = sqlite3_bind_text(st, idx, stamp, n, SQLITE_TRANSIENT);
-                    } else {
-                        rc = sqlite3_bind_int64(st, idx, v);
-                    }
-                    break;
-                }
-                case RecordStore::Kind::Double:
-                    rc = sqlite3_bind_double(st, idx, store.doubleAt(row, c));
-                    break;
-                case RecordStore::Kind::Text: {
-                    // The store does not move while the statement runs.
-                    const std::string_view t = store.textAt(row, c);
-                    rc = sqlite3_bind_text64(st, idx, t.data(), t.size(), SQLITE_STATIC,
-                                             SQLITE_UTF8);
-                    break;
-                }
-                default: {
-                    QVariantList values;
-                    for (int col : columns)
-                        values.append(store.exactValue(row, col));
-                    return execute(sql, values);
-                }
-                }
-            }
-            if (rc != SQLITE_OK) throwSqlite(db_, sql);
-        }
+        requireParameterCount(sqlite3_bind_parameter_count(st), qsizetype(count), sql);
+        for (std::size_t i = 0; i < count; ++i)
+            if (bindSqliteCell(st, int(i) + 1, cells[i]) != SQLITE_OK) throwSqlite(db_, sql);
         return run(st, sql);
     }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,23 @@ public:
     virtual void completeColumnInfo(std::vector<ColumnInfo>& cols) { (void)cols; }
 };
 
+// A value to bind, read where it lies: one cell of a record store.
+struct StoreCell {
+    const RecordStore* store;
+    std::size_t row;
+    int col;
+};
+
+// One statement of a batch; its values are cells[firstCell, firstCell + cellCount).
+struct BatchStatement {
+    const QString* sql;
+    std::size_t firstCell;
+    std::size_t cellCount;
+};
+
+// Told each statement's affected-row count in order; throws to stop the batch.
+using BatchCheck = std::function<void(std::size_t statement, qint64 affected)>;
+
 // How statements reach one engine. Statements come with "?" placeholders and
 // their values in order.
 class Backend {
@@ -36,10 +54,15 @@ public:
     virtual ~Backend() = default;
     virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& values) = 0;
     virtual qint64 execute(const QString& sql, const QVariantList& values) = 0;
-    // The same with the values taken from one row of a store, in the order
-    // of columns: saves building a value list for every row of a batch.
-    virtual qint64 executeRow(const QString& sql, const RecordStore& store, std::size_t row,
-                              const std::vector<int>& columns);
+    // The same with the values read from record stores: saves building a
+    // value list for every row of a batch.
+    virtual qint64 executeCells(const QString& sql, const StoreCell* cells, std::size_t count);
+    // Runs the statements in order inside the caller's transaction. An engine
+    // may send several before reading their answers, so a check that throws
+    // (or a failed statement) can come after later statements have run: the
+    // caller rolls the transaction back.
+    virtual void executeBatch(const std::vector<BatchStatement>& statements,
+                              const std::vector<StoreCell>& cells, const BatchCheck& check);
     virtual QVariant lastInsertId() = 0;
     virtual void begin() = 0;
     virtual void commit() = 0;

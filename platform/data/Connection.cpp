@@ -265,11 +265,13 @@ qint64 Connection::executePositional(const QString& sql, const QVariantList& val
     }
 }
 
-qint64 Connection::executeRow(const QString& sql, const RecordStore& store, std::size_t row,
-                              const std::vector<int>& columns) {
+void Connection::executeBatch(const std::vector<BatchStatement>& statements,
+                              const std::vector<StoreCell>& cells, const BatchCheck& check) {
     writing();
     try {
-        return backend_->executeRow(sql, store, row, columns);
+        backend_->executeBatch(statements, cells, check);
+    } catch (const ConflictError&) {
+        throw; // the check's own verdict, already worded for the user
     } catch (const DataError& e) {
         failed(e);
     }

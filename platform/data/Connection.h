@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/Backend.h"
 #include "platform/data/ConnectionString.h"
 #include "platform/data/Dialect.h"
 #include "platform/data/SqlText.h"
@@ -13,10 +14,7 @@
 
 namespace kelu::data {
 
-class Backend;
-class Cursor;
 class DataError;
-class RecordStore;
 
 // One database connection. All statements bind their values; nothing the
 // caller passes as a value is spliced into SQL text.
@@ -46,9 +44,12 @@ public:
     // A statement with "?" placeholders and its values in order: for SQL the
     // program builds itself, where named parameters would only cost time.
     qint64 executePositional(const QString& sql, const QVariantList& values);
-    // The same with the values of one row of a dataset's store.
-    qint64 executeRow(const QString& sql, const RecordStore& store, std::size_t row,
-                      const std::vector<int>& columns);
+    // Statements with "?" placeholders and their values in record stores,
+    // run in order; check hears each one's affected-row count and throws to
+    // stop. Statements after the one that stopped may have run: the caller
+    // runs a batch inside a transaction it rolls back on failure.
+    void executeBatch(const std::vector<BatchStatement>& statements,
+                      const std::vector<StoreCell>& cells, const BatchCheck& check);
     // First column of the first row, or a null QVariant when there is no row.
     QVariant scalar(const QString& sql, const Params& params = {});
     // Runs a script of statements separated by ";" (quotes and comments respected).

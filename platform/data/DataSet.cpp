@@ -300,8 +300,8 @@ Bookmark DataSet::bookmarkAt(int position) const {
 
 QVariant DataSet::valueAt(int position, int field) const {
     const std::size_t f = std::size_t(field);
-    if (position == insertingAt()) return buffer_[f];
-    if (position == pos_ && state_ == DataSetState::Edit && !buffer_.empty()) return buffer_[f];
+    if (position == insertingAt()) return bufferValue(f);
+    if (position == pos_ && state_ == DataSetState::Edit && !buffer_.empty()) return bufferValue(f);
     return store_.value(rowAtDisplay(position), field);
 }
 
@@ -309,8 +309,7 @@ bool DataSet::isNullAt(int position, int field) const {
     const bool buffered = position == insertingAt() ||
                           (position == pos_ && state_ == DataSetState::Edit && !buffer_.empty());
     if (!buffered) return store_.isNull(rowAtDisplay(position), field);
-    const QVariant& v = buffer_[std::size_t(field)];
-    return v.isNull() || !v.isValid();
+    return bufferNull(std::size_t(field));
 }
 
 // ------------------------------------------------------------ navigation

@@ -213,6 +213,15 @@ private:
 
     struct ColumnTarget; // how one field maps to the update table
 
+    // A value given through a typed setter, held in the store's own form
+    // until post() writes it.
+    struct Staged {
+        enum Kind : std::uint8_t { None, Int, Double, Text, Stamp } kind = None;
+        std::int64_t word = 0; // Int; Stamp in the store's time code
+        double number = 0;
+        QString text;
+    };
+
     void requireActive() const;
     void checkBrowseMode();
     void checkCanModify() const;
@@ -240,6 +249,12 @@ private:
     void forgetSavedState();
     void restoreSavedState();
     QVariant originalValue(std::size_t row, int col) const;
+    // The edit buffer's value of field f, staged or not.
+    QVariant bufferValue(std::size_t f) const;
+    bool bufferNull(std::size_t f) const;
+    void writeBuffer(std::size_t row, std::size_t f);
+    bool bufferSameAsStored(std::size_t row, std::size_t f) const;
+    void unstage();
     int positionOfRow(std::size_t row) const;
     QString describeRow(std::size_t row, const QStringList& keys) const;
 
@@ -268,7 +283,8 @@ private:
     bool bof_ = true;
     bool eof_ = true;
     std::vector<QVariant> buffer_;
-    std::vector<bool> touched_; // fields given a value since edit()
+    std::vector<Staged> staged_; // per field; None: the value is in buffer_
+    std::vector<bool> touched_;  // fields given a value since edit()
     bool modified_ = false;
     int insertPosition_ = -1;
     std::size_t filterRow_ = SIZE_MAX;

@@ -134,8 +134,23 @@ void DataSet::updateBatch() {
     // Whatever changes a statement's text must show in its shape.
     std::unordered_map<std::string, QString> shared;
     std::string shape;
+    // The statements of the batch and the store cells their values lie in:
+    // nothing is converted until the engine binds it.
+    std::vector<BatchStatement> statements;
+    std::vector<StoreCell> cells;
+    struct Target {
+        std::size_t row;
+        const char* what;
+    };
+    std::vector<Target> targetRows;
+    // Where row's values as read lie: its kept originals, or the row itself.
+    auto originalCell = [&](std::size_t row, int col) {
+        std::size_t at = row;
+        const RecordStore* from = originals_.kept(row, &at);
+        return StoreCell{from ? from : &store_, at, col};
+    };
     auto where = [&](std::size_t row, const std::vector<const ColumnTarget*>& extra,
-                     QVariantList& values, QString* terms) {
+                     QString* terms) {
         // Every column written is compared, long texts and pictures too: a
         // change another user made to it since it was read is a conflict.
         std::vector<const ColumnTarget*> cols = keyTargets;
@@ -152,13 +167,13 @@ void DataSet::updateBatch() {
         }
         for (const ColumnTarget* t : cols) {
             if (terms && !terms->isEmpty()) *terms += QLatin1String(" and ");
-            const QVariant old = originalValue(row, t->field);
-            if (old.isNull() || !old.isValid()) {
+            const StoreCell old = originalCell(row, t->field);
+            if (old.store->isNull(old.row, old.col)) {
                 if (terms) *terms += t->quoted + QLatin1String(" is null");
                 shape += 'n';
             } else {
                 if (terms) *terms += t->equals;
-                values.append(old);
+                if (!terms) cells.push_back(old);
                 shape += t->mark;
             }
         }
@@ -197,57 +212,77 @@ void DataSet::updateBatch() {
     } else {
         db.execute(dialect.savepoint("kelu_batch"));
     }
+    auto add = [&](const QString& sql, std::size_t firstCell, std::size_t row, const char* what) {
+        statements.push_back({&sql, firstCell, cells.size() - firstCell});
+        targetRows.push_back({row, what});
+    };
+    auto run = [&] {
+        if (statements.empty()) return;
+        db.executeBatch(statements, cells, [&](std::size_t i, qint64 n) {
+            requireOne(n, targetRows[i].row, targetRows[i].what);
+        });
+        statements.clear();
+        cells.clear();
+        targetRows.clear();
+    };
     try {
         for (std::size_t row : deletes) {
-            QVariantList values;
+            const std::size_t first = cells.size();
             shape = "d";
-            where(row, {}, values, nullptr);
+            where(row, {}, nullptr);
             const QString& sql = sharedText([&] {
-                QVariantList unused;
                 QString w;
-                where(row, {}, unused, &w);
+                where(row, {}, &w);
                 return "delete from " + qtable + " where " + w;
             });
-            requireOne(db.executePositional(sql, values), row, "刪除");
+            add(sql, first, row, "刪除");
         }
+        std::vector<const ColumnTarget*> changed;
         for (std::size_t row : updates) {
-            std::vector<const ColumnTarget*> changed;
-            for (const ColumnTarget& t : targets)
-                if (!originals_.surelySame(row, t.field, store_) &&
-                    !sameValue(originalValue(row, t.field), store_.exactValue(row, t.field)))
+            changed.clear();
+            for (const ColumnTarget& t : targets) {
+                switch (originals_.compare(row, t.field, store_)) {
+                case OriginalRows::Sameness::Same:
+                    break;
+                case OriginalRows::Sameness::Different:
                     changed.push_back(&t);
+                    break;
+                case OriginalRows::Sameness::Unknown:
+                    if (!sameValue(originalValue(row, t.field), store_.exactValue(row, t.field)))
+                        changed.push_back(&t);
+                    break;
+                }
+            }
             if (changed.empty()) continue;
-            QVariantList values;
+            const std::size_t first = cells.size();
             shape = "u";
             for (const ColumnTarget* t : changed) {
-                values.append(store_.exactValue(row, t->field));
+                cells.push_back({&store_, row, t->field});
                 shape += std::to_string(t - targets.data()) + ',';
             }
-            where(row, changed, values, nullptr);
+            where(row, changed, nullptr);
             const QString& sql = sharedText([&] {
                 QString sets;
                 for (const ColumnTarget* t : changed) {
                     if (!sets.isEmpty()) sets += QLatin1String(", ");
                     sets += t->quoted + QLatin1String(" = ?");
                 }
-                QVariantList unused;
                 QString w;
-                where(row, changed, unused, &w);
+                where(row, changed, &w);
                 return "update " + qtable + " set " + sets + " where " + w;
             });
-            requireOne(db.executePositional(sql, values), row, "修改");
+            add(sql, first, row, "修改");
         }
         // Rows with the same columns filled share one statement text, so the
         // engine prepares it once for the whole batch.
         std::unordered_map<std::vector<bool>, QString> insertSql;
-        std::vector<int> filledFields;
         std::vector<bool> filled(targets.size()), lastFilled;
         const QString* lastSql = nullptr;
         for (std::size_t row : inserts) {
-            filledFields.clear();
+            const std::size_t first = cells.size();
             for (std::size_t i = 0; i < targets.size(); ++i) {
                 filled[i] = !store_.isNull(row, targets[i].field);
-                if (filled[i]) filledFields.push_back(targets[i].field);
+                if (filled[i]) cells.push_back({&store_, row, targets[i].field});
             }
             if (!lastSql || filled != lastFilled) {
                 QString& sql = insertSql[filled];
@@ -265,8 +300,10 @@ void DataSet::updateBatch() {
                 lastFilled = filled;
                 lastSql = &sql;
             }
-            requireOne(db.executeRow(*lastSql, store_, row, filledFields), row, "新增");
+            add(*lastSql, first, row, "新增");
             if (autoKey && store_.isNull(row, autoKey->field)) {
+                // The generated value is asked right after its own insert.
+                run();
                 try {
                     generated.emplace_back(row, db.lastInsertId());
                 } catch (const DataError&) {
@@ -274,6 +311,7 @@ void DataSet::updateBatch() {
                 }
             }
         }
+        run();
     } catch (...) {
         try {
             if (own) {

@@ -24,6 +24,7 @@ void DataSet::edit() {
     buffer_.resize(fields_.size());
     for (std::size_t c = 0; c < fields_.size(); ++c)
         buffer_[c] = store_.value(row, int(c));
+    unstage();
     touched_.assign(fields_.size(), false);
     modified_ = false;
     setState(DataSetState::Edit);
@@ -46,6 +47,7 @@ void DataSet::beginInsert(int position) {
     doBeforeInsert();
     insertPosition_ = position;
     buffer_.assign(fields_.size(), QVariant());
+    unstage();
     setState(DataSetState::Insert);
     try {
         doOnNewRecord();
@@ -68,7 +70,7 @@ void DataSet::post() {
         const std::size_t row = store_.appendRow();
         flags_.push_back(Inserted);
         for (std::size_t c = 0; c < fields_.size(); ++c)
-            store_.setValue(row, int(c), buffer_[c]);
+            writeBuffer(row, c);
         const int at = std::clamp(insertPosition_, 0, int(order_.size()));
         order_.insert(order_.begin() + at, std::uint32_t(row));
         pos_ = at;
@@ -87,14 +89,112 @@ void DataSet::post() {
         // Values left as they were keep their stored form (exact digits,
         // microseconds) instead of going through the buffer's QVariant.
         for (std::size_t c = 0; c < fields_.size(); ++c)
-            if (c < touched_.size() && touched_[c] && buffer_[c] != store_.value(row, int(c)))
-                store_.setValue(row, int(c), buffer_[c]);
+            if (c < touched_.size() && touched_[c] && !bufferSameAsStored(row, c))
+                writeBuffer(row, c);
         buffer_.clear();
         modified_ = false;
         setState(DataSetState::Browse);
         notifyRecord(pos_);
     }
     doAfterPost();
+}
+
+void DataSet::unstage() {
+    staged_.resize(fields_.size());
+    for (Staged& s : staged_)
+        s.kind = Staged::None;
+}
+
+QVariant DataSet::bufferValue(std::size_t f) const {
+    if (f >= staged_.size() || staged_[f].kind == Staged::None) return buffer_[f];
+    const Staged& s = staged_[f];
+    switch (s.kind) {
+    case Staged::Int:
+        return qlonglong(s.word);
+    case Staged::Double:
+        return s.number;
+    case Staged::Text:
+        return s.text;
+    case Staged::Stamp:
+        switch (fields_[f]->dataType()) {
+        case FieldType::Date:
+            return timecode::toDate(s.word);
+        case FieldType::Time:
+            return timecode::toTime(s.word);
+        default:
+            return timecode::toDateTime(s.word);
+        }
+    case Staged::None:
+        break;
+    }
+    return buffer_[f];
+}
+
+bool DataSet::bufferNull(std::size_t f) const {
+    if (f < staged_.size() && staged_[f].kind != Staged::None) return false;
+    return buffer_[f].isNull() || !buffer_[f].isValid();
+}
+
+void DataSet::writeBuffer(std::size_t row, std::size_t f) {
+    const int c = int(f);
+    if (f >= staged_.size() || staged_[f].kind == Staged::None) {
+        store_.setValue(row, c, buffer_[f]);
+        return;
+    }
+    const Staged& s = staged_[f];
+    switch (s.kind) {
+    case Staged::Int:
+        store_.setInt(row, c, s.word);
+        return;
+    case Staged::Double:
+        store_.setDouble(row, c, s.number);
+        return;
+    case Staged::Text: {
+        const QByteArray utf8 = s.text.toUtf8();
+        store_.setText(row, c, utf8.constData(), std::size_t(utf8.size()));
+        return;
+    }
+    case Staged::Stamp:
+        if (store_.columnKind(c) == RecordStore::Kind::Int)
+            store_.setRawInt(row, c, s.word);
+        else
+            store_.setValue(row, c, bufferValue(f));
+        return;
+    case Staged::None:
+        break;
+    }
+}
+
+bool DataSet::bufferSameAsStored(std::size_t row, std::size_t f) const {
+    const int c = int(f);
+    if (f >= staged_.size() || staged_[f].kind == Staged::None)
+        return buffer_[f] == store_.value(row, c);
+    // Compared as the values would be: a stored word the same as the given
+    // one keeps its exact text.
+    const Staged& s = staged_[f];
+    if (store_.isNull(row, c)) return false;
+    const RecordStore::Kind kind = store_.columnKind(c);
+    switch (s.kind) {
+    case Staged::Int:
+        if (kind == RecordStore::Kind::Int) return store_.intAt(row, c) == s.word;
+        break;
+    case Staged::Double:
+        if (kind == RecordStore::Kind::Double) return store_.doubleAt(row, c) == s.number;
+        break;
+    case Staged::Stamp:
+        if (kind == RecordStore::Kind::Int) return store_.intAt(row, c) == s.word;
+        break;
+    case Staged::Text:
+        if (kind == RecordStore::Kind::Text) {
+            const QByteArray utf8 = s.text.toUtf8();
+            return store_.textAt(row, c) ==
+                   std::string_view(utf8.constData(), std::size_t(utf8.size()));
+        }
+        break;
+    case Staged::None:
+        break;
+    }
+    return bufferValue(f) == store_.value(row, c);
 }
 
 void DataSet::cancel() {

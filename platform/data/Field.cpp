@@ -59,7 +59,7 @@ QVariant Field::value() const {
     const DataSet& ds = *owner_;
     if (!ds.active()) return QVariant();
     const bool editing = ds.state_ == DataSetState::Edit || ds.state_ == DataSetState::Insert;
-    if (editing && ds.filterRow_ == SIZE_MAX) return ds.buffer_[std::size_t(index_)];
+    if (editing && ds.filterRow_ == SIZE_MAX) return ds.bufferValue(std::size_t(index_));
     if (ds.filterRow_ == SIZE_MAX && ds.pos_ < 0) return QVariant();
     return ds.store_.value(ds.currentRow(), index_);
 }
@@ -170,21 +170,78 @@ bool Field::convert(const QVariant& in, QVariant* out) const {
     return false;
 }
 
-void Field::setValue(const QVariant& v) {
-    DataSet& ds = *owner_;
+void Field::requireWritable() const {
+    const DataSet& ds = *owner_;
     if (ds.state_ != DataSetState::Edit && ds.state_ != DataSetState::Insert)
         throw DataError(
             QStringLiteral("資料不在編輯或新增狀態，不能修改欄位「%1」：請先按編輯或新增。")
                 .arg(name_));
     if (readOnly_) throw DataError(QStringLiteral("欄位「%1」是唯讀的，不能修改。").arg(name_));
+}
+
+void Field::changed() {
+    DataSet& ds = *owner_;
+    if (std::size_t(index_) < ds.touched_.size()) ds.touched_[std::size_t(index_)] = true;
+    ds.modified_ = true;
+    ds.notifyRecord(ds.state_ == DataSetState::Insert ? ds.insertingAt() : ds.pos_);
+}
+
+void Field::setValue(const QVariant& v) {
+    requireWritable();
     QVariant converted;
     if (!convert(v, &converted))
         throw DataError(QStringLiteral("「%1」不是欄位「%3」可以存放的值 (%2)：請改正後再輸入。")
                             .arg(v.toString(), fieldTypeName(type_).toLower(), name_));
+    DataSet& ds = *owner_;
     ds.buffer_[std::size_t(index_)] = converted;
-    if (std::size_t(index_) < ds.touched_.size()) ds.touched_[std::size_t(index_)] = true;
-    ds.modified_ = true;
-    ds.notifyRecord(ds.state_ == DataSetState::Insert ? ds.insertingAt() : ds.pos_);
+    if (std::size_t(index_) < ds.staged_.size())
+        ds.staged_[std::size_t(index_)].kind = DataSet::Staged::None;
+    changed();
+}
+
+void Field::setAsInteger(qint64 v) {
+    if (type_ != FieldType::Integer && type_ != FieldType::Float) return setValue(v);
+    requireWritable();
+    DataSet::Staged& s = owner_->staged_[std::size_t(index_)];
+    if (type_ == FieldType::Integer) {
+        s.kind = DataSet::Staged::Int;
+        s.word = v;
+    } else {
+        s.kind = DataSet::Staged::Double;
+        s.number = double(v);
+    }
+    changed();
+}
+
+void Field::setAsFloat(double v) {
+    if (type_ != FieldType::Float) return setValue(v);
+    requireWritable();
+    DataSet::Staged& s = owner_->staged_[std::size_t(index_)];
+    s.kind = DataSet::Staged::Double;
+    s.number = v;
+    changed();
+}
+
+void Field::setAsString(const QString& v) {
+    if (type_ != FieldType::String && type_ != FieldType::Memo) return setValue(v);
+    requireWritable();
+    DataSet::Staged& s = owner_->staged_[std::size_t(index_)];
+    s.kind = DataSet::Staged::Text;
+    s.text = v;
+    changed();
+}
+
+void Field::setAsDateTime(const QDateTime& v) {
+    if (!v.isValid() ||
+        (type_ != FieldType::DateTime && type_ != FieldType::Date && type_ != FieldType::Time))
+        return setValue(v);
+    requireWritable();
+    DataSet::Staged& s = owner_->staged_[std::size_t(index_)];
+    s.kind = DataSet::Staged::Stamp;
+    s.word = type_ == FieldType::Date   ? timecode::fromDate(v.date())
+             : type_ == FieldType::Time ? timecode::fromTime(v.time())
+                                        : timecode::fromDateTime(v);
+    changed();
 }
 
 QString Field::asString() const {

@@ -44,6 +44,13 @@ public:
     // Throws DataError for a read-only field or a value of the wrong kind.
     void setValue(const QVariant& v);
     void clear() { setValue(QVariant()); }
+    // The same as setValue with a value of that type, but where the field
+    // holds that type the value is kept as the dataset stores it, with no
+    // QVariant on the way: for filling many rows.
+    void setAsInteger(qint64 v);
+    void setAsFloat(double v);
+    void setAsString(const QString& v);
+    void setAsDateTime(const QDateTime& v);
     bool isNull() const;
     // The value as read from the database, before pending changes.
     QVariant oldValue() const;
@@ -63,6 +70,9 @@ public:
 
 private:
     friend class DataSet;
+    // Checks that the field may take a value now; throws DataError otherwise.
+    void requireWritable() const;
+    void changed();
     DataSet* owner_;
     int index_;
     QString name_;

@@ -49,70 +49,83 @@ void OriginalRows::keep(std::size_t row, const RecordStore& from) {
 }
 
 void OriginalRows::keepFrom(std::size_t row, const OriginalRows& other) {
-    const auto it = other.slots_.find(row);
-    if (it != other.slots_.end()) keepSlot(row, other.values_, it->second);
+    const std::uint32_t slot = other.slotOf(row);
+    if (slot != kNone) keepSlot(row, other.values_, slot);
 }
 
 void OriginalRows::keepSlot(std::size_t row, const RecordStore& from, std::size_t fromRow) {
     if (has(row)) return;
     if (values_.columnCount() != from.columnCount()) {
-        values_.clear();
-        slots_.clear();
+        clear();
         for (int c = 0; c < from.columnCount(); ++c)
             values_.addColumn(from.columnType(c));
     }
     const std::size_t slot = values_.appendRow();
     for (int c = 0; c < from.columnCount(); ++c)
         copyValue(from, fromRow, values_, slot, c);
-    slots_.emplace(row, slot);
+    if (row >= slots_.size()) slots_.resize(row + 1, kNone);
+    slots_[row] = std::uint32_t(slot);
+    ++kept_;
 }
 
 QVariant OriginalRows::value(std::size_t row, int col) const {
-    const auto it = slots_.find(row);
-    return it == slots_.end() ? QVariant() : values_.exactValue(it->second, col);
+    const std::uint32_t slot = slotOf(row);
+    return slot == kNone ? QVariant() : values_.exactValue(slot, col);
 }
 
 bool OriginalRows::restore(std::size_t row, RecordStore& to) const {
-    const auto it = slots_.find(row);
-    if (it == slots_.end()) return false;
+    const std::uint32_t slot = slotOf(row);
+    if (slot == kNone) return false;
     for (int c = 0; c < values_.columnCount(); ++c)
-        copyValue(values_, it->second, to, row, c);
+        copyValue(values_, slot, to, row, c);
     return true;
 }
 
-bool OriginalRows::surelySame(std::size_t row, int col, const RecordStore& current) const {
-    const auto it = slots_.find(row);
-    if (it == slots_.end()) return false;
-    const std::size_t slot = it->second;
+const RecordStore* OriginalRows::kept(std::size_t row, std::size_t* at) const {
+    const std::uint32_t slot = slotOf(row);
+    if (slot == kNone) return nullptr;
+    *at = slot;
+    return &values_;
+}
+
+OriginalRows::Sameness OriginalRows::compare(std::size_t row, int col,
+                                             const RecordStore& current) const {
+    const std::uint32_t slot = slotOf(row);
+    if (slot == kNone) return Sameness::Unknown;
+    auto same = [](bool b) { return b ? Sameness::Same : Sameness::Different; };
     const bool wasNull = values_.isNull(slot, col), isNull = current.isNull(row, col);
-    if (wasNull || isNull) return wasNull && isNull;
+    if (wasNull || isNull) return same(wasNull && isNull);
     const auto kind = values_.columnKind(col);
     if (kind != current.columnKind(col) || values_.columnType(col) != current.columnType(col))
-        return false;
+        return Sameness::Unknown;
+    // An exact text differs from a stored word even where the word is the
+    // same: it is what gets written.
     const std::string* wasExact = values_.exactText(slot, col);
     const std::string* isExact = current.exactText(row, col);
-    if (wasExact || isExact) return wasExact && isExact && *wasExact == *isExact;
+    if (wasExact || isExact) return same(wasExact && isExact && *wasExact == *isExact);
     switch (kind) {
     case RecordStore::Kind::Int:
-        return values_.intAt(slot, col) == current.intAt(row, col);
+        return same(values_.intAt(slot, col) == current.intAt(row, col));
     case RecordStore::Kind::Double:
-        return values_.doubleAt(slot, col) == current.doubleAt(row, col);
+        return same(values_.doubleAt(slot, col) == current.doubleAt(row, col));
     case RecordStore::Kind::Text:
-        return values_.textAt(slot, col) == current.textAt(row, col);
+        return same(values_.textAt(slot, col) == current.textAt(row, col));
     default:
-        return false;
+        return Sameness::Unknown;
     }
 }
 
 void OriginalRows::erase(std::size_t row) {
-    slots_.erase(row);
+    if (slotOf(row) == kNone) return;
+    slots_[row] = kNone;
     // Saved rows leave their values behind until none is left.
-    if (slots_.empty()) clear();
+    if (--kept_ == 0) clear();
 }
 
 void OriginalRows::clear() {
     values_.clear();
     slots_.clear();
+    kept_ = 0;
 }
 
 } // namespace kelu::data

@@ -2,7 +2,8 @@
 
 #include "platform/data/RecordStore.h"
 
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 namespace kelu::data {
 
@@ -14,22 +15,34 @@ public:
     void keep(std::size_t row, const RecordStore& from);
     // Keeps what other keeps for row, unless the row is kept already.
     void keepFrom(std::size_t row, const OriginalRows& other);
-    bool has(std::size_t row) const { return slots_.count(row) != 0; }
+    bool has(std::size_t row) const { return slotOf(row) != kNone; }
     // The kept value, as its exact text where it has one.
     QVariant value(std::size_t row, int col) const;
     // Puts the kept values back into to; false when the row is not kept.
     bool restore(std::size_t row, RecordStore& to) const;
-    // Whether the kept value and current's are the same stored word or text,
-    // which spares building two values to compare. False says nothing.
-    bool surelySame(std::size_t row, int col, const RecordStore& current) const;
+    // Where row's kept values lie: their store, *at set to the row in it;
+    // null when the row is not kept.
+    const RecordStore* kept(std::size_t row, std::size_t* at) const;
+    enum class Sameness { Same, Different, Unknown };
+    // Whether the kept value and current's are the same, told from the stored
+    // words and texts without building values; Unknown where only the values
+    // can tell (pictures, mixed kinds, a row not kept).
+    Sameness compare(std::size_t row, int col, const RecordStore& current) const;
     void erase(std::size_t row);
     void clear();
 
 private:
     void keepSlot(std::size_t row, const RecordStore& from, std::size_t fromRow);
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    std::uint32_t slotOf(std::size_t row) const {
+        return row < slots_.size() ? slots_[row] : kNone;
+    }
 
     RecordStore values_;
-    std::unordered_map<std::size_t, std::size_t> slots_;
+    // The slot in values_ of each row kept, by row: found without hashing,
+    // since saving a batch asks for every value of every edited row.
+    std::vector<std::uint32_t> slots_;
+    std::size_t kept_ = 0;
 };
 
 } // namespace kelu::data

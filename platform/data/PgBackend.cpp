@@ -12,6 +12,7 @@
 #include <QSet>
 #include <charconv>
 #include <deque>
+#include <exception>
 #include <libpq-fe.h>
 #include <unordered_map>
 
@@ -174,41 +175,37 @@ public:
         return run(p, sql);
     }
 
-    qint64 executeRow(const QString& sql, const RecordStore& store, std::size_t row,
-                      const std::vector<int>& columns) override {
+    qint64 executeCells(const QString& sql, const StoreCell* cells, std::size_t count) override {
         settle();
-        Prepared& p = prepare(sql, qsizetype(columns.size()));
-        params_.clear();
-        for (int c : columns) {
-            if (store.isNull(row, c)) {
-                params_.addNull();
-                continue;
-            }
-            if (const std::string* exact = store.exactText(row, c)) {
-                params_.addText(*exact);
-                continue;
-            }
-            const FieldType t = store.columnType(c);
-            switch (store.columnKind(c)) {
-            case RecordStore::Kind::Int:
-                if (t == FieldType::Date || t == FieldType::DateTime || t == FieldType::Time)
-                    params_.addStamp(t, store.intAt(row, c));
-                else if (t == FieldType::Boolean)
-                    params_.addText(store.intAt(row, c) ? "true" : "false");
-                else
-                    params_.addInt(store.intAt(row, c));
-                break;
-            case RecordStore::Kind::Double:
-                params_.addDouble(store.doubleAt(row, c));
-                break;
-            case RecordStore::Kind::Text:
-                params_.addText(store.textAt(row, c));
-                break;
-            default:
-                params_.add(store.value(row, c));
-            }
-        }
+        Prepared& p = prepare(sql, qsizetype(count));
+        bindCells(cells, count);
         return run(p, sql);
+    }
+
+    // The statements go out in pipelines of up to kPipeline, each answered
+    // as a whole: a save costs a round trip per pipeline rather than per row.
+    // Every statement still has its own result, checked in order; after a
+    // failure the server skips the rest of the pipeline, and no further one
+    // is sent.
+    void executeBatch(const std::vector<BatchStatement>& statements,
+                      const std::vector<StoreCell>& cells, const BatchCheck& check) override {
+        settle();
+        std::size_t next = 0;
+        while (next < statements.size()) {
+            // Statements not yet prepared are prepared before the pipeline
+            // starts, which allows no synchronous call inside it.
+            std::size_t end = next;
+            while (end < statements.size() && end - next < kPipeline) {
+                const BatchStatement& s = statements[end];
+                if (!isPrepared(*s.sql)) {
+                    if (end > next) break;
+                    prepare(*s.sql, qsizetype(s.cellCount));
+                }
+                ++end;
+            }
+            pipeline(statements, cells, next, end, check);
+            next = end;
+        }
     }
 
     QVariant lastInsertId() override {
@@ -287,6 +284,114 @@ private:
         const qint64 count = n && *n ? QByteArray(n).toLongLong() : -1;
         PQclear(res);
         return count;
+    }
+
+    void bindCells(const StoreCell* cells, std::size_t count) {
+        params_.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            const RecordStore& store = *cells[i].store;
+            const std::size_t row = cells[i].row;
+            const int c = cells[i].col;
+            if (store.isNull(row, c)) {
+                params_.addNull();
+                continue;
+            }
+            if (const std::string* exact = store.exactText(row, c)) {
+                params_.addText(*exact);
+                continue;
+            }
+            const FieldType t = store.columnType(c);
+            switch (store.columnKind(c)) {
+            case RecordStore::Kind::Int:
+                if (t == FieldType::Date || t == FieldType::DateTime || t == FieldType::Time)
+                    params_.addStamp(t, store.intAt(row, c));
+                else if (t == FieldType::Boolean)
+                    params_.addText(store.intAt(row, c) ? "true" : "false");
+                else
+                    params_.addInt(store.intAt(row, c));
+                break;
+            case RecordStore::Kind::Double:
+                params_.addDouble(store.doubleAt(row, c));
+                break;
+            case RecordStore::Kind::Text:
+                params_.addText(store.textAt(row, c));
+                break;
+            default:
+                params_.add(store.value(row, c));
+            }
+        }
+    }
+
+    bool isPrepared(const QString& sql) const {
+        return (last_ && sql.constData() == lastSql_.constData() &&
+                sql.size() == lastSql_.size()) ||
+               prepared_.count(sql);
+    }
+
+    // Sends statements [from, to) in one pipeline, all prepared already, and
+    // reads every answer up to its end whatever happens, so the connection
+    // is usable again afterwards. The first failure, or the first check
+    // that throws, is raised once the pipeline is done.
+    void pipeline(const std::vector<BatchStatement>& statements,
+                  const std::vector<StoreCell>& cells, std::size_t from, std::size_t to,
+                  const BatchCheck& check) {
+        if (!PQenterPipelineMode(conn_)) throw DataError(pgMessage(conn_, nullptr));
+        std::size_t sent = from;
+        for (; sent < to; ++sent) {
+            const BatchStatement& s = statements[sent];
+            Prepared& p = prepare(*s.sql, qsizetype(s.cellCount));
+            bindCells(cells.data() + s.firstCell, s.cellCount);
+            if (!PQsendQueryPrepared(conn_, p.name.c_str(), params_.count(), params_.values(),
+                                     params_.lengths(), params_.formats(), 0))
+                break;
+        }
+        std::exception_ptr failure;
+        if (sent < to) failure = std::make_exception_ptr(DataError(pgMessage(conn_, nullptr)));
+        const bool synced = PQpipelineSync(conn_) == 1;
+        for (std::size_t i = from; i < sent && synced; ++i) {
+            PGresult* res = PQgetResult(conn_);
+            if (!res) {
+                // The connection broke: nothing more will come.
+                if (!failure)
+                    failure = std::make_exception_ptr(DataError(pgMessage(conn_, nullptr)));
+                break;
+            }
+            const ExecStatusType st = PQresultStatus(res);
+            if (!failure) {
+                if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+                    const char* n = PQcmdTuples(res);
+                    try {
+                        check(i, n && *n ? QByteArray(n).toLongLong() : -1);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                } else {
+                    failure = std::make_exception_ptr(DataError(
+                        QStringLiteral("%1\n%2").arg(pgMessage(conn_, res), *statements[i].sql)));
+                }
+            }
+            PQclear(res);
+            // Each statement's results end with a null.
+            while (PGresult* extra = PQgetResult(conn_))
+                PQclear(extra);
+        }
+        // Up to the end of the pipeline.
+        for (std::size_t nulls = 0; synced && nulls <= to - from + 1;) {
+            PGresult* res = PQgetResult(conn_);
+            if (!res) {
+                if (PQstatus(conn_) != CONNECTION_OK) break;
+                ++nulls;
+                continue;
+            }
+            const bool end = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+            PQclear(res);
+            if (end) break;
+        }
+        if (!PQexitPipelineMode(conn_) && !failure)
+            failure = std::make_exception_ptr(DataError(pgMessage(conn_, nullptr)));
+        if (!synced && !failure)
+            failure = std::make_exception_ptr(DataError(pgMessage(conn_, nullptr)));
+        if (failure) std::rethrow_exception(failure);
     }
 
     qint64 run(Prepared& p, const QString& sql) {
@@ -405,6 +510,7 @@ private:
     }
 
     static constexpr std::size_t kCacheSize = 128;
+    static constexpr std::size_t kPipeline = 2000;
     PGconn* conn_;
     std::unordered_map<QString, Prepared> prepared_;
     QString lastSql_;
