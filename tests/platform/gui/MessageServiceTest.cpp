@@ -1,9 +1,11 @@
-#include "tests/support/TestApplication.h"
 #include "platform/gui/ScriptedMessageService.h"
+#include "tests/support/TestApplication.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace kelu {
@@ -99,6 +101,55 @@ TEST_F(MessageServiceTest, DialogHandlerFillsTheDialogWithoutExec) {
     EXPECT_EQ(MessageService::instance().runDialog(dialog), 7);
     EXPECT_EQ(messages.texts(), (QStringList{"f_login", "f_login", "f_login"}));
     EXPECT_TRUE(messages.unexpected().isEmpty());
+}
+
+// Real dialogs, ended by a timer the moment they are up; what they were like
+// then is recorded.
+struct ShownDialog {
+    bool stayOnTop = false;
+    QWidget* parent = nullptr;
+};
+
+void endWhenShown(ShownDialog* seen) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, seen] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(w);
+            if (!d || !d->isVisible()) continue;
+            seen->stayOnTop = d->windowFlags() & Qt::WindowStaysOnTopHint;
+            seen->parent = d->parentWidget();
+            d->done(QDialog::Rejected);
+            poll->deleteLater();
+            return;
+        }
+    });
+    poll->start(5);
+}
+
+TEST_F(MessageServiceTest, RealDialogsOpenInFrontOfStayOnTopWindows) {
+    WidgetMessageService real;
+    QWidget onTop(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    onTop.resize(200, 100);
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "a stay-on-top window is up" : "none is up");
+        onTop.setVisible(shown);
+        ShownDialog box, dialog;
+        endWhenShown(&box);
+        real.showMessage("message");
+        EXPECT_EQ(box.stayOnTop, shown);
+        QDialog parentless;
+        endWhenShown(&dialog);
+        real.runDialog(parentless);
+        EXPECT_EQ(dialog.stayOnTop, shown);
+    }
+    // A message with no active window belongs to the stay-on-top window.
+    onTop.show();
+    ShownDialog box;
+    endWhenShown(&box);
+    real.askYesNo("question");
+    if (!QApplication::activeWindow()) {
+        EXPECT_EQ(box.parent, &onTop);
+    }
 }
 
 } // namespace
