@@ -13,6 +13,7 @@ class QSplitter;
 namespace kelu::data {
 class DataSet;
 class DataSource;
+class Field;
 } // namespace kelu::data
 
 namespace kelu::client {
@@ -122,6 +123,8 @@ protected:
 private:
     void buildDetailPages();
     void appendDetailRow();
+    // The required-field warning for a detail field, its column selected.
+    void warnEmptyDetailField(const kelu::data::Field& empty);
 
     QString formName_;
     QString detailRequired_;
