@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QWidget>
 
 namespace kelu {
 
@@ -27,11 +28,35 @@ QMessageBox::Icon toBoxIcon(MessageService::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
+// The window that asks: the dialog already open in front, else the active
+// window, else the stay-on-top window shown last.
+QWidget* askingWindow() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        if ((*it)->isVisible() && ((*it)->windowFlags() & Qt::WindowStaysOnTopHint)) return *it;
+    return nullptr;
+}
+
+// While a stay-on-top window is shown, a dialog must be one too, or it opens
+// behind it and the user has to move the window to find it.
+void keepInFront(QWidget& dialog) {
+    if (dialog.isVisible() || (dialog.windowFlags() & Qt::WindowStaysOnTopHint)) return;
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == &dialog || !w->isVisible() || !(w->windowFlags() & Qt::WindowStaysOnTopHint))
+            continue;
+        dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowStaysOnTopHint);
+        return;
+    }
+}
+
 // Texts come from data and exceptions: never let Qt read them as markup.
 int runBox(const QString& text, const QString& title, QMessageBox::Icon icon,
            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
     QMessageBox box(icon, title.isEmpty() ? QApplication::applicationName() : title, text, buttons,
-                    QApplication::activeWindow());
+                    askingWindow());
+    keepInFront(box);
     box.setTextFormat(Qt::PlainText);
     // Qt wraps a wide text at about 500 pixels, anywhere in Chinese text.
     box.setText(WidgetMessageService::phraseLines(text, QFontMetrics(box.font()), 420));
@@ -113,6 +138,7 @@ MessageService::Choice WidgetMessageService::askYesNoCancel(const QString& text,
 }
 
 int WidgetMessageService::runDialog(QDialog& dialog) {
+    keepInFront(dialog);
     return dialog.exec();
 }
 

@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
@@ -34,6 +35,25 @@ using kelu::data::Field;
 using kelu::data::FieldType;
 
 namespace {
+
+// How a message names what a field of the type holds.
+QString kindOfValue(FieldType t) {
+    switch (t) {
+    case FieldType::Integer:
+        return QStringLiteral("整數");
+    case FieldType::Float:
+        return QStringLiteral("數值");
+    case FieldType::Date:
+    case FieldType::DateTime:
+        return QStringLiteral("日期 (如 2024/02/29)");
+    case FieldType::Time:
+        return QStringLiteral("時間");
+    case FieldType::Boolean:
+        return QStringLiteral("是否值 (True/False)");
+    default:
+        return QStringLiteral("值");
+    }
+}
 
 // A cell editor with the ellipsis button.
 class EllipsisEditor : public QWidget {
@@ -104,12 +124,25 @@ public:
                       const QModelIndex& index) const override {
         // A value the field refuses is reported here, inside Qt's editing.
         guarded([&] {
+            QString typed;
             if (auto* box = qobject_cast<QComboBox*>(editor))
-                model->setData(index, box->currentText());
+                typed = box->currentText();
             else if (auto* e = dynamic_cast<EllipsisEditor*>(editor))
-                model->setData(index, e->edit->text());
+                typed = e->edit->text();
+            else if (auto* line = qobject_cast<QLineEdit*>(editor))
+                typed = line->text();
             else
-                ColumnColorDelegate::setModelData(editor, model, index);
+                return ColumnColorDelegate::setModelData(editor, model, index);
+            // A typing mistake is the user's to correct, not a program error.
+            const Field* f = grid_->dataModel()->fieldAt(index.column());
+            QVariant converted;
+            if (f && !f->convert(typed, &converted)) {
+                grid_->RejectTypedValue(
+                    editor, QStringLiteral("「%1」不是「%2」可以存放的%3，請改正後再輸入。")
+                                .arg(typed, f->displayLabel(), kindOfValue(f->dataType())));
+                return;
+            }
+            model->setData(index, typed);
         });
     }
 
@@ -294,7 +327,10 @@ void TWkdbgrid::followDataSet() {
 }
 
 void TWkdbgrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    keptEditor_ = false;
     QTableView::currentChanged(current, previous);
+    // The cell left holds a refused value: the record stays where it is.
+    if (keptEditor_) return;
     if (following_ || !current.isValid()) return;
     userColumn_ = current.column();
     if (previous.isValid() && previous.row() == current.row()) return;
@@ -305,6 +341,45 @@ void TWkdbgrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
         QMetaObject::invokeMethod(this, &TWkdbgrid::followDataSet, Qt::QueuedConnection);
         Application::handleException(std::current_exception());
     }
+}
+
+void TWkdbgrid::RejectTypedValue(QWidget* editor, const QString& message) {
+    rejectedEditor_ = editor;
+    rejectedMessage_ = message;
+}
+
+void TWkdbgrid::commitData(QWidget* editor) {
+    // The focus leaving for the warning commits again: nothing new to say.
+    if (warningShown_) return;
+    rejectedEditor_ = nullptr;
+    QTableView::commitData(editor);
+}
+
+void TWkdbgrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (warningShown_) return;
+    if (!editor || editor != rejectedEditor_) {
+        rejectedEditor_ = nullptr;
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    // The cell stays in edit with what was typed, to be corrected.
+    rejectedEditor_ = nullptr;
+    const QPointer<QWidget> kept = editor;
+    const QModelIndex cell = indexAt(editor->geometry().center());
+    {
+        const QScopedValueRollback showing(warningShown_, true);
+        kelu::MessageService::instance().showMessage(rejectedMessage_,
+                                                     kelu::MessageService::Warning);
+    }
+    if (cell.isValid() && currentIndex() != cell)
+        selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+    // Set after the current cell went back: a move under way stops here.
+    keptEditor_ = true;
+    if (!kept) return;
+    kept->setFocus();
+    auto* line = qobject_cast<QLineEdit*>(kept.data());
+    if (!line) line = kept->findChild<QLineEdit*>();
+    if (line) line->selectAll();
 }
 
 // ------------------------------------------------------------ columns

@@ -87,6 +87,10 @@ public:
     // The ellipsis action: date picker or lookup browser for the selected field.
     void EditButtonClick();
 
+    // A value typed into the editor that its field cannot hold: the editor
+    // stays open with it and the message is shown as a warning.
+    void RejectTypedValue(QWidget* editor, const QString& message);
+
 signals:
     // Runs first in the ellipsis action: the screen's own handler.
     void editButtonClicked();
@@ -94,6 +98,8 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     // The dataset opened (or closed): Boolean columns get the pick list
     // False/True, date columns the ellipsis button.
     virtual void LinkActive(bool active);
@@ -126,6 +132,10 @@ private:
     QHash<QString, QStringList> pickLists_; // lower-case field name
     QHash<QString, int> pickListRows_;      // lower-case field name
     QList<QMetaObject::Connection> links_;
+    QPointer<QWidget> rejectedEditor_;
+    QString rejectedMessage_;
+    bool warningShown_ = false;
+    bool keptEditor_ = false;
 };
 
 } // namespace kelu::client

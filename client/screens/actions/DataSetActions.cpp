@@ -18,7 +18,10 @@
 #include "platform/gui/MessageService.h"
 #include "platform/settings/Registry.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QKeySequence>
+#include <QPointer>
 
 namespace kelu::client {
 
@@ -87,8 +90,34 @@ QString TApprovalAction::TodayText() {
     return formatDateTime(QDateTime(QDate::currentDate(), QTime()), symbols.shortDate, symbols);
 }
 
+namespace {
+struct LastApprovalChange {
+    QPointer<DataSet> dataSet;
+    QElapsedTimer since;
+};
+LastApprovalChange& lastApprovalChange() {
+    static LastApprovalChange last;
+    return last;
+}
+} // namespace
+
+bool TApprovalAction::TooSoonAfterLastChange(const DataSet* ds) {
+    const LastApprovalChange& last = lastApprovalChange();
+    return last.dataSet && last.dataSet == ds && last.since.isValid() &&
+           last.since.elapsed() < QApplication::doubleClickInterval();
+}
+
+void TApprovalAction::NoteChange(DataSet* ds) {
+    LastApprovalChange& last = lastApprovalChange();
+    last.dataSet = ds;
+    last.since.start();
+}
+
 void TApprovalAction::ExecuteTarget(DataSet* ds) {
     if (!CanApprove(ds)) return;
+    // One click, one document: the second click of a double click would
+    // change the next document, which the user has not seen.
+    if (TooSoonAfterLastChange(ds)) return;
     Field* status = ds->findField(QStringLiteral("status"));
     if (!CheckStatusColumnIsSaved(*ds, *status)) return;
     const QString value = QLatin1String(status_);
@@ -119,6 +148,10 @@ void TApprovalAction::ExecuteTarget(DataSet* ds) {
     // A failed write stays pending on screen for another try.
     ds->updateBatch();
 
+    struct Note {
+        DataSet* ds;
+        ~Note() { NoteChange(ds); }
+    } note{ds};
     if (master && master->active()) {
         master->disableControls();
         struct Enable {

@@ -62,6 +62,11 @@ protected:
     TApprovalAction(const char* status, QObject* parent);
 
 private:
+    // A click that follows the last change of the same data set within the
+    // double-click interval: the screen has not shown the next document yet.
+    static bool TooSoonAfterLastChange(const kelu::data::DataSet* dataSet);
+    static void NoteChange(kelu::data::DataSet* dataSet);
+
     const char* status_;
 };
 

@@ -407,7 +407,11 @@ void TF_OpNa::showEvent(QShowEvent* event) {
 
 void TF_OpNa::resizeEvent(QResizeEvent* event) {
     Tf_basic::resizeEvent(event);
-    if (isVisible()) CloseStayOnTopWindows();
+    // After the resize, not inside it: a question asked there (an entry
+    // screen's unsaved edits) would return into a layout changed meanwhile.
+    if (isVisible())
+        QMetaObject::invokeMethod(
+            this, [] { kelu::guarded(CloseStayOnTopWindows); }, Qt::QueuedConnection);
 }
 
 void OpenApprovalScreen(const QString& formName, const QString& caption) {

@@ -34,8 +34,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 namespace kelu::client {
@@ -400,9 +402,25 @@ void TF_insert::OpenEntryForm(const QString& formType) {
         screen->TbinsertClick();
     else if (openMode_ == QLatin1String("edit"))
         screen->TbeditClick();
+    placeBelowToolBar(*screen);
     screen->show();
     screen->raise();
     screen->activateWindow();
+}
+
+void TF_insert::placeBelowToolBar(QWidget& entry) const {
+    // The entry window stays on top: opened over the tool bar it would hide
+    // the buttons of this screen (退出 among them) until moved aside.
+    if (!ToolBar1->isVisible()) return;
+    const int below = ToolBar1->mapToGlobal(QPoint(0, ToolBar1->height())).y() + 2;
+    if (entry.y() >= below) return;
+    entry.move(entry.x(), below);
+    const QScreen* screen = ToolBar1->screen();
+    if (!screen) return;
+    // What the window's frame adds to its height, at least a title bar's worth.
+    const int frame = std::max(entry.frameGeometry().height() - entry.height(), 32);
+    const int room = screen->availableGeometry().bottom() - below - frame;
+    if (entry.height() > room) entry.resize(entry.width(), std::max(room, entry.minimumHeight()));
 }
 
 void TF_insert::TbinsertClick() {
@@ -532,7 +550,11 @@ void TF_insert::showEvent(QShowEvent* event) {
 void TF_insert::resizeEvent(QResizeEvent* event) {
     kelu::guarded([&] {
         Tf_basic::resizeEvent(event);
-        if (isVisible()) CloseStayOnTopWindows();
+        // After the resize: a question asked inside it (an entry screen's
+        // unsaved edits) would return into a layout changed meanwhile.
+        if (isVisible())
+            QMetaObject::invokeMethod(
+                this, [] { kelu::guarded(CloseStayOnTopWindows); }, Qt::QueuedConnection);
     });
 }
 
@@ -557,6 +579,12 @@ void TF_insert::FormKeyDown(QKeyEvent* event) {
 
 void TF_insert::closeEvent(QCloseEvent* event) {
     kelu::guarded([&] {
+        // The entry screen works on this screen's rows: its question comes
+        // before anything of this screen is taken down.
+        if (!CloseStayOnTopWindowsFirst()) {
+            event->ignore();
+            return;
+        }
         ShowRecordCountInStatus(0);
         Tf_basic::closeEvent(event);
     });

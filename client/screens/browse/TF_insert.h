@@ -134,6 +134,8 @@ private:
     void buildPopup();
     // Popup items act only where the buttons they stand for may.
     void syncPopupRights();
+    // Moves an entry window that would cover the tool bar below it.
+    void placeBelowToolBar(QWidget& entry) const;
 
     QString formName_, formType_, userCode_, openMode_;
     bool opop_ = false, naop_ = false, fpop_ = false;

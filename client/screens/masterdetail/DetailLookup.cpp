@@ -20,9 +20,23 @@ namespace {
 
 const QString kTypedParam = QStringLiteral("kelu_typed_value");
 
-qint64 wholeNumber(const QVariant& v) {
+double number(const QVariant& v) {
     if (v.isNull() || !v.isValid()) return 0;
-    return qint64(std::llround(v.toDouble()));
+    return v.toDouble();
+}
+
+// A product as the decimal it stands for: 0.3 * 3 is 0.9, not 0.8999....
+double tidy(double v) {
+    return QString::number(v, 'g', 15).toDouble();
+}
+
+// The value as the target field holds it: whole numbers are rounded there
+// and only there.
+QVariant fitTo(const Field& target, const QVariant& v) {
+    if (target.dataType() != kelu::data::FieldType::Integer || v.isNull() || !v.isValid()) return v;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? QVariant(qint64(std::llround(d))) : v;
 }
 
 } // namespace
@@ -75,6 +89,18 @@ std::unique_ptr<DataSet> OpenDetailLookup(kelu::data::Connection& connection,
     return found;
 }
 
+void ClearLookupTargets(DataSet& detail, const LookupInto& pairs, const QString& searched) {
+    if (!detail.active()) return;
+    for (const QString& name : pairs.targets) {
+        Field* target = detail.findField(name);
+        if (!target || target->fieldName().compare(searched, Qt::CaseInsensitive) == 0) continue;
+        if (target->isNull()) continue;
+        if (!detail.editing()) detail.edit();
+        target->setReadOnly(false);
+        target->setValue(QVariant());
+    }
+}
+
 int CopyLookupRows(DataSet& found, DataSet& detail, const LookupInto& pairs) {
     if (!found.active() || found.isEmpty()) return 0;
     auto copy = [&] {
@@ -101,15 +127,21 @@ int CopyLookupRows(DataSet& found, DataSet& detail, const LookupInto& pairs) {
 }
 
 QVariant BomSourceValue(const DataSet& result, const QString& source, const QString& quantityField,
-                        qint64 quantity) {
+                        double quantity) {
     const int star = source.indexOf('*');
     if (star < 0) return result.fieldByName(source.trimmed())->value();
     const QString a = source.left(star), b = source.mid(star + 1);
     if (!quantityField.isEmpty() && a == quantityField)
-        return wholeNumber(result.fieldByName(b.trimmed())->value()) * quantity;
+        return tidy(number(result.fieldByName(b.trimmed())->value()) * quantity);
     if (!quantityField.isEmpty() && b == quantityField)
-        return wholeNumber(result.fieldByName(a.trimmed())->value()) * quantity;
-    return wholeNumber(result.fieldByName(a.trimmed())->value());
+        return tidy(number(result.fieldByName(a.trimmed())->value()) * quantity);
+    return number(result.fieldByName(a.trimmed())->value());
+}
+
+bool QuantityMissing(const DataSet& detail, const QString& quantityField) {
+    if (quantityField.isEmpty()) return false;
+    const Field* f = detail.findField(quantityField);
+    return f && (f->isNull() || f->asString().trimmed().isEmpty());
 }
 
 int ExplodeDetailRow(DataSet& result, DataSet& detail, const LookupInto& pairs,
@@ -117,7 +149,7 @@ int ExplodeDetailRow(DataSet& result, DataSet& detail, const LookupInto& pairs,
     if (!result.active() || result.isEmpty() || detail.isEmpty()) return 0;
     if (detail.editing()) detail.post();
     const Field* qtyField = quantityField.isEmpty() ? nullptr : detail.findField(quantityField);
-    const qint64 quantity = qtyField ? wholeNumber(qtyField->value()) : 0;
+    const double quantity = qtyField ? number(qtyField->value()) : 0;
     const kelu::data::Bookmark exploded = detail.bookmark();
 
     std::vector<kelu::data::Bookmark> added;
@@ -127,7 +159,8 @@ int ExplodeDetailRow(DataSet& result, DataSet& detail, const LookupInto& pairs,
             for (int i = 0; i < pairs.targets.size(); ++i) {
                 Field* target = detail.fieldByName(pairs.targets[i]);
                 target->setReadOnly(false);
-                target->setValue(BomSourceValue(result, pairs.sources[i], quantityField, quantity));
+                target->setValue(fitTo(
+                    *target, BomSourceValue(result, pairs.sources[i], quantityField, quantity)));
             }
             result.next();
             detail.post();

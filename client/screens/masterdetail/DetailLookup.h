@@ -40,11 +40,21 @@ std::unique_ptr<kelu::data::DataSet> OpenDetailLookup(kelu::data::Connection& co
 int CopyLookupRows(kelu::data::DataSet& found, kelu::data::DataSet& detail,
                    const LookupInto& pairs);
 
+// After a lookup that found nothing: the fields its pairs fill are emptied,
+// all but the searched one, which keeps the typed text. No row then pairs a
+// code with another item's values.
+void ClearLookupTargets(kelu::data::DataSet& detail, const LookupInto& pairs,
+                        const QString& searched);
+
 // One value of an explosion pair: a column of the result row, or "a*b":
 // column b times the quantity when a is the quantity field, column a times
-// it when b is, else column a; products are whole numbers.
+// it when b is, else column a. Fractions stay; a whole-number target field
+// rounds what it is given.
 QVariant BomSourceValue(const kelu::data::DataSet& result, const QString& source,
-                        const QString& quantityField, qint64 quantity);
+                        const QString& quantityField, double quantity);
+
+// Whether the detail's current record has the quantity field and no quantity in it.
+bool QuantityMissing(const kelu::data::DataSet& detail, const QString& quantityField);
 
 // Replaces the detail's current record by one appended record per result
 // row, with the pairs filled from it. The exploded record goes, so the rows

@@ -323,11 +323,14 @@ void Tf_moduleinsert::Q_dBeforePost() {
         kelu::MessageService::instance().showMessage(e.message(), kelu::MessageService::Warning);
         return;
     }
-    if (!empty) return;
-    kelu::MessageService::instance().showMessage(QStringLiteral("字段：") + empty->displayLabel() +
+    if (empty) warnEmptyDetailField(*empty);
+}
+
+void Tf_moduleinsert::warnEmptyDetailField(const Field& empty) {
+    kelu::MessageService::instance().showMessage(QStringLiteral("字段：") + empty.displayLabel() +
                                                      QStringLiteral("的內容不能為空,請輸入"),
                                                  kelu::MessageService::Warning);
-    const int column = Dbgd->FindColumn(empty->fieldName());
+    const int column = Dbgd->FindColumn(empty.fieldName());
     if (column >= 0 && Dbgd->currentIndex().isValid())
         Dbgd->setCurrentIndex(Dbgd->model()->index(Dbgd->currentIndex().row(), column));
 }
@@ -793,9 +796,10 @@ std::unique_ptr<DataSet> Tf_moduleinsert::LookupOpenQuery(const QString& stateme
 }
 
 void Tf_moduleinsert::LookupCopyRows(DataSet& found, DataSet& target) {
-    if (CopyLookupRows(found, target, lookupPairs_) == 0)
-        kelu::MessageService::instance().showMessage(
-            QStringLiteral("數據輸入錯誤,查找數據失敗......"), kelu::MessageService::Warning);
+    if (CopyLookupRows(found, target, lookupPairs_) > 0) return;
+    ClearLookupTargets(target, lookupPairs_, lookupField_);
+    kelu::MessageService::instance().showMessage(QStringLiteral("數據輸入錯誤,查找數據失敗......"),
+                                                 kelu::MessageService::Warning);
 }
 
 void Tf_moduleinsert::dbgdKeyDown(int key) {
@@ -838,6 +842,12 @@ void Tf_moduleinsert::DbgdDblClick() {
         DataSet& q;
         ~Close() { q.close(); }
     } close{*bomQuery_};
+    if (bomQuery_->isEmpty()) return;
+    // Without a quantity every part would get 0: the row is completed first.
+    if (QuantityMissing(*Q_d, qtyField_)) {
+        warnEmptyDetailField(*Q_d->findField(qtyField_));
+        return;
+    }
     ExplodeDetailRow(*bomQuery_, *Q_d, bomPairs_, qtyField_);
 }
 

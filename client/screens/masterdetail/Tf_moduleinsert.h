@@ -13,6 +13,7 @@ class QSplitter;
 namespace kelu::data {
 class DataSet;
 class DataSource;
+class Field;
 } // namespace kelu::data
 
 namespace kelu::client {
@@ -143,6 +144,9 @@ private:
     void rekeyNewRows(TWkADOQuery& detail, const QString& name, const QVariant& from,
                       const QVariant& to);
     void buildDetailPages();
+    void appendDetailRow();
+    // The required-field warning for a detail field, its column selected.
+    void warnEmptyDetailField(const kelu::data::Field& empty);
 
     QString formName_;
     QString detailRequired_;

@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 namespace kelu::client {
 
@@ -34,12 +33,7 @@ QString DateToStr(const QDate& date) {
 
 QDate StrToDate(const QString& text) {
     const DateTimeSymbols symbols = DateTimeSymbols::regional();
-    const QDate d =
-        QDate::fromString(text.trimmed(), toQtDateTimeFormat(symbols.shortDate, symbols));
-    if (!d.isValid())
-        throw std::runtime_error(
-            QStringLiteral("'%1' 不是有效的日期 (%2)").arg(text, symbols.shortDate).toStdString());
-    return d;
+    return QDate::fromString(text.trimmed(), toQtDateTimeFormat(symbols.shortDate, symbols));
 }
 
 Tf_mondend::Tf_mondend(QWidget* parent) : Tf_basic(parent) {
@@ -115,6 +109,15 @@ void Tf_mondend::BitBtn1Click() {
     }
     const QDate chosen = StrToDate(Eddate->text());
     auto& messages = kelu::MessageService::instance();
+    if (!chosen.isValid()) {
+        // A typing mistake: said, and the text stays to be corrected.
+        messages.showMessage(QStringLiteral("「%1」不是有效的日期，請按 %2 的格式輸入或選擇日期。")
+                                 .arg(Eddate->text(), DateTimeSymbols::regional().shortDate),
+                             kelu::MessageService::Warning);
+        Eddate->setFocus();
+        Eddate->selectAll();
+        return;
+    }
     if (last >= chosen) {
         messages.showMessage(QStringLiteral("你") + DateToStr(last) +
                              QStringLiteral("已經月結過,請檢查......"));

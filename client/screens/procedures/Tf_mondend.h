@@ -51,7 +51,7 @@ private:
 };
 
 // The text of a date in the regional short date format, and back; a text
-// that is not a date in that format throws.
+// that is not a date in that format gives an invalid date.
 QString DateToStr(const QDate& date);
 QDate StrToDate(const QString& text);
 

@@ -1,6 +1,7 @@
 #include "client/screens/toolbar/ScreenSupport.h"
 
 #include "client/foundation/mainwindow/Tmain.h"
+#include "client/screens/entry/Tf_singbasic.h"
 #include "client/screens/toolbar/ScreenIcons.h"
 #include "platform/data/DataSet.h"
 #include "platform/gui/Application.h"
@@ -10,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 
 namespace kelu::client {
@@ -167,6 +169,19 @@ void CloseStayOnTopWindows() {
         QWidget* w = *it;
         if (w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint)) w->close();
     }
+}
+
+bool CloseStayOnTopWindowsFirst() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        QPointer<QWidget> w = *it;
+        if (!w->isVisible() || !(w->windowFlags() & Qt::WindowStaysOnTopHint)) continue;
+        if (w->close() || !w) continue;
+        auto* entry = qobject_cast<Tf_singbasic*>(w.data());
+        if (entry && !entry->HasUnsavedChanges()) entry->close();
+        if (w && w->isVisible()) return false;
+    }
+    return true;
 }
 
 namespace {

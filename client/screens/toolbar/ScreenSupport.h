@@ -81,6 +81,11 @@ void FollowRecordCount(kelu::data::DataSet* ds, QWidget* screen);
 
 // Closes every visible stay-on-top window of the program, newest first.
 void CloseStayOnTopWindows();
+// The same before a screen starts to close, so that the questions of entry
+// screens holding edits are answered while every screen still stands. An
+// entry screen whose Yes saved stays open by its own rule; it is closed
+// again, now without changes. False when one keeps changes it could not save.
+bool CloseStayOnTopWindowsFirst();
 
 // The report dialog: master (may be null) and detail data and the screen's
 // caption. The report part installs it; without it printing does nothing.

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace kelu {
@@ -129,6 +130,55 @@ TEST_F(MessageServiceTest, WideTextsBreakAfterTheirPunctuationNeverInAPhrase) {
     for (const auto& c : cases)
         EXPECT_EQ(WidgetMessageService::phraseLines(c.text, m, c.width).split('\n'), c.lines)
             << c.text.toStdString();
+}
+
+// Real dialogs, ended by a timer the moment they are up; what they were like
+// then is recorded.
+struct ShownDialog {
+    bool stayOnTop = false;
+    QWidget* parent = nullptr;
+};
+
+void endWhenShown(ShownDialog* seen) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, seen] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(w);
+            if (!d || !d->isVisible()) continue;
+            seen->stayOnTop = d->windowFlags() & Qt::WindowStaysOnTopHint;
+            seen->parent = d->parentWidget();
+            d->done(QDialog::Rejected);
+            poll->deleteLater();
+            return;
+        }
+    });
+    poll->start(5);
+}
+
+TEST_F(MessageServiceTest, RealDialogsOpenInFrontOfStayOnTopWindows) {
+    WidgetMessageService real;
+    QWidget onTop(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    onTop.resize(200, 100);
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "a stay-on-top window is up" : "none is up");
+        onTop.setVisible(shown);
+        ShownDialog box, dialog;
+        endWhenShown(&box);
+        real.showMessage("message");
+        EXPECT_EQ(box.stayOnTop, shown);
+        QDialog parentless;
+        endWhenShown(&dialog);
+        real.runDialog(parentless);
+        EXPECT_EQ(dialog.stayOnTop, shown);
+    }
+    // A message with no active window belongs to the stay-on-top window.
+    onTop.show();
+    ShownDialog box;
+    endWhenShown(&box);
+    real.askYesNo("question");
+    if (!QApplication::activeWindow()) {
+        EXPECT_EQ(box.parent, &onTop);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "client/foundation/grid/TWkdbgrid.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/DataSource.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/ScriptedMessageService.h"
 #include "tests/support/QtPrinters.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -229,6 +231,71 @@ TEST_P(GridTest, DatePickerFillsTheDateAndAReadOnlyGridShowsNothing) {
     selectCell(1, "item_name"); // no lookup, no date: nothing opens
     QTest::keyClick(&grid_, Qt::Key_F9);
     EXPECT_EQ(messages_.pending(), 0);
+}
+
+TEST_P(GridTest, ATypingMistakeIsAWarningAndTheCellStaysInEditWithIt) {
+    int programErrors = 0;
+    const auto previousHook = kelu::Application::setExceptionHook(
+        [&](const QString&, const std::exception*) { ++programErrors; });
+    grid_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid_));
+    enum class Leave { Enter, OtherRow };
+    const struct {
+        const char* name;
+        const char* field;
+        QString typed;
+        Leave leave;
+        QString stored; // empty: refused
+    } cases[] = {
+        {"letters in a number, Enter", "lineno", "abc", Leave::Enter, {}},
+        {"letters in a number, another row", "lineno", "12x", Leave::OtherRow, {}},
+        {"impossible date, Enter", "due", "2024/02/30", Leave::Enter, {}},
+        {"impossible date, another row", "due", "2023-02-29", Leave::OtherRow, {}},
+        {"a number", "lineno", "12", Leave::Enter, "12"},
+        {"a date, another row", "due", "2024/02/29", Leave::OtherRow, "2024/02/29"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int shown = int(messages_.messages().size());
+        selectCell(0, c.field);
+        const QModelIndex cell = grid_.currentIndex();
+        grid_.edit(cell);
+        QPointer<QLineEdit> line;
+        for (QLineEdit* e : grid_.viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) line = e;
+        ASSERT_TRUE(line);
+        line->setText(c.typed);
+        if (c.leave == Leave::Enter)
+            QTest::keyClick(line, Qt::Key_Return);
+        else
+            selectCell(2, "item_name");
+        QCoreApplication::processEvents();
+        lines_.first();
+        if (!c.stored.isEmpty()) {
+            EXPECT_EQ(int(messages_.messages().size()), shown);
+            EXPECT_EQ(lines_.fieldByName(c.field)->asString(), c.stored);
+            continue;
+        }
+        ASSERT_EQ(int(messages_.messages().size()), shown + 1);
+        const auto& warning = messages_.messages().last();
+        EXPECT_EQ(warning.icon, kelu::MessageService::Warning);
+        EXPECT_TRUE(
+            warning.text.startsWith(QStringLiteral("「") + c.typed + QStringLiteral("」不是")))
+            << warning.text.toStdString();
+        EXPECT_TRUE(warning.text.endsWith(QStringLiteral("請改正後再輸入。")));
+        ASSERT_TRUE(line && line->isVisible()) << "the cell is still in edit";
+        EXPECT_EQ(grid_.currentIndex(), cell);
+        EXPECT_EQ(lines_.recNo(), 1) << "the record is not left";
+        EXPECT_EQ(line->text(), c.typed);
+        EXPECT_TRUE(lines_.fieldByName(c.field)->asString() != c.typed);
+        // Esc gives the typing up.
+        QTest::keyClick(line, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(!line || !line->isVisible());
+    }
+    EXPECT_EQ(programErrors, 0);
+    kelu::Application::setExceptionHook(previousHook);
+    lines_.cancelBatch();
 }
 
 TEST(LookupInto, SplitsTheStatementAndThePairs) {

@@ -14,6 +14,7 @@
 #include <QImageReader>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -72,6 +73,35 @@ TEST_P(DataSetActionsTest, ApprovalActionsWriteStatusAndDatesThenMoveTheListOn) 
         entry.setDataSource(nullptr);
     }
     EXPECT_TRUE(messages_->texts().isEmpty());
+}
+
+TEST_P(DataSetActionsTest, ASecondClickBeforeTheNextDocumentShowsChangesNothing) {
+    auto list = query("select po_no,status from pomaster order by po_no");
+    DataSource source(list.get());
+    ASSERT_TRUE(list->locate("po_no", QString("24000003")));
+    TWkADOQuery entry;
+    entry.setConnection(&db());
+    entry.setCommandText("select * from pomaster where po_no=:po_no");
+    entry.setDataSource(&source);
+    entry.open();
+    TOpaction op(nullptr);
+    TFpaction fp(nullptr);
+    const QString t = today();
+    const QString next = document("24000004");
+    // The two clicks of a double click, then an audit click just as fast.
+    op.ExecuteTarget(&entry);
+    op.ExecuteTarget(&entry);
+    fp.ExecuteTarget(&entry);
+    EXPECT_EQ(document("24000003"), "OP|" + t + "|");
+    EXPECT_EQ(document("24000004"), next) << "the next document is untouched";
+    EXPECT_EQ(entry.fieldByName("po_no")->asString(), "24000004");
+    // Once the interval has passed the click is the user's next one.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    fp.ExecuteTarget(&entry);
+    EXPECT_TRUE(document("24000004").startsWith("FP|")) << document("24000004").toStdString();
+    EXPECT_TRUE(document("24000004").endsWith("|" + t));
+    EXPECT_EQ(entry.fieldByName("po_no")->asString(), "24000005");
+    entry.setDataSource(nullptr);
 }
 
 TEST_P(DataSetActionsTest, ApprovalActionsAreDisabledWhereTheyCannotActAndRefuseAJoinedStatus) {

@@ -11,11 +11,15 @@
 #include "tests/client/screens/ScreenFixture.h"
 
 #include <QAction>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
+#include <functional>
 
 using namespace kelu::client;
 using kelu::data::Params;
@@ -202,6 +206,84 @@ TEST_P(BrowseScreenTest, ApprovedDocumentsAreNotDeletedAndAFailedMasterDetailDel
     EXPECT_EQ(scalar("select count(*) from podetail where po_no='24000001'"), "2");
     EXPECT_EQ(scalar("select count(*) from pomaster where po_no='24000001'"), "1");
     EXPECT_FALSE(db().inTransaction());
+}
+
+// Answers as a real message box does: only after the events that arrive
+// while it is up (its own event loop) have run.
+class ModalAnswers : public kelu::ScriptedMessageService {
+public:
+    std::function<void()> onAsk;
+    bool askYesNo(const QString& text, const QString& title) override {
+        if (onAsk) onAsk();
+        QEventLoop loop;
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        loop.exec();
+        return ScriptedMessageService::askYesNo(text, title);
+    }
+};
+
+TEST_P(BrowseScreenTest, ClosingTheBrowseWhileItsEntryScreenHoldsEditsAsksFirst) {
+    messages_.reset();
+    messages_ = std::make_unique<ModalAnswers>();
+    enum class Route { ExitButton, EscKey, FrameCloseBox };
+    const struct {
+        const char* name;
+        Route route;
+        bool yes;
+    } cases[] = {
+        {"exit, Yes", Route::ExitButton, true},
+        {"exit, No", Route::ExitButton, false},
+        {"Esc, Yes", Route::EscKey, true},
+        {"close box, No", Route::FrameCloseBox, false},
+        {"close box, Yes", Route::FrameCloseBox, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString remark = QStringLiteral("改過 %1").arg(++n);
+        TF_insert* browse = open("fpo", "moduleinsert");
+        ASSERT_TRUE(browse);
+        main->cb->hide(); // as when opened from the menu: closing shows it again
+        QPointer<TF_insert> watch = browse;
+        QPointer<QMdiSubWindow> frame = main->mdiArea->subWindowList().last();
+        ASSERT_TRUE(browse->q_brow->locate("po_no", QString("24000001")));
+        browse->TbeditClick();
+        QPointer<Tf_singbasic> entry = CurrentEntryScreen();
+        ASSERT_TRUE(entry);
+        entry->q_m->fieldByName("remark")->setValue(remark);
+        messages_->expectQuestion(c.yes);
+        // The question must come while the browse screen still stands: asked
+        // in its teardown (the main window's tool bar coming back, a resize)
+        // the answer returned into widgets taken down meanwhile.
+        bool askedWhileStanding = false;
+        static_cast<ModalAnswers&>(*messages_).onAsk = [&] {
+            askedWhileStanding = !watch.isNull() && watch->isVisible() && !main->cb->isVisible();
+        };
+        switch (c.route) {
+        case Route::ExitButton:
+            browse->tbexit->click();
+            break;
+        case Route::EscKey:
+            QTest::keyClick(browse, Qt::Key_Escape);
+            break;
+        case Route::FrameCloseBox:
+            frame->close();
+            break;
+        }
+        QTest::qWait(50); // the deferred deletes
+        EXPECT_TRUE(askedWhileStanding);
+        EXPECT_TRUE(watch.isNull()) << "the browse screen went";
+        EXPECT_TRUE(frame.isNull());
+        EXPECT_TRUE(entry.isNull() || entry->isHidden());
+        EXPECT_EQ(scalar("select remark from pomaster where po_no='24000001'") == remark, c.yes);
+        EXPECT_EQ(messages_->texts().value(0), QStringLiteral("數據已經修改,是否保存?"));
+        EXPECT_EQ(messages_->pending(), 0);
+        EXPECT_TRUE(messages_->unexpected().isEmpty())
+            << messages_->unexpected().join('|').toStdString();
+        delete entry.data();
+        messages_.reset();
+        messages_ = std::make_unique<ModalAnswers>();
+    }
 }
 
 KELU_INSTANTIATE_ENGINES(BrowseScreenTest);

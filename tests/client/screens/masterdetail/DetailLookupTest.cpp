@@ -67,12 +67,16 @@ TEST_P(DetailLookupTest, EnterFillsTheRowFromTheTypedCodeAsABoundValue) {
     EXPECT_EQ(s->Q_d->fieldByName("item_name")->asString(), "quoted");
     EXPECT_TRUE(messages_->texts().isEmpty());
 
-    // Nothing found: the row keeps the typed text.
-    s->Q_d->post();
+    // Nothing found in the same row: it keeps the typed text, and what the
+    // earlier lookup put beside it goes, so the code is paired with nothing.
+    const int row = s->Q_d->recNo();
     typeAndEnter(s, "item_code", "x' or '1'='1");
+    EXPECT_EQ(s->Q_d->recNo(), row);
     EXPECT_EQ(messages_->texts().value(0), QStringLiteral("數據輸入錯誤,查找數據失敗......"));
     EXPECT_EQ(s->Q_d->fieldByName("item_code")->asString(), "x' or '1'='1");
-    EXPECT_TRUE(s->Q_d->fieldByName("item_name")->isNull());
+    for (const char* filled : {"item_name", "unit", "price"})
+        EXPECT_TRUE(s->Q_d->fieldByName(filled)->isNull()) << filled;
+    EXPECT_EQ(s->Q_d->fieldByName("qty")->asInteger(), 1) << "not a field of the lookup";
 
     // Columns without a lookup, and view mode, change nothing.
     s->Q_d->post();
@@ -108,24 +112,47 @@ TEST_P(DetailLookupTest, ExplosionQuantityOnEitherSideMultipliesTheOtherColumn) 
     struct Case {
         const char* source;
         const char* qtyField;
-        qint64 quantity;
-        qint64 expected;
+        double quantity;
+        double expected;
     };
     const Case cases[] = {
-        {"qty*bomqty", "qty", 3, 6}, {"bomqty*qty", "qty", 3, 6}, {"cost*bomqty", "qty", 3, 6},
-        {"bomqty*qty", "", 3, 2},    {"bomqty*Qty", "qty", 3, 2},
+        {"qty*bomqty", "qty", 3, 6},   {"bomqty*qty", "qty", 3, 6}, {"cost*bomqty", "qty", 3, 5.6},
+        {"bomqty*qty", "", 3, 2},      {"bomqty*Qty", "qty", 3, 2}, {"qty*per", "qty", 3, 0.9},
+        {"per*qty", "qty", 2.5, 0.75},
     };
     DataSet q;
     q.setConnection(&db());
-    q.setCommandText("select 2 as bomqty, 5.6 as cost");
+    q.setCommandText("select 2 as bomqty, 5.6 as cost, 0.3 as per");
     q.open();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.source);
         EXPECT_EQ(BomSourceValue(q, QLatin1String(k.source), QLatin1String(k.qtyField), k.quantity)
-                      .toLongLong(),
+                      .toDouble(),
                   k.expected);
     }
     EXPECT_EQ(BomSourceValue(q, "cost", "qty", 3).toDouble(), 5.6);
+}
+
+TEST_P(DetailLookupTest, ExplosionRoundsOnlyIntoWholeNumberFields) {
+    db().execute("create table explode_t (id integer not null primary key, qty numeric(12,3), "
+                 "whole integer, part numeric(12,3))");
+    db().execute("insert into explode_t (id,qty) values (1,3)");
+    DataSet detail;
+    detail.setConnection(&db());
+    detail.setCommandText("select id,qty,whole,part from explode_t");
+    detail.open();
+    DataSet result;
+    result.setConnection(&db());
+    result.setCommandText("select 0.3 as per, 7 as code");
+    result.open();
+    LookupInto pairs;
+    pairs.targets = {"id", "whole", "part"};
+    pairs.sources = {"code", "qty*per", "per*qty"};
+    EXPECT_EQ(ExplodeDetailRow(result, detail, pairs, "qty"), 1);
+    ASSERT_EQ(detail.recordCount(), 1);
+    EXPECT_EQ(detail.fieldByName("id")->asInteger(), 7);
+    EXPECT_EQ(detail.fieldByName("whole")->value(), QVariant(qint64(1)));
+    EXPECT_EQ(detail.fieldByName("part")->asFloat(), 0.9);
 }
 
 TEST_P(DetailLookupTest, DoubleClickExplodesTheBillOfMaterials) {
@@ -133,16 +160,21 @@ TEST_P(DetailLookupTest, DoubleClickExplodesTheBillOfMaterials) {
         const char* name;
         const char* item;
         const char* bomsql; // replaces the definition's; empty keeps it
+        QVariant qty;       // of the exploded line
         int linesAfter;     // of 2 lines before
         bool fails;
+        double motorQty; // of part R0010 (2 per piece) after the explosion
+        const char* message;
     };
     const Case cases[] = {
-        {"eight parts", "F1001", "", 9, false},
-        {"no bill", "R0001", "", 2, false},
+        {"eight parts", "F1001", "", 3, 9, false, 6, ""},
+        {"a fraction of a piece", "F1001", "", 1.5, 9, false, 3, ""},
+        {"no bill", "R0001", "", 3, 2, false, 0, ""},
+        {"no quantity", "F1001", "", QVariant(), 2, false, 0, "字段：數量的內容不能為空,請輸入"},
         {"unknown target", "F1001",
          "select b.citem_code,b.qty from bom b where b.cprn_code=:item_code into "
          "item_code=citem_code,nofield=qty",
-         2, true},
+         3, 2, true, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,18 +182,27 @@ TEST_P(DetailLookupTest, DoubleClickExplodesTheBillOfMaterials) {
             db().execute("update sql set sql=:s where id=156", {{"s", QLatin1String(c.bomsql)}});
         Tf_moduleinsert* s = newOrder();
         ASSERT_TRUE(s);
+        const int shown = int(messages_->texts().size());
         s->Q_d->append();
         s->Q_d->fieldByName("item_code")->setValue("R0009");
         s->Q_d->fieldByName("qty")->setValue(1);
+        s->Q_d->post();
         s->Q_d->append();
         s->Q_d->fieldByName("item_code")->setValue(QLatin1String(c.item));
-        s->Q_d->fieldByName("qty")->setValue(3);
-        s->Q_d->post();
+        s->Q_d->fieldByName("qty")->setValue(c.qty);
         if (c.fails)
             EXPECT_ANY_THROW(s->DbgdDblClick());
         else
             s->DbgdDblClick();
+        const QStringList said = messages_->texts().mid(shown);
+        EXPECT_EQ(said, *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
+        if (s->Q_d->editing()) s->Q_d->post();
         ASSERT_EQ(s->Q_d->recordCount(), c.linesAfter);
+        if (c.motorQty > 0) {
+            ASSERT_TRUE(s->Q_d->locate("item_code", "R0010"));
+            EXPECT_EQ(s->Q_d->fieldByName("qty")->asFloat(), c.motorQty);
+            EXPECT_EQ(s->Q_d->fieldByName("item_name")->asString(), QStringLiteral("網罩"));
+        }
         s->Q_d->first();
         EXPECT_EQ(s->Q_d->fieldByName("item_code")->asString(), "R0009");
         if (c.linesAfter == 9) {
@@ -169,9 +210,6 @@ TEST_P(DetailLookupTest, DoubleClickExplodesTheBillOfMaterials) {
             s->Q_d->setRecNo(2);
             EXPECT_EQ(s->Q_d->fieldByName("item_code")->asString(), "S1001");
             EXPECT_EQ(s->Q_d->fieldByName("line")->asInteger(), 2);
-            EXPECT_TRUE(s->Q_d->locate("item_code", "R0010"));
-            EXPECT_EQ(s->Q_d->fieldByName("qty")->asInteger(), 6);
-            EXPECT_EQ(s->Q_d->fieldByName("item_name")->asString(), QStringLiteral("網罩"));
             s->Q_d->last();
             EXPECT_EQ(s->Q_d->fieldByName("line")->asInteger(), 9);
         } else {

@@ -69,8 +69,20 @@ TEST_P(ProcedureScreensTest, MonthEndChecksTheDateAndAsksFirst) {
 TEST_P(ProcedureScreensTest, MonthEndEdgeCases) {
     auto screen = std::make_unique<Tf_mondend>();
     screen->FormCreate();
-    screen->Eddate->setText("2024-02-30");
-    EXPECT_ANY_THROW(screen->BitBtn1Click()) << "not a date";
+    // Not a date: a warning, no question, nothing run, the text kept.
+    for (const QString bad : {"2024/02/30", "2024-02-29", "abc"}) {
+        SCOPED_TRACE(bad.toStdString());
+        const QString before = count();
+        screen->Eddate->setText(bad);
+        screen->BitBtn1Click();
+        ASSERT_FALSE(messages_->messages().isEmpty());
+        EXPECT_EQ(messages_->messages().last().icon, kelu::MessageService::Warning);
+        EXPECT_EQ(messages_->texts().last(),
+                  QStringLiteral("「%1」不是有效的日期，請按 yyyy/mm/dd 的格式輸入或選擇日期。")
+                      .arg(bad));
+        EXPECT_EQ(screen->Eddate->text(), bad);
+        EXPECT_EQ(count(), before);
+    }
 
     // A failing procedure reports its error and the grid is not read again.
     int opened = 0;
