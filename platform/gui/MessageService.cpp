@@ -29,8 +29,8 @@ QMessageBox::Icon toBoxIcon(MessageService::Icon icon) {
 // Texts come from data and exceptions: never let Qt read them as markup.
 int runBox(const QString& text, const QString& title, QMessageBox::Icon icon,
            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
-    QMessageBox box(icon, title.isEmpty() ? QApplication::applicationName() : title, text, buttons,
-                    QApplication::activeWindow());
+    QMessageBox box(icon, title.isEmpty() ? QApplication::applicationDisplayName() : title, text,
+                    buttons, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     return box.exec();
