@@ -74,6 +74,9 @@ void TakeNavigationCaptions(QToolButton* first, QToolButton* prior, QToolButton*
 
 // Writes "當前記錄數: n" into the main window's status bar, when there is one.
 void ShowRecordCountInStatus(int count);
+// The status bar counts the dataset's rows whenever it is opened, read again
+// or closed, and shows 0 once the screen is gone.
+void CountRowsInStatus(QWidget* screen, kelu::data::DataSet* dataSet);
 
 // Closes every visible stay-on-top window of the program, newest first.
 void CloseStayOnTopWindows();
