@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
@@ -418,6 +419,16 @@ void TWkdbgrid::closeOpenEditor() {
 }
 
 void TWkdbgrid::EditButtonClick() {
+    // The keyboard goes back to the cell the lookup was asked from, also
+    // when the grid stands in a window of its own.
+    struct Refocus {
+        QPointer<TWkdbgrid> grid;
+        ~Refocus() {
+            if (!grid || !grid->isVisible()) return;
+            grid->activateWindow();
+            grid->setFocus(Qt::OtherFocusReason);
+        }
+    } refocus{this};
     emit editButtonClicked();
     WaitCursor wait;
     if (ReadOnly()) return;

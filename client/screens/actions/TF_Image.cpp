@@ -12,6 +12,7 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -104,6 +105,7 @@ void TF_Image::showPicture() {
         DBImage->setPixmap(QPixmap());
         return;
     }
+    growToShowWhole(picture.size());
     if (stretch_) {
         scroll->setWidgetResizable(true);
         DBImage->setPixmap(picture.scaled(scroll->viewport()->size(), Qt::IgnoreAspectRatio,
@@ -113,6 +115,17 @@ void TF_Image::showPicture() {
         DBImage->setPixmap(picture);
         DBImage->resize(picture.size());
     }
+}
+
+void TF_Image::growToShowWhole(const QSize& picture) {
+    // The window grows to the picture, as far as the screen allows; it never
+    // shrinks under the user's hands.
+    layout()->activate();
+    const int frame = 2 * scroll->frameWidth();
+    QSize want(picture.width() + frame, picture.height() + frame + height() - scroll->height());
+    if (const QScreen* s = screen()) want = want.boundedTo(s->availableGeometry().size() * 9 / 10);
+    want = want.expandedTo(size());
+    if (want != size()) resize(want);
 }
 
 void TF_Image::resizeEvent(QResizeEvent* event) {

@@ -52,6 +52,7 @@ protected:
 
 private:
     void showPicture();
+    void growToShowWhole(const QSize& picture);
 
     bool stretch_ = true;
 };
