@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kelu::client {
@@ -131,6 +132,13 @@ void TF_Image::growToShowWhole(const QSize& picture) {
 void TF_Image::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     if (stretch_) showPicture();
+}
+
+void TF_Image::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The picture was fitted before the window had its size: once it is on
+    // screen, with its frame laid out, it is fitted again.
+    QTimer::singleShot(0, this, kelu::guardedSlot([this] { showPicture(); }));
 }
 
 void TF_Image::BitBtn1Click() {
