@@ -176,6 +176,16 @@ void ShowEditor(QWidget* editor) {
     if (Tf_main* main = host()) {
         QMdiSubWindow* sub = main->mdiArea()->addSubWindow(editor);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        // An editor closing itself (its exit button) takes its frame along,
+        // so that no empty window is left behind. Queued: when the frame is
+        // being freed itself (its close box) the pointer is null by then.
+        QObject::connect(editor, &QObject::destroyed, main,
+                         guardedSlot([sub = QPointer<QMdiSubWindow>(sub)] {
+                             if (!sub) return;
+                             sub->hide();
+                             delete sub.data();
+                         }),
+                         Qt::QueuedConnection);
         sub->showMaximized();
         return;
     }

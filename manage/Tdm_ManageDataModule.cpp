@@ -1,6 +1,9 @@
 #include "manage/Tdm_ManageDataModule.h"
 
+#include "client/foundation/startup/ConnectionWatch.h"
+#include "client/foundation/startup/EngineMessages.h"
 #include "platform/data/DataError.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/MessageService.h"
 #include "platform/settings/Registry.h"
 
@@ -48,6 +51,21 @@ bool Tdm_ManageDataModule::DataModuleCreate() {
     }
     if (!connected) MessageService::instance().showMessage(kConnectFailed, MessageService::Warning);
     return connected;
+}
+
+void InstallManageErrorHandling() {
+    Application::setExceptionHook([](const QString& message, const std::exception*) {
+        if (kelu::client::IsLostConnectionText(message)) kelu::client::MarkConnectionLost();
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        MessageService::instance().showMessage(kelu::client::UserErrorText(message),
+                                               MessageService::Critical);
+    });
+    kelu::client::WatchConnection([]() -> kelu::data::Connection* {
+        Tdm_ManageDataModule* module = currentModule();
+        return module ? module->ManageConnec : nullptr;
+    });
+    kelu::client::InstallReconnectOnInput();
 }
 
 Tdm_ManageDataModule* ManageDataModule() {

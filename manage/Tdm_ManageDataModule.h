@@ -25,6 +25,12 @@ public:
     static const QString kConnectFailed;
 };
 
+// How the tool reports what goes wrong: an engine's own text under a
+// sentence in the user's language, and a lost server marked so that the
+// next key press or click connects again first (as in the client). A server
+// restarted meanwhile is found before the action runs.
+void InstallManageErrorHandling();
+
 // The tool's data module; nullptr before one exists.
 Tdm_ManageDataModule* ManageDataModule();
 // Its connection; throws DataError when there is no data module.

@@ -5,7 +5,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh"
+# Only the programs and the demo tool: the tests and benchmarks are built by
+# scripts/test.sh. Ninja shows each step as [done/total].
+echo "Building the programs and the demo tool (the first time takes a while; see README)..."
+bash "$root/scripts/build.sh" keludesk kelumanage update keluconnect kelu-demodb
 
 local_dir="$root/.local"
 export KELU_CONFIG_DIR="$local_dir/config"
@@ -16,6 +19,7 @@ bin="$root/build/bin"
 # The Excel export proposes workbooks in the program folder's Excel folder.
 mkdir -p "$bin/Excel"
 if [ ! -f "$demo" ]; then
+  echo "Creating the demo database $demo..."
   "$bin/kelu-demodb" --sqlite "$demo"
 fi
 "$bin/kelu-demodb" --record "Provider=SQLite;Password=;Persist Security Info=True;User ID=;Initial Catalog=;Data Source=$demo"

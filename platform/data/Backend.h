@@ -70,6 +70,9 @@ public:
     // False once the engine itself has ended the transaction (SQLite's
     // RAISE(ROLLBACK), a full disk) while the program still counts it open.
     virtual bool engineInTransaction() const { return true; }
+    // True once the server has let it be known that it ended the connection
+    // (a server stopped or restarted); sends the server nothing.
+    virtual bool dropped() { return false; }
 
     // SQLite through its own C interface (the fast path); other engines
     // through Qt's drivers.

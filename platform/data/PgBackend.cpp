@@ -14,6 +14,7 @@
 #include <deque>
 #include <exception>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <unordered_map>
 
 namespace kelu::data {
@@ -244,6 +245,22 @@ public:
         simple("rollback");
     }
     bool engineInTransaction() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
+
+    bool dropped() override {
+        if (PQstatus(conn_) == CONNECTION_BAD) return true;
+        // Rows still on the wire are a result being read, not an end.
+        if (active_) return false;
+        // A server that ends a connection says so and closes the socket: the
+        // closed socket reads as ready, and reading it finds the end. A few
+        // reads take the farewell message and then the end.
+        for (int read = 0; read < 4; ++read) {
+            pollfd fd{PQsocket(conn_), POLLIN, 0};
+            if (fd.fd < 0) return true;
+            if (::poll(&fd, 1, 0) <= 0) return false;
+            if (!PQconsumeInput(conn_) || PQstatus(conn_) == CONNECTION_BAD) return true;
+        }
+        return false;
+    }
 
     void cursorGone(PgCursor* c) {
         if (active_ == c) active_ = nullptr;

@@ -54,8 +54,8 @@ void keepInFront(QWidget& dialog) {
 // Texts come from data and exceptions: never let Qt read them as markup.
 int runBox(const QString& text, const QString& title, QMessageBox::Icon icon,
            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
-    QMessageBox box(icon, title.isEmpty() ? QApplication::applicationName() : title, text, buttons,
-                    askingWindow());
+    QMessageBox box(icon, title.isEmpty() ? QApplication::applicationDisplayName() : title, text,
+                    buttons, askingWindow());
     keepInFront(box);
     box.setTextFormat(Qt::PlainText);
     // Qt wraps a wide text at about 500 pixels, anywhere in Chinese text.

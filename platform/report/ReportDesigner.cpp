@@ -582,7 +582,10 @@ QString ChooseTemplateFile(QWidget* parent, TemplateFileMode mode, const QString
     } else {
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
-    if (!current.isEmpty()) dialog.selectFile(current);
+    if (QFileInfo(current).isDir())
+        dialog.setDirectory(current);
+    else if (!current.isEmpty())
+        dialog.selectFile(current);
     if (kelu::MessageService::instance().runDialog(dialog) != QDialog::Accepted ||
         dialog.selectedFiles().isEmpty())
         return {};

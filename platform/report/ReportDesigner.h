@@ -22,7 +22,8 @@ namespace kelu::report {
 class DesignItem;
 
 // Asks for a template file (the open or the save dialog, through the message
-// service); empty when the user cancels.
+// service), starting at current (a file, or a folder); empty when the user
+// cancels.
 enum class TemplateFileMode { Open, Save };
 QString ChooseTemplateFile(QWidget* parent, TemplateFileMode mode, const QString& current = {});
 

@@ -2,12 +2,18 @@
 #include "client/foundation/startup/SettingsRoutines.h"
 #include "manage/TF_language.h"
 #include "manage/Tf_main.h"
+#include "manage/form/TF_sqledit.h"
+#include "manage/form/Tf_form.h"
+#include "manage/menu/Tf_menuGroup.h"
 #include "platform/data/DataSet.h"
 #include "platform/settings/Registry.h"
 #include "tests/manage/ManageFixture.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <functional>
 
 using namespace kelu::manage;
 using kelu::HKEY_CURRENT_CONFIG;
@@ -97,6 +103,34 @@ TEST_P(ManageShell, EditorsOpenAsChildrenAndExitAsksFirst) {
     main.ExitClick();
     EXPECT_FALSE(main.isVisible());
     EXPECT_EQ(messages().messages().last().title, QStringLiteral("系統提示!"));
+}
+
+TEST_P(ManageShell, AnEditorsExitButtonFreesItsWindow) {
+    Tf_main main;
+    main.show();
+    const struct {
+        const char* what;
+        std::function<void()> open;
+        std::function<void(QWidget*)> exit;
+    } cases[] = {
+        {"screen definitions", [&] { main.FormClick(); },
+         [](QWidget* w) { static_cast<Tf_form*>(w)->tbexit->trigger(); }},
+        {"SQL texts", [&] { main.SqlClick(); },
+         [](QWidget* w) { static_cast<TF_sqledit*>(w)->tbexit->trigger(); }},
+        {"module groups", [&] { main.MenuGroupClick(); },
+         [](QWidget* w) { static_cast<Tf_menuGroup*>(w)->ToolButton7->trigger(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        ASSERT_EQ(main.mdiArea()->subWindowList().size(), 1);
+        c.exit(main.mdiArea()->subWindowList().first()->widget());
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(main.mdiArea()->subWindowList().isEmpty()) << "no empty window stays";
+    }
 }
 
 KELU_INSTANTIATE_ENGINES(ManageShell);

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopedValueRollback>
+#include <QPointer>
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
@@ -525,6 +526,16 @@ bool TWkdbgrid::addRowByKey(const QKeyEvent* event) {
 }
 
 void TWkdbgrid::EditButtonClick() {
+    // The keyboard goes back to the cell the lookup was asked from, also
+    // when the grid stands in a window of its own.
+    struct Refocus {
+        QPointer<TWkdbgrid> grid;
+        ~Refocus() {
+            if (!grid || !grid->isVisible()) return;
+            grid->activateWindow();
+            grid->setFocus(Qt::OtherFocusReason);
+        }
+    } refocus{this};
     emit editButtonClicked();
     WaitCursor wait;
     if (ReadOnly()) return;

@@ -67,6 +67,17 @@ QString ScreenTitleOf(const QString& caption) {
     return title;
 }
 
+// The panel and the module-group buttons come back when no screen but the
+// panel is open.
+void showPanelWhenNoScreenIsOpen(Tmain& main) {
+    QWidget* panel = main.controlPanel();
+    if (!panel) return;
+    for (QMdiSubWindow* sub : main.mdiArea->subWindowList())
+        if (sub->widget() != panel) return;
+    main.cb->show();
+    main.maximizeControlPanel();
+}
+
 bool opensNothingAndKeepsThePanel(const QString& type) {
     return type == "help" || type == "about" || type == "CalcPrice";
 }
@@ -178,6 +189,7 @@ void Tmain::openScreenFor(const QString& formName, const QString& caption, bool 
     if (!findFormType(formName, &type)) {
         MessageService::instance().showMessage("not form type", MessageService::Warning);
         cb->show();
+        showPanelWhenNoScreenIsOpen(*this);
         return;
     }
     if (opensNothingAndKeepsThePanel(type)) {
@@ -191,7 +203,15 @@ void Tmain::openScreenFor(const QString& formName, const QString& caption, bool 
     } else {
         cb->hide();
     }
-    OpenFormByType(formName, type, caption, Extra);
+    try {
+        OpenFormByType(formName, type, caption, Extra);
+    } catch (...) {
+        showPanelWhenNoScreenIsOpen(*this);
+        throw;
+    }
+    // A modal screen (stock initialisation, the about box) has closed by
+    // now, and help opens nothing: the main window must not stay grey.
+    showPanelWhenNoScreenIsOpen(*this);
 }
 
 void Tmain::LbformDropDown() {

@@ -1,6 +1,7 @@
 #include "client/foundation/startup/ConnectionWatch.h"
 
 #include "client/foundation/startup/SysDataModule.h"
+#include "platform/data/Backend.h"
 #include "platform/data/Connection.h"
 
 #include <QApplication>
@@ -16,6 +17,22 @@ bool& lost() {
     return flag;
 }
 
+std::function<kelu::data::Connection*()>& watched() {
+    static std::function<kelu::data::Connection*()> connection;
+    return connection;
+}
+
+// The server ended the connection meanwhile (stopped or restarted).
+bool dropped(kelu::data::Connection& db) {
+    return db.isOpen() && db.backend().dropped();
+}
+
+kelu::data::Connection* watchedConnection() {
+    if (watched()) return watched()();
+    TSysDataModule* module = SysDataModule();
+    return module ? module->SysConnect : nullptr;
+}
+
 class ReconnectFilter : public QObject {
 public:
     using QObject::QObject;
@@ -27,7 +44,7 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::Shortcut:
-            if (lost()) ReconnectIfLost();
+            ReconnectIfLost();
             break;
         default:
             break;
@@ -47,10 +64,10 @@ bool ConnectionLost() {
 }
 
 bool ReconnectIfLost() {
-    TSysDataModule* module = SysDataModule();
-    if (!module || !module->SysConnect) return false;
-    kelu::data::Connection& db = *module->SysConnect;
-    if (!lost()) return db.isOpen();
+    kelu::data::Connection* connection = watchedConnection();
+    if (!connection) return false;
+    kelu::data::Connection& db = *connection;
+    if (!lost() && !dropped(db)) return db.isOpen();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
         ~Restore() { QApplication::restoreOverrideCursor(); }
@@ -72,6 +89,10 @@ bool ReconnectIfLost() {
     }
     lost() = false;
     return true;
+}
+
+void WatchConnection(std::function<kelu::data::Connection*()> connection) {
+    watched() = std::move(connection);
 }
 
 void InstallReconnectOnInput() {

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <functional>
+
+namespace kelu::data {
+class Connection;
+}
+
 namespace kelu::client {
 
 // A lost database server: the error that found it is reported as such (the
@@ -7,11 +13,17 @@ namespace kelu::client {
 // or click first opens the connection again with the same settings. Rows
 // already on screen stay as they are; the action then runs on the new
 // connection, or reports the loss again while the server is still away.
+// A connection whose server ended it meanwhile (a restart while nobody
+// worked) counts as lost too, so the first action after a restart runs on a
+// new connection instead of failing once.
 void MarkConnectionLost();
 bool ConnectionLost();
-// Reopens the client's connection when it was lost; true when it is open.
+// Reopens the watched connection when it was lost; true when it is open.
 bool ReconnectIfLost();
 // Watches the application's input for the reconnect; installed once.
 void InstallReconnectOnInput();
+// The connection watched: the client's own unless a program names another
+// (the administration tool its one connection). nullptr: the client's again.
+void WatchConnection(std::function<kelu::data::Connection*()> connection);
 
 } // namespace kelu::client

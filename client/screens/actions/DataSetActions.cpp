@@ -177,12 +177,23 @@ TFpaction::TFpaction(QObject* parent) : TApprovalAction(kStatusAudited, parent) 
 
 Trefrishaction::Trefrishaction(QObject* parent) : TDataSetAction(parent) {}
 
+namespace {
+
+// A refresh that failed leaves its dataset closed: the next one opens it.
+bool refreshable(DataSet* ds) {
+    if (!ds) return false;
+    if (!ds->active()) return !ds->commandText().trimmed().isEmpty();
+    return ds->state() == DataSetState::Browse;
+}
+
+} // namespace
+
 void Trefrishaction::UpdateTarget(DataSet* ds) {
-    setEnabled(isActive(ds) && ds->state() == DataSetState::Browse);
+    setEnabled(refreshable(ds));
 }
 
 void Trefrishaction::ExecuteTarget(DataSet* ds) {
-    if (isActive(ds) && ds->state() == DataSetState::Browse) Refresh(*ds);
+    if (refreshable(ds)) Refresh(*ds);
 }
 
 void Trefrishaction::Refresh(DataSet& ds) {

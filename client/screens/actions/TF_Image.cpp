@@ -12,7 +12,9 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kelu::client {
@@ -104,6 +106,7 @@ void TF_Image::showPicture() {
         DBImage->setPixmap(QPixmap());
         return;
     }
+    growToShowWhole(picture.size());
     if (stretch_) {
         scroll->setWidgetResizable(true);
         DBImage->setPixmap(picture.scaled(scroll->viewport()->size(), Qt::IgnoreAspectRatio,
@@ -115,9 +118,27 @@ void TF_Image::showPicture() {
     }
 }
 
+void TF_Image::growToShowWhole(const QSize& picture) {
+    // The window grows to the picture, as far as the screen allows; it never
+    // shrinks under the user's hands.
+    layout()->activate();
+    const int frame = 2 * scroll->frameWidth();
+    QSize want(picture.width() + frame, picture.height() + frame + height() - scroll->height());
+    if (const QScreen* s = screen()) want = want.boundedTo(s->availableGeometry().size() * 9 / 10);
+    want = want.expandedTo(size());
+    if (want != size()) resize(want);
+}
+
 void TF_Image::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     if (stretch_) showPicture();
+}
+
+void TF_Image::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The picture was fitted before the window had its size: once it is on
+    // screen, with its frame laid out, it is fitted again.
+    QTimer::singleShot(0, this, kelu::guardedSlot([this] { showPicture(); }));
 }
 
 void TF_Image::BitBtn1Click() {

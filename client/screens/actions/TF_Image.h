@@ -49,9 +49,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showPicture();
+    void growToShowWhole(const QSize& picture);
 
     bool stretch_ = true;
 };

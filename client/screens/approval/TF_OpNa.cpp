@@ -151,9 +151,12 @@ void TF_OpNa::buildToolBar() {
     row.layout()->addStretch(1);
 
     ConnectNavigation(Tbfirst, Tbprior, Tbnext, tblast, q_brow);
-    // The refresh of this screen is the shared one, on its own grid.
+    // The refresh of this screen is the shared one, on its own grid; a
+    // refresh that failed left the list closed, and the next one opens it.
     connect(Tbrefresh, &QToolButton::clicked, this, kelu::guardedSlot([this] {
-                if (q_brow->active() && q_brow->state() == kelu::data::DataSetState::Browse)
+                const bool reopen = !q_brow->active() && !q_brow->commandText().trimmed().isEmpty();
+                if (reopen ||
+                    (q_brow->active() && q_brow->state() == kelu::data::DataSetState::Browse))
                     Trefrishaction::Refresh(*q_brow);
             }));
     connect(TbOp, &QToolButton::clicked, this, kelu::guardedSlot([this] { TbOpClick(); }));

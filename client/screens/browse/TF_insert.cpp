@@ -461,14 +461,18 @@ void TF_insert::DeleteSingleRecord() {
     kelu::data::Connection* c = q_brow->connection();
     if (!c) return;
     const bool began = c->beginTransIfNone();
+    TWkADOQuery::DeleteOutcome outcome = TWkADOQuery::DeleteOutcome::Nothing;
     try {
-        q_brow->DeleteByKeyFields();
+        outcome = q_brow->DeleteByKeyFields();
         if (began) c->commitTrans();
     } catch (const std::exception&) {
         if (began) c->rollbackTrans();
         kelu::MessageService::instance().showMessage(QStringLiteral("刪除數據錯誤......"),
                                                      kelu::MessageService::Warning);
+        return;
     }
+    // The deleted row leaves the list (read again, at the same place).
+    if (outcome == TWkADOQuery::DeleteOutcome::Deleted) TbrefreshClick();
 }
 
 void TF_insert::DeleteMasterDetail() {
@@ -479,8 +483,14 @@ void TF_insert::DeleteMasterDetail() {
         if (Q_d->active())
             for (Q_d->first(); !Q_d->eof(); Q_d->next())
                 Q_d->DeleteByKeyFields(false); // one key may cover several detail rows
-        // Detail rows go only together with their master.
-        if (q_brow->DeleteByKeyFields() != TWkADOQuery::DeleteOutcome::Deleted)
+        // Detail rows go only together with their master; a master already
+        // gone has been reported as such, once.
+        const auto outcome = q_brow->DeleteByKeyFields();
+        if (outcome == TWkADOQuery::DeleteOutcome::NotFound) {
+            if (began) c->rollbackTrans();
+            return;
+        }
+        if (outcome != TWkADOQuery::DeleteOutcome::Deleted)
             throw DataError(
                 QStringLiteral("主檔記錄沒有刪除 (可能已被其他使用者刪除)：請刷新後再試。"));
         if (began) c->commitTrans();
@@ -488,7 +498,9 @@ void TF_insert::DeleteMasterDetail() {
         if (began) c->rollbackTrans();
         kelu::MessageService::instance().showMessage(QStringLiteral("刪除數據錯誤......"),
                                                      kelu::MessageService::Warning);
+        return;
     }
+    TbrefreshClick();
 }
 
 // ------------------------------------------------------------ other handlers

@@ -19,7 +19,10 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QLayout>
+#include <QMainWindow>
 #include <QMenu>
+#include <QScreen>
 
 namespace kelu::client {
 
@@ -32,6 +35,21 @@ const QString TWkscrollbox::kLookupHint = QStringLiteral("按F9或者單擊按�
 const QString TWkscrollbox::kPictureHint = QStringLiteral("單擊右鍵進入操作菜單......");
 
 namespace {
+
+// An entry window of its own grows to the width of its controls, as far as
+// the screen allows, so that none (a date's button at the right edge) is cut
+// off; a box inside the main window leaves the main window alone.
+void growWindowToWidth(QScrollArea* box, int contentWidth) {
+    QWidget* window = box->window();
+    if (window == box || qobject_cast<QMainWindow*>(window)) return;
+    if (window->layout()) window->layout()->activate();
+    const int missing = contentWidth - box->viewport()->width();
+    if (missing <= 0) return;
+    int width = window->width() + missing;
+    if (const QScreen* screen = window->screen())
+        width = qMin(width, screen->availableGeometry().width());
+    if (width > window->width()) window->resize(width, window->height());
+}
 
 // A data control of the box bound to one field: the parts every kind shares.
 template <typename C>
@@ -210,6 +228,10 @@ void TWkscrollbox::resizeEvent(QResizeEvent* event) {
 
 void TWkscrollbox::finishBuild() {
     resize(width(), contentHeight_ + 10);
+    QRect bounds;
+    for (QWidget* w : controls())
+        bounds |= w->geometry();
+    if (!bounds.isEmpty()) growWindowToWidth(this, bounds.right() + 6);
     fitSurface();
 }
 

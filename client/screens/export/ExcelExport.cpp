@@ -1,5 +1,6 @@
 #include "client/screens/export/ExcelExport.h"
 
+#include "client/foundation/dataset/FilterExpression.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -40,10 +41,14 @@ std::vector<ExportColumn> ExportColumns(const TWkADOQuery& query) {
 }
 
 ExportRows::ExportRows(DataSet& dataSet) : rows_(&dataSet) {
-    const bool asRead = dataSet.active() && dataSet.state() == DataSetState::Browse &&
-                        dataSet.pendingCount() == 0 && !dataSet.filtered() &&
-                        dataSet.sort().isEmpty() && !dataSet.canFetchMore();
-    if (asRead) return;
+    // The grid's rows as it shows them: its filter and its order.
+    if (dataSet.active() && dataSet.state() == DataSetState::Browse &&
+        dataSet.pendingCount() == 0) {
+        dataSet.fetchAll();
+        return;
+    }
+    // Unsaved edits are not exported: the stored rows, read again, under
+    // the same filter and order.
     fresh_ = std::make_unique<DataSet>();
     fresh_->setConnection(dataSet.connection());
     fresh_->setCommandText(dataSet.commandText());
@@ -51,6 +56,13 @@ ExportRows::ExportRows(DataSet& dataSet) : rows_(&dataSet) {
         if (auto* want = fresh_->findParam(have.name)) want->value = have.value;
     fresh_->open();
     fresh_->fetchAll();
+    const auto* query = qobject_cast<const TWkADOQuery*>(&dataSet);
+    if (query && dataSet.filtered() && !query->Filter().isEmpty()) {
+        const FilterExpression filter = FilterExpression::parse(query->Filter());
+        fresh_->setFilterFunction([filter](DataSet& ds) { return filter.evaluate(ds); });
+        fresh_->setFiltered(true);
+    }
+    fresh_->setSort(dataSet.sort());
     rows_ = fresh_.get();
 }
 

@@ -28,9 +28,10 @@ std::vector<ExportColumn> ExportColumns(const kelu::data::DataSet& dataSet,
                                         const QStringList& computedFields);
 std::vector<ExportColumn> ExportColumns(const TWkADOQuery& query);
 
-// The rows an export writes: the dataset's own statement, in its order. The
-// rows already read serve where the dataset holds them all unchanged;
-// otherwise the statement is run again with the dataset's parameters.
+// The rows an export writes: those the grid shows, under its filter and in
+// its order. A dataset holding unsaved edits is read again with its
+// parameters, and the same filter condition and order are applied to the
+// stored rows.
 class ExportRows {
 public:
     explicit ExportRows(kelu::data::DataSet& dataSet);

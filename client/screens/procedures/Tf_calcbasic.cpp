@@ -5,6 +5,7 @@
 #include "client/foundation/startup/FormDefQuery.h"
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/screens/procedures/ProcedureCall.h"
+#include "client/screens/toolbar/ScreenSupport.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/gui/Colors.h"
@@ -20,6 +21,9 @@ Tf_calcbasic::Tf_calcbasic(QWidget* parent) : Tf_basic(parent) {
     Panel1 = MakeTopPanel(this, 41);
     Q_show = new TWkADOQuery(this);
     Q_show->setObjectName("Q_show");
+    // Column captions are filed under the list's name.
+    Q_show->setTableName(QStringLiteral("Q_show"));
+    CountRowsInStatus(this, Q_show);
     if (TSysDataModule* dm = SysDataModule()) Q_show->setConnection(dm->SysConnect);
     Ds_show = new kelu::data::DataSource(Q_show, this);
     Ds_show->setObjectName("Ds_show");

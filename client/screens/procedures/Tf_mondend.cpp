@@ -6,6 +6,7 @@
 #include "client/foundation/grid/TWkdbgrid.h"
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/screens/procedures/ProcedureCall.h"
+#include "client/screens/toolbar/ScreenSupport.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/gui/Application.h"
@@ -66,6 +67,9 @@ Tf_mondend::Tf_mondend(QWidget* parent) : Tf_basic(parent) {
 
     qmondendline = new TWkADOQuery(this);
     qmondendline->setObjectName("qmondendline");
+    // Column captions are filed under the list's name.
+    qmondendline->setTableName(QStringLiteral("qmondendline"));
+    CountRowsInStatus(this, qmondendline);
     if (TSysDataModule* dm = SysDataModule()) qmondendline->setConnection(dm->SysConnect);
     qmondendline->setCommandText("select * from  mondendline where end_code=(select max(end_code) "
                                  "from  mondendline) ");

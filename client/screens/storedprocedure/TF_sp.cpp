@@ -39,6 +39,8 @@ TF_sp::TF_sp(QWidget* parent) : TF_browbasic(parent) {
     sp->setObjectName("sp");
     sp->setConnection(&SysConnect());
     Q_m->setConnection(&SysConnect());
+    // Column captions are filed under the list's name.
+    Q_m->setTableName(QStringLiteral("Q_m"));
     panelStore = new TpanelStore(Panel2);
     panelStore->setObjectName("panelStore");
     panelStore->SetProcName(sp);

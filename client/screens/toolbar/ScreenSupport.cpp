@@ -163,6 +163,14 @@ void FollowRecordCount(kelu::data::DataSet* ds, QWidget* screen) {
                      }));
 }
 
+void CountRowsInStatus(QWidget* screen, kelu::data::DataSet* dataSet) {
+    QObject::connect(dataSet, &kelu::data::DataSet::layoutReset, screen, [dataSet] {
+        kelu::guarded(
+            [dataSet] { ShowRecordCountInStatus(dataSet->active() ? dataSet->recordCount() : 0); });
+    });
+    QObject::connect(screen, &QObject::destroyed, [] { ShowRecordCountInStatus(0); });
+}
+
 void CloseStayOnTopWindows() {
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {

@@ -78,6 +78,9 @@ void ShowRecordCountInStatus(int count);
 // read while the program is idle): the rows read so far, exact once reading
 // ends. Only the screen in front writes it.
 void FollowRecordCount(kelu::data::DataSet* ds, QWidget* screen);
+// The status bar counts the dataset's rows whenever it is opened, read again
+// or closed, and shows 0 once the screen is gone.
+void CountRowsInStatus(QWidget* screen, kelu::data::DataSet* dataSet);
 
 // Closes every visible stay-on-top window of the program, newest first.
 void CloseStayOnTopWindows();

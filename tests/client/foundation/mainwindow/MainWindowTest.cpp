@@ -248,6 +248,40 @@ TEST_P(MainWindow, TheControlPanelStepsAsideForScreensAndComesBackWhenOneCloses)
     EXPECT_TRUE(main().cb->isVisibleTo(&main()));
 }
 
+TEST_P(MainWindow, TheControlPanelComesBackWhenAnItemLeavesNoScreenOpen) {
+    startAs("admin");
+    main().show();
+    QMdiSubWindow* panel = addPanel();
+    // Stock initialisation is a modal dialog: closed again when its opener returns.
+    ScreenRegistry::registerType("initstock", [](const ScreenRequest&) {});
+    ExecSysSql("insert into Sysmenu (tag,prname,name,caption,height,formname,HasChild) values "
+               "(99,'mnuBase','ghost','幽靈',9,'fghost','0')");
+    ExecSysSql("insert into kluserline (usercode,formname) values ('admin','fghost')");
+    main().BuildMenus();
+    ScriptedMessageService messages;
+    const struct {
+        const char* what;
+        std::function<void()> click;
+    } clicks[] = {
+        {"stock initialisation's panel button",
+         [this] { main().ConButtonClick("initstock", QStringLiteral("庫存初始化")); }},
+        {"the help item", [this] { item("help")->trigger(); }},
+        {"an item without a screen", [this] { item("ghost")->trigger(); }},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.what);
+        main().maximizeControlPanel();
+        main().cb->hide();
+        c.click();
+        EXPECT_TRUE(panel->isVisible() && panel->isMaximized());
+        EXPECT_TRUE(main().cb->isVisibleTo(&main())) << "the module-group buttons too";
+    }
+    registerScreens("singinsert");
+    item("item")->trigger();
+    main().ConButtonClick("help", QStringLiteral("使用說明"));
+    EXPECT_FALSE(panel->isVisible()) << "an open screen keeps the front";
+}
+
 TEST_P(MainWindow, EveryWayOfClosingAScreenFreesItAndLeavesTheSwitcher) {
     startAs("admin");
     main().show();

@@ -152,6 +152,12 @@ TEST_P(DataSetActionsTest, RefreshRereadsAndReturnsToTheSameRecord) {
     q->edit();
     refresh.UpdateTarget(q.get());
     EXPECT_FALSE(refresh.isEnabled());
+    q->cancel();
+    q->close(); // as a refresh that failed leaves it
+    refresh.UpdateTarget(q.get());
+    ASSERT_TRUE(refresh.isEnabled());
+    refresh.ExecuteTarget(q.get());
+    EXPECT_TRUE(q->active());
 }
 
 TEST_P(DataSetActionsTest, DetailViewerShowsTheCurrentRecordsRowsOrNone) {

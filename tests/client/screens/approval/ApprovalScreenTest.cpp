@@ -89,6 +89,21 @@ TEST_P(ApprovalScreenTest, SelectedRowsAreWrittenInOneSaveAndAFailedSaveWritesNo
               "on formdefine");
 }
 
+TEST_P(ApprovalScreenTest, RefreshStaysUsableAfterAFailedRefresh) {
+    TF_OpNa* s = openApproval();
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->q_brow->recordCount(), 20);
+    db().execute("alter table pomaster rename to pomaster_away");
+    messages_->expectDialogResult(QDialog::Rejected); // the error dialog
+    s->Tbrefresh->click();
+    EXPECT_FALSE(s->q_brow->active());
+    db().execute("alter table pomaster_away rename to pomaster");
+    s->Tbrefresh->click();
+    EXPECT_TRUE(s->q_brow->active());
+    EXPECT_EQ(s->q_brow->recordCount(), 20);
+    EXPECT_EQ(messages_->pending(), 0);
+}
+
 TEST_P(ApprovalScreenTest, RightsShowTheButtonsAndLimitItemsKeysAndDoubleClicks) {
     struct Case {
         const char* name;

@@ -163,20 +163,36 @@ TEST_P(BrowseScreenTest, ColumnsFollowTheUsersRowsAndTheRecordCountShows) {
     EXPECT_EQ(main->StatusPanel(4)->text(), "當前記錄數: 0");
 }
 
-TEST_P(BrowseScreenTest, DeleteRemovesTheStoredRowAfterTheQuestionAndKeepsTheGridRow) {
+TEST_P(BrowseScreenTest, DeleteRemovesTheStoredRowAfterTheQuestionAndTheGridRowWithIt) {
     TF_insert* browse = open("fitem", "singinsert");
     ASSERT_TRUE(browse);
     ASSERT_TRUE(browse->q_brow->locate("item_code", QString("F2002")));
+    const int at = browse->q_brow->recNo();
+    const int rows = browse->q_brow->recordCount();
     messages_->expectQuestion(false);
     browse->ebdeleteClick();
     EXPECT_EQ(scalar("select count(*) from item where item_code='F2002'"), "1");
     messages_->expectQuestion(true);
     browse->ebdeleteClick();
     EXPECT_EQ(scalar("select count(*) from item where item_code='F2002'"), "0");
-    EXPECT_EQ(browse->q_brow->fieldByName("item_code")->asString(), "F2002");
-    browse->TbrefreshClick();
+    EXPECT_EQ(browse->q_brow->recordCount(), rows - 1);
+    EXPECT_EQ(browse->q_brow->recNo(), at) << "the list stays where it was";
     EXPECT_FALSE(browse->q_brow->locate("item_code", QString("F2002")));
     EXPECT_EQ(messages_->pending(), 0);
+    EXPECT_EQ(messages_->texts().size(), 2) << messages_->texts().join(" | ").toStdString();
+}
+
+TEST_P(BrowseScreenTest, ADocumentDeletedElsewhereIsSaidOnce) {
+    TF_insert* browse = open("fpo", "moduleinsert");
+    ASSERT_TRUE(browse);
+    ASSERT_TRUE(browse->q_brow->locate("po_no", QString("24000008")));
+    db().execute("delete from podetail where po_no='24000008'");
+    db().execute("delete from pomaster where po_no='24000008'");
+    messages_->expectQuestion(true);
+    browse->ebdeleteClick();
+    ASSERT_EQ(messages_->texts().size(), 2) << messages_->texts().join(" | ").toStdString();
+    EXPECT_TRUE(messages_->texts().last().startsWith(QStringLiteral("沒有刪除任何記錄")));
+    EXPECT_FALSE(db().inTransaction());
 }
 
 TEST_P(BrowseScreenTest, ApprovedDocumentsAreNotDeletedAndAFailedMasterDetailDeleteRollsBack) {

@@ -40,7 +40,7 @@ protected:
     int statementRows() { return scalar("select count(*) from podetail").toInt(); }
 };
 
-TEST_P(ExcelExportTest, TheWorkbookHoldsTheVisibleColumnsUnderTheirCaptionsAndTheStatementsRows) {
+TEST_P(ExcelExportTest, TheWorkbookHoldsTheVisibleColumnsUnderTheirCaptionsAndTheGridsRows) {
     db().execute("insert into SysCustDefineField (usercode,sqlid,CustorStr,CustorEhStr) values "
                  "('admin',151,'amount','amount=isnull(qty,0)*isnull(price,0)')");
     auto q = poLines();
@@ -48,10 +48,6 @@ TEST_P(ExcelExportTest, TheWorkbookHoldsTheVisibleColumnsUnderTheirCaptionsAndTh
     ASSERT_NE(q->findField("amount"), nullptr);
     q->fieldByName("price")->setVisible(false);
     q->fieldByName("item_code")->setDisplayLabel("item_code");
-    // A client-side filter and sort change the grid, not what the statement selects.
-    q->setFilterFunction(
-        [](kelu::data::DataSet& ds) { return ds.fieldByName("line")->asInteger() == 1; });
-    q->setFiltered(true);
 
     messages_->expectDialog([&](QDialog& d) {
         auto& dialog = static_cast<Tf_Excel&>(d);
@@ -85,8 +81,50 @@ TEST_P(ExcelExportTest, TheWorkbookHoldsTheVisibleColumnsUnderTheirCaptionsAndTh
     EXPECT_EQ(first[3].type, "");
     EXPECT_TRUE(first[3].styled) << "a date cell carries a date format";
     EXPECT_EQ(first[3].value, serial(QDate(2024, 3, 2)));
-    EXPECT_EQ(sheet[2][0].value, "2") << "the filtered-out line is exported too";
     EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(ExcelExportTest, TheGridsFilterAndOrderAreExportedAlsoBesideUnsavedEdits) {
+    // Lines from the third on, the largest quantity first; equal quantities
+    // keep the statement's order.
+    QStringList expected;
+    {
+        kelu::data::DataSet want;
+        want.setConnection(&db());
+        want.setCommandText("select item_code from podetail where line>=3 "
+                            "order by qty desc,po_no,line");
+        want.open();
+        for (; !want.eof(); want.next())
+            expected << want.fieldByName("item_code")->asString();
+    }
+    ASSERT_GT(expected.size(), 3);
+    const struct {
+        const char* what;
+        bool unsavedEdit;
+    } cases[] = {{"as read", false}, {"with an unsaved edit", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto q = poLines();
+        q->open();
+        q->setFilter("line >= 3"); // as the filter builder sets it
+        q->setFiltered(true);
+        q->setSort("qty DESC");
+        if (c.unsavedEdit) {
+            q->edit();
+            q->fieldByName("item_code")->setValue("UNSAVED"); // typed, not yet saved
+        }
+        const QString path = excel(QStringLiteral("篩選.xlsx"));
+        Tf_Excel dialog;
+        dialog.SetDataSet(q.get());
+        dialog.Edit->setText(path);
+        dialog.BitBtn1->click();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        const Sheet sheet = readSheet(path);
+        QStringList codes;
+        for (std::size_t r = 1; r < sheet.size(); ++r)
+            codes << sheet[r][1].value;
+        EXPECT_EQ(codes, expected);
+    }
 }
 
 TEST_P(ExcelExportTest, AFailedExportKeepsTheOldWorkbookAndTheDialogOpen) {

@@ -12,6 +12,7 @@
 #include "tests/platform/report/ReportTestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGraphicsView>
@@ -131,6 +132,24 @@ TEST_P(ReportManagerTest, PreviewNeedsAChosenTemplate) {
     EXPECT_TRUE(text.contains(scalar("select Fac_Name from SysFactory")));
     EXPECT_TRUE(text.contains(scalar("select username from kluser where usercode = 'admin'")))
         << "the logged-in user's row";
+}
+
+TEST_P(ReportManagerTest, TheFileDialogOpensInTheProgramsReportsFolder) {
+    ASSERT_TRUE(QDir(programDir()).mkpath("reports"));
+    const QString reports = QDir(programDir() + "/reports").canonicalPath();
+    kelu::data::DataSet* orders = query("select * from pomaster order by po_no");
+    messages_->expectDialog([&](QDialog& d) {
+        auto& dialog = dynamic_cast<TF_Report&>(d);
+        messages_->expectDialog([&](QDialog& files) {
+            EXPECT_EQ(dynamic_cast<QFileDialog&>(files).directory().canonicalPath(), reports);
+            return int(QDialog::Rejected);
+        });
+        dialog.BitBtn->click();
+        return int(QDialog::Rejected);
+    });
+    ShowReportManager(nullptr, orders, "Orders");
+    EXPECT_EQ(messages_->pending(), 0);
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
 TEST_P(ReportManagerTest, EmptyDetailHandsTheMasterToTheMainPipeline) {
