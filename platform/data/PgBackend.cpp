@@ -354,16 +354,24 @@ private:
                   const BatchCheck& check) {
         if (!PQenterPipelineMode(conn_)) throw DataError(pgMessage(conn_, nullptr));
         std::size_t sent = from;
+        // A value that cannot be bound stops the sending; it is raised after
+        // the answers to what was sent, so the connection leaves pipeline
+        // mode and an earlier statement's failure still comes first.
+        std::exception_ptr sendFailure;
         for (; sent < to; ++sent) {
-            const BatchStatement& s = statements[sent];
-            Prepared& p = prepare(*s.sql, qsizetype(s.cellCount));
-            bindCells(cells.data() + s.firstCell, s.cellCount);
-            if (!PQsendQueryPrepared(conn_, p.name.c_str(), params_.count(), params_.values(),
-                                     params_.lengths(), params_.formats(), 0))
+            try {
+                const BatchStatement& s = statements[sent];
+                Prepared& p = prepare(*s.sql, qsizetype(s.cellCount));
+                bindCells(cells.data() + s.firstCell, s.cellCount);
+                if (!PQsendQueryPrepared(conn_, p.name.c_str(), params_.count(), params_.values(),
+                                         params_.lengths(), params_.formats(), 0))
+                    throw DataError(pgMessage(conn_, nullptr));
+            } catch (...) {
+                sendFailure = std::current_exception();
                 break;
+            }
         }
         std::exception_ptr failure;
-        if (sent < to) failure = std::make_exception_ptr(DataError(pgMessage(conn_, nullptr)));
         const bool synced = PQpipelineSync(conn_) == 1;
         for (std::size_t i = from; i < sent && synced; ++i) {
             PGresult* res = PQgetResult(conn_);
@@ -404,6 +412,7 @@ private:
             PQclear(res);
             if (end) break;
         }
+        if (!failure) failure = sendFailure;
         if (!PQexitPipelineMode(conn_) && !failure)
             failure = std::make_exception_ptr(DataError(pgMessage(conn_, nullptr)));
         if (!synced && !failure)
