@@ -2,6 +2,7 @@
 
 #include "db/DemoDatabase.h"
 #include "platform/data/Connection.h"
+#include "platform/data/ConnectionString.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,6 +33,21 @@ inline QString createBigSqlite(const QTemporaryDir& dir, int rows, QString* path
     kelu::db::createBigTable(c, rows);
     if (path) *path = file;
     return cs;
+}
+
+// The libpq connection info of one of the project's PostgreSQL connection
+// strings, for the bare side of a benchmark.
+inline QByteArray pgConnectInfo(const QString& connectionString) {
+    const kelu::data::ConnectionString cs = kelu::data::ConnectionString::parse(connectionString);
+    QString host = cs.dataSource, port = "5432";
+    if (host.contains(',')) {
+        port = host.section(',', 1).trimmed();
+        host = host.section(',', 0, 0).trimmed();
+    }
+    return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
+        .arg(host, port, cs.initialCatalog.isEmpty() ? "postgres" : cs.initialCatalog, cs.userId,
+             cs.password)
+        .toUtf8();
 }
 
 // Reads one value of the current row in the type SQLite stores it in.

@@ -72,18 +72,7 @@ private:
 class BarePg : public Bare {
 public:
     BarePg(const QString& connectionString, const QString& schema) {
-        const ConnectionString cs = ConnectionString::parse(connectionString);
-        QString host = cs.dataSource, port = "5432";
-        if (host.contains(',')) {
-            port = host.section(',', 1).trimmed();
-            host = host.section(',', 0, 0).trimmed();
-        }
-        const QByteArray info =
-            QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
-                .arg(host, port, cs.initialCatalog.isEmpty() ? "postgres" : cs.initialCatalog,
-                     cs.userId, cs.password)
-                .toUtf8();
-        conn_ = PQconnectdb(info.constData());
+        conn_ = PQconnectdb(kelu::bench::pgConnectInfo(connectionString).constData());
         PQclear(PQexec(conn_, ("set search_path to " + schema).toUtf8().constData()));
     }
     ~BarePg() override { PQfinish(conn_); }

@@ -204,6 +204,7 @@ private:
         Discarded = 4, // an inserted row deleted again, or a deleted row saved
         StatusMask = 7,
     };
+    static UpdateStatus statusOfFlags(std::uint8_t flags);
     // How a row saved inside a caller's transaction stood before that save;
     // its originals then, if it had any, are in savedOriginals_.
     struct SavedState {

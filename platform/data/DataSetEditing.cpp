@@ -243,9 +243,8 @@ QVariant DataSet::originalValue(std::size_t row, int col) const {
     return store_.exactValue(row, col);
 }
 
-UpdateStatus DataSet::updateStatus() const {
-    if (!active() || pos_ < 0) return UpdateStatus::Unmodified;
-    switch (flags_[order_[std::size_t(pos_)]] & StatusMask) {
+UpdateStatus DataSet::statusOfFlags(std::uint8_t flags) {
+    switch (flags & StatusMask) {
     case Modified:
         return UpdateStatus::Modified;
     case Inserted:
@@ -255,17 +254,15 @@ UpdateStatus DataSet::updateStatus() const {
     }
 }
 
+UpdateStatus DataSet::updateStatus() const {
+    if (!active() || pos_ < 0) return UpdateStatus::Unmodified;
+    return statusOfFlags(flags_[order_[std::size_t(pos_)]]);
+}
+
 UpdateStatus DataSet::updateStatusAt(int position) const {
     if (!active() || position < 0 || position >= int(order_.size()) || position == insertingAt())
         return UpdateStatus::Unmodified;
-    switch (flags_[rowAtDisplay(position)] & StatusMask) {
-    case Modified:
-        return UpdateStatus::Modified;
-    case Inserted:
-        return UpdateStatus::Inserted;
-    default:
-        return UpdateStatus::Unmodified;
-    }
+    return statusOfFlags(flags_[rowAtDisplay(position)]);
 }
 
 int DataSet::pendingCount() const {
