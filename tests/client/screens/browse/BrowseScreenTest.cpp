@@ -286,7 +286,8 @@ TEST_P(BrowseScreenTest, ClosingTheBrowseWhileItsEntryScreenHoldsEditsAsksFirst)
             frame->close();
             break;
         }
-        QTest::qWait(50); // the deferred deletes
+        // The deferred deletes; a loaded machine may take longer than a moment.
+        (void)QTest::qWaitFor([&] { return watch.isNull() && frame.isNull(); }, 5000);
         EXPECT_TRUE(askedWhileStanding);
         EXPECT_TRUE(watch.isNull()) << "the browse screen went";
         EXPECT_TRUE(frame.isNull());
