@@ -550,13 +550,6 @@ void TWkADOQuery::doAfterDelete() {
     DataSet::doAfterDelete();
     Field* f = maxFieldField();
     if (!f || isEmpty()) return;
-    // Numbered out of the controls' sight: a visible cursor moving row by
-    // row costs the grid a repaint per row. They see the end once.
-    disableControls();
-    struct Enable {
-        DataSet& ds;
-        ~Enable() { ds.enableControls(); }
-    } enable{*this};
     // Records whose number is right already stay unchanged (and unsaved).
     // Numbered in the store: an edit and post per row would run the screen's
     // row checks and move the cursor for every line below the deleted one.
