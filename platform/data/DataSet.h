@@ -153,6 +153,10 @@ public:
     // count the record being inserted, which stands before the record it
     // was inserted at (or last, when appended) until it is posted.
     QVariant valueAt(int position, int field) const;
+    // Changes one stored value in Browse state as a posted edit would (the
+    // record becomes a pending change), without the edit's events: for
+    // values the dataset keeps in step itself, such as line numbers.
+    void setValueAt(int position, int field, const QVariant& value);
     bool isNullAt(int position, int field) const;
     int currentPosition() const { return pos_; }
     int insertingAt() const;                 // position of the record being inserted, or -1

@@ -99,6 +99,27 @@ void DataSet::post() {
     doAfterPost();
 }
 
+void DataSet::setValueAt(int position, int field, const QVariant& value) {
+    requireActive();
+    checkBrowseMode();
+    checkCanModify();
+    if (position < 0 || position >= int(order_.size()) || field < 0 || field >= fieldCount())
+        throw DataError(
+            QStringLiteral("沒有第 %1 筆資料的第 %2 個欄位。").arg(position + 1).arg(field + 1));
+    const Field& f = *fields_[std::size_t(field)];
+    f.requireNotReadOnly();
+    const QVariant converted = f.convertOrThrow(value);
+    const std::size_t row = order_[std::size_t(position)];
+    if (converted == store_.value(row, field)) return;
+    auto& flag = flags_[row];
+    if (flag == Unmodified) {
+        originals_.keep(row, store_);
+        flag = Modified;
+    }
+    store_.setValue(row, field, converted);
+    notifyRecord(position);
+}
+
 void DataSet::unstage() {
     staged_.resize(fields_.size());
     for (Staged& s : staged_)

@@ -176,6 +176,18 @@ void Field::requireWritable() const {
         throw DataError(
             QStringLiteral("資料不在編輯或新增狀態，不能修改欄位「%1」：請先按編輯或新增。")
                 .arg(name_));
+    requireNotReadOnly();
+}
+
+QVariant Field::convertOrThrow(const QVariant& v) const {
+    QVariant converted;
+    if (!convert(v, &converted))
+        throw DataError(QStringLiteral("「%1」不是欄位「%3」可以存放的值 (%2)：請改正後再輸入。")
+                            .arg(v.toString(), fieldTypeName(type_).toLower(), name_));
+    return converted;
+}
+
+void Field::requireNotReadOnly() const {
     if (readOnly_) throw DataError(QStringLiteral("欄位「%1」是唯讀的，不能修改。").arg(name_));
 }
 
@@ -188,10 +200,7 @@ void Field::changed() {
 
 void Field::setValue(const QVariant& v) {
     requireWritable();
-    QVariant converted;
-    if (!convert(v, &converted))
-        throw DataError(QStringLiteral("「%1」不是欄位「%3」可以存放的值 (%2)：請改正後再輸入。")
-                            .arg(v.toString(), fieldTypeName(type_).toLower(), name_));
+    const QVariant converted = convertOrThrow(v);
     DataSet& ds = *owner_;
     ds.buffer_[std::size_t(index_)] = converted;
     if (std::size_t(index_) < ds.staged_.size())

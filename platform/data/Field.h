@@ -72,6 +72,8 @@ private:
     friend class DataSet;
     // Checks that the field may take a value now; throws DataError otherwise.
     void requireWritable() const;
+    void requireNotReadOnly() const;
+    QVariant convertOrThrow(const QVariant& v) const;
     void changed();
     DataSet* owner_;
     int index_;

@@ -550,22 +550,17 @@ void TWkADOQuery::doAfterDelete() {
     DataSet::doAfterDelete();
     Field* f = maxFieldField();
     if (!f || isEmpty()) return;
-    // Numbered out of the controls' sight: a visible cursor moving row by
-    // row costs the grid a repaint per row. They see the end once.
-    disableControls();
-    struct Enable {
-        DataSet& ds;
-        ~Enable() { ds.enableControls(); }
-    } enable{*this};
     // Records whose number is right already stay unchanged (and unsaved).
-    while (!eof()) {
-        const QString number = QString::number(recNo());
-        if (f->asString() != number) {
-            edit();
-            f->setValue(number);
-        }
-        next();
+    // Numbered in the store: an edit and post per row would run the screen's
+    // row checks and move the cursor for every line below the deleted one.
+    const int from = currentPosition();
+    const int count = recordCount();
+    const int column = f->index();
+    for (int position = from; position < count; ++position) {
+        const QString number = QString::number(position + 1);
+        if (valueAt(position, column).toString() != number) setValueAt(position, column, number);
     }
+    last();
 }
 
 void TWkADOQuery::RequeryAndRenumber() {

@@ -303,6 +303,12 @@ TEST_P(WkQueryTest, LineNumbersFollowInsertsAndDeletes) {
     for (q.first(); !q.eof(); q.next())
         numbers << int(q.fieldByName("lineno")->asInteger());
     EXPECT_EQ(numbers, QList<int>({1, 2, 3, 4}));
+    // The renumbered lines are saved with the delete; the line above is untouched.
+    EXPECT_EQ(q.pendingCount(), 4);
+    q.updateBatch();
+    EXPECT_EQ(db().scalar("select lineno from line where id=3").toInt(), 2);
+    EXPECT_EQ(db().scalar("select lineno from line where id=5").toInt(), 4);
+    EXPECT_EQ(db().scalar("select count(*) from line where id=2").toInt(), 0);
 }
 
 TEST_P(WkQueryTest, NewDetailRecordPostsTheMasterFirst) {
