@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstring>
 #include <sqlite3.h>
+#include <vector>
 
 namespace kelu::bench {
 
@@ -48,6 +50,20 @@ inline QByteArray pgConnectInfo(const QString& connectionString) {
         .arg(host, port, cs.initialCatalog.isEmpty() ? "postgres" : cs.initialCatalog, cs.userId,
              cs.password)
         .toUtf8();
+}
+
+// Takes a "--pg=connection string" argument out of argv (the rest go to
+// *rest for the benchmark library); without one, the server KELU_TEST_PG
+// names, if any.
+inline QString takePgConnection(int argc, char** argv, std::vector<char*>* rest) {
+    QString pg;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--pg=", 5) == 0)
+            pg = QString::fromUtf8(argv[i] + 5);
+        else
+            rest->push_back(argv[i]);
+    }
+    return pg.isEmpty() ? qEnvironmentVariable("KELU_TEST_PG") : pg;
 }
 
 // Reads one value of the current row in the type SQLite stores it in.

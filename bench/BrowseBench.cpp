@@ -236,13 +236,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--pg=", 5) == 0)
-            pgConnection = QString::fromUtf8(argv[i] + 5);
-        else
-            args.push_back(argv[i]);
-    }
-    if (pgConnection.isEmpty()) pgConnection = qEnvironmentVariable("KELU_TEST_PG");
+    pgConnection = kelu::bench::takePgConnection(argc, argv, &args);
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     registerAll("sqlite", &sqlite);
