@@ -38,11 +38,13 @@ constexpr int kFirstRows = 100;
 const char* kStatement = "select * from bigitem";
 QString pgConnection; // empty: no server for this run
 
-// The first rows of a statement read by the bare engine.
+// The first rows of a statement read by the bare engine; *ms is the time
+// until they are in hand (ending the statement early is not counted, as the
+// screen's is not).
 class Bare {
 public:
     virtual ~Bare() = default;
-    virtual int firstRows(const char* sql, int rows) = 0;
+    virtual int firstRows(const char* sql, int rows, double* ms) = 0;
 };
 
 class BareSqlite : public Bare {
@@ -51,7 +53,8 @@ public:
         sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
     }
     ~BareSqlite() override { sqlite3_close(db_); }
-    int firstRows(const char* sql, int rows) override {
+    int firstRows(const char* sql, int rows, double* ms) override {
+        const auto t = Clock::now();
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
         const int n = sqlite3_column_count(st);
@@ -61,6 +64,7 @@ public:
                 benchmark::DoNotOptimize(sqlite3_column_text(st, c));
             ++read;
         }
+        *ms += msSince(t);
         sqlite3_finalize(st);
         return read;
     }
@@ -76,7 +80,8 @@ public:
         PQclear(PQexec(conn_, ("set search_path to " + schema).toUtf8().constData()));
     }
     ~BarePg() override { PQfinish(conn_); }
-    int firstRows(const char* sql, int rows) override {
+    int firstRows(const char* sql, int rows, double* ms) override {
+        const auto t = Clock::now();
         PQsendQuery(conn_, sql);
         PQsetSingleRowMode(conn_);
         int read = 0;
@@ -84,7 +89,10 @@ public:
             if (PQresultStatus(r) == PGRES_SINGLE_TUPLE && read < rows) {
                 for (int c = 0; c < PQnfields(r); ++c)
                     benchmark::DoNotOptimize(PQgetvalue(r, 0, c));
-                if (++read == rows) PQrequestCancel(conn_);
+                if (++read == rows) {
+                    *ms += msSince(t);
+                    PQrequestCancel(conn_);
+                }
             }
             PQclear(r);
         }
@@ -174,15 +182,13 @@ void firstRows(benchmark::State& state, StationFn station, Screen kind) {
     double screenMs = 0, bareMs = 0;
     int rows = 0;
     for (auto _ : state) {
-        auto t = Clock::now();
-        if (w.bare->firstRows(kStatement, kFirstRows) != kFirstRows)
+        if (w.bare->firstRows(kStatement, kFirstRows, &bareMs) != kFirstRows)
             state.SkipWithError("short bare read");
-        bareMs += msSince(t);
 
         std::unique_ptr<QWidget> screen;
         TWkADOQuery* query = nullptr;
         kelu::client::TWkdbgrid* grid = nullptr;
-        t = Clock::now();
+        const auto t = Clock::now();
         if (kind == Screen::Browse) {
             kelu::client::OpenFormDefinition("fbigi", "singinsert");
             auto* s = new TF_insert;

@@ -35,6 +35,9 @@ public:
     bool isOpen() const;
 
     QString connectionString() const; // as given, password included: store, never show
+    // Unique to each open in this process: what was read on an earlier open
+    // (another database, another server) is not taken for this one's.
+    const QString& connectionName() const { return connectionName_; }
     const ConnectionString& settings() const { return settings_; }
     Provider provider() const { return settings_.provider; }
     const Dialect& dialect() const;

@@ -3,17 +3,21 @@
 #include "client/foundation/captions/CaptionLanguage.h"
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/foundation/startup/SysRoutines.h"
+#include "platform/data/Connection.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/gui/MessageService.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QHash>
 #include <QLabel>
 #include <QMdiArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <vector>
 
 namespace kelu::client {
 
@@ -88,6 +92,70 @@ void applyCaption(QObject* control, const QString& caption) {
     if (withHint) widget->setToolTip(caption);
 }
 
+struct CaptionRow {
+    QString name; // lower-cased: controls and keys are matched without regard to case
+    QString caption;
+};
+using CaptionRows = std::vector<CaptionRow>;
+
+CaptionRows readCaptions(kelu::data::Connection& connection, const QString& formName) {
+    DataSet q;
+    q.setConnection(&connection);
+    q.setCommandText(
+        "Select FieldName," +
+        captionColumn("FieldCaption", "SimpCap as FieldCaption", "FieldName as FieldCaption") +
+        " From Sysfont  where formname=:formname");
+    q.setParamValue("formname", formName);
+    q.open();
+    q.fetchAll();
+    CaptionRows rows;
+    rows.reserve(std::size_t(q.fetchedCount()));
+    const kelu::data::Field* name = q.fieldByName("fieldname");
+    const kelu::data::Field* caption = q.fieldByName("fieldcaption");
+    for (q.first(); !q.eof(); q.next())
+        rows.push_back({name->asString().trimmed().toLower(), caption->asString().trimmed()});
+    return rows;
+}
+
+// The captions of the program's own forms, read once per open of the shared
+// connection and caption language. A statement run while a large result is
+// still arriving would first make the connection take all of it, so the
+// screens read theirs before their rows come, and status texts shown as
+// rows arrive read none.
+struct CaptionCache {
+    QString connection;
+    CaptionLanguage language = CaptionLanguage::Traditional;
+    QHash<QString, CaptionRows> forms;
+};
+
+CaptionCache& captionCache() {
+    static CaptionCache cache;
+    return cache;
+}
+
+CaptionRows formCaptions(const QString& formName) {
+    kelu::data::Connection& connection = SysConnect();
+    CaptionCache& cache = captionCache();
+    if (cache.connection != connection.connectionName() ||
+        cache.language != currentCaptionLanguage()) {
+        cache.forms.clear();
+        cache.connection = connection.connectionName();
+        cache.language = currentCaptionLanguage();
+    }
+    auto it = cache.forms.constFind(formName);
+    if (it == cache.forms.constEnd())
+        it = cache.forms.insert(formName, readCaptions(connection, formName));
+    return *it;
+}
+
+void applyRows(QWidget* form, const QString& formName, const CaptionRows& rows) {
+    const QString formKey = formName.trimmed().toLower();
+    for (const CaptionRow& row : rows) {
+        if (row.name == formKey) form->setWindowTitle(row.caption);
+        if (QObject* control = findOwned(form, row.name)) applyCaption(control, row.caption);
+    }
+}
+
 } // namespace
 
 QString captionClassName(const QObject* control) {
@@ -141,42 +209,31 @@ void ApplySysfontToDataSet(DataSet& query, const QString& formName) {
 }
 
 void ApplyFormCaptions(QWidget* form, const QString& formName) {
-    if (!HasSysConnection()) return;
-    ApplyFormCaptions(form, formName, SysConnect());
+    if (!HasSysConnection() || !form) return;
+    applyRows(form, formName, formCaptions(formName));
 }
 
 void ApplyFormCaptions(QWidget* form, const QString& formName, kelu::data::Connection& connection) {
     if (!form) return;
-    DataSet q;
-    q.setConnection(&connection);
-    q.setCommandText(
-        "Select FormName,TableName,FieldName," +
-        captionColumn("FieldCaption", "SimpCap as FieldCaption", "FieldName as FieldCaption") +
-        ",ReadOnly,Visible From Sysfont  where formname=:formname");
-    q.setParamValue("formname", formName);
-    q.open();
-    const QString formKey = formName.trimmed().toLower();
-    for (q.first(); !q.eof(); q.next()) {
-        const QString name = q.fieldByName("fieldname")->asString().trimmed().toLower();
-        const QString caption = q.fieldByName("fieldcaption")->asString().trimmed();
-        if (name == formKey) form->setWindowTitle(caption);
-        if (QObject* control = findOwned(form, name)) applyCaption(control, caption);
-    }
+    applyRows(form, formName, readCaptions(connection, formName));
 }
 
 QString GetFieldCaption(const QString& formName, const QString& fieldName) {
     if (!HasSysConnection()) return {};
-    DataSet q;
-    q.setConnection(&SysConnect());
-    q.setCommandText(
-        "Select FormName,TableName,FieldName," +
-        captionColumn("FieldCaption", "SimpCap as FieldCaption", "FieldName as FieldCaption") +
-        " From Sysfont  where formname=:formname and fieldname=:fieldname");
-    q.setParamValue("formname", formName);
-    q.setParamValue("fieldname", fieldName);
-    q.open();
-    if (q.eof()) return {};
-    return q.fieldByName("fieldcaption")->asString().trimmed();
+    const QString key = fieldName.trimmed().toLower();
+    for (const CaptionRow& row : formCaptions(formName))
+        if (row.name == key) return row.caption;
+    return {};
+}
+
+void PreloadCaptions(std::initializer_list<const char*> formNames) {
+    if (!HasSysConnection()) return;
+    for (const char* name : formNames)
+        formCaptions(QLatin1String(name));
+}
+
+void ForgetCaptions() {
+    captionCache().forms.clear();
 }
 
 std::unique_ptr<DataSet> CreateMenuQuery() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <initializer_list>
 #include <memory>
 
 class QObject;
@@ -35,8 +36,16 @@ void ApplyFormCaptions(QWidget* form, const QString& formName, kelu::data::Conne
 QString captionClassName(const QObject* control);
 
 // One caption text of Sysfont in the current caption language, trimmed;
-// empty when there is no row (or no shared connection).
+// empty when there is no row (or no shared connection). The key is matched
+// without regard to case.
 QString GetFieldCaption(const QString& formName, const QString& fieldName);
+
+// The captions of the program's own forms (through the shared connection)
+// are read once per open of it and caption language, and kept. A screen
+// reads those it shows before its rows come; ForgetCaptions makes the next
+// use read them again (after captions were saved).
+void PreloadCaptions(std::initializer_list<const char*> formNames);
+void ForgetCaptions();
 
 // A new, unopened query over the Sysmenu children of the parent named by
 // parameter "name", in the current caption language, ordered by height.

@@ -267,11 +267,15 @@ bool TWkADOQuery::hasSysfont() {
 
 void TWkADOQuery::doBeforeOpen() {
     DataSet::doBeforeOpen();
+    fieldDefinitions_.clear();
     Connection* c = connection();
     if (!c || !c->isOpen()) return;
     // One look at the catalogue per open serves every step of it.
     tableNames_ = c->tables();
     LoadReadOnlyList();
+    // Read now: a statement run once the rows are coming would first make
+    // the connection take all of them.
+    LoadFieldDefinitions();
     createSysDefSqlIfMissing();
     bool saved = false;
     if (!userName_.trimmed().isEmpty() && !sqlId_.isEmpty() && !isNotDef_)
@@ -473,9 +477,6 @@ void TWkADOQuery::LoadReadOnlyList() {
 }
 
 void TWkADOQuery::doAfterOpen() {
-    const QString lang =
-        ReadRegistryString(kelu::HKEY_CURRENT_CONFIG, kelu::kLanguageKey, "Language");
-    language_ = lang.isEmpty() ? QStringLiteral("lgmudle") : lang;
     ApplyFieldDefinitions();
     // Labels and visibility changed after the grid took its columns.
     if (!controlsDisabled()) {
@@ -485,7 +486,10 @@ void TWkADOQuery::doAfterOpen() {
     DataSet::doAfterOpen();
 }
 
-void TWkADOQuery::ApplyFieldDefinitions() {
+void TWkADOQuery::LoadFieldDefinitions() {
+    const QString lang =
+        ReadRegistryString(kelu::HKEY_CURRENT_CONFIG, kelu::kLanguageKey, "Language");
+    language_ = lang.isEmpty() ? QStringLiteral("lgmudle") : lang;
     Connection* c = connection();
     if (!c || !c->isOpen() || !hasSysfont()) return;
     QString caption;
@@ -517,16 +521,21 @@ void TWkADOQuery::ApplyFieldDefinitions() {
     Field* fVisible = q.fieldByName("Visible");
     Field* fWidth = q.fieldByName("VisibleWidth");
     Field* fMask = q.fieldByName("EditMask");
-    for (q.first(); !q.eof(); q.next()) {
-        Field* f = findField(rightTrimmed(fName->asString()));
+    for (q.first(); !q.eof(); q.next())
+        fieldDefinitions_.push_back(
+            {rightTrimmed(fName->asString()), rightTrimmed(fCaption->asString()),
+             rightTrimmed(fVisible->asString()), fMask->asString().trimmed(),
+             fWidth->isNull() ? 0 : int(fWidth->asInteger())});
+}
+
+void TWkADOQuery::ApplyFieldDefinitions() {
+    for (const FieldDefinition& d : fieldDefinitions_) {
+        Field* f = findField(d.name);
         if (!f) continue;
-        const QString visible = rightTrimmed(fVisible->asString());
-        const int width = fWidth->isNull() ? 0 : int(fWidth->asInteger());
-        const QString mask = fMask->asString().trimmed();
-        f->setDisplayLabel(rightTrimmed(fCaption->asString()));
-        if (width != 0) f->setDisplayWidth(width);
-        if (!mask.isEmpty()) f->setEditMask(mask);
-        f->setVisible(!(visible == "Y" || visible == "y"));
+        f->setDisplayLabel(d.caption);
+        if (d.width != 0) f->setDisplayWidth(d.width);
+        if (!d.mask.isEmpty()) f->setEditMask(d.mask);
+        f->setVisible(!(d.visible == "Y" || d.visible == "y"));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace kelu::client {
 
@@ -123,6 +124,7 @@ protected:
     void doOnNewRecord() override;
 
     void LoadReadOnlyList();
+    void LoadFieldDefinitions();
     void ApplyFieldDefinitions();
 
 private:
@@ -148,6 +150,12 @@ private:
     QString keyFields_, deleteTableName_, linkSql_, excelName_, curUser_;
 
     QStringList readOnlyList_;
+    // The Sysfont rows of this open, read before its statement runs.
+    struct FieldDefinition {
+        QString name, caption, visible, mask;
+        int width = 0;
+    };
+    std::vector<FieldDefinition> fieldDefinitions_;
     QStringList customFieldList_;
     QStringList tableNames_;
 

@@ -33,7 +33,7 @@ int FindColumnIndex(const QTableView* grid, const QString& fieldName) {
     return -1;
 }
 
-void ApplyColumnVisibility(QTableView* grid, const QString& formName) {
+ColumnVisibility ReadColumnVisibility(const QString& formName) {
     DataSet q;
     q.setConnection(&SysConnect());
     q.setCommandText(
@@ -41,11 +41,22 @@ void ApplyColumnVisibility(QTableView* grid, const QString& formName) {
     q.setParamValue("formname", formName);
     q.setParamValue("usercode", CurrentUserCode());
     q.open();
-    for (q.first(); !q.eof(); q.next()) {
-        const int column = FindColumnIndex(grid, q.fieldByName("fieldname")->asString().trimmed());
-        if (column < 0) continue;
-        grid->setColumnHidden(column, q.fieldByName("visible")->asString().trimmed() != "Y");
+    ColumnVisibility rows;
+    for (q.first(); !q.eof(); q.next())
+        rows.emplace_back(q.fieldByName("fieldname")->asString().trimmed(),
+                          q.fieldByName("visible")->asString().trimmed() == "Y");
+    return rows;
+}
+
+void ShowColumnVisibility(QTableView* grid, const ColumnVisibility& rows) {
+    for (const auto& [field, visible] : rows) {
+        const int column = FindColumnIndex(grid, field);
+        if (column >= 0) grid->setColumnHidden(column, !visible);
     }
+}
+
+void ApplyColumnVisibility(QTableView* grid, const QString& formName) {
+    ShowColumnVisibility(grid, ReadColumnVisibility(formName));
 }
 
 QColor ColumnColor(const QTableView* grid, const QString& fieldName) {

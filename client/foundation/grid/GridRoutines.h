@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 #include <QStyledItemDelegate>
+#include <utility>
+#include <vector>
 
 class QTableView;
 
@@ -20,6 +22,10 @@ namespace kelu::client {
 // visible "Y" shows its column, any other value hides it; columns without a
 // row keep their visibility.
 void ApplyColumnVisibility(QTableView* grid, const QString& formName);
+// Its two halves, for a screen that reads the rows before its own rows come.
+using ColumnVisibility = std::vector<std::pair<QString, bool>>;
+ColumnVisibility ReadColumnVisibility(const QString& formName);
+void ShowColumnVisibility(QTableView* grid, const ColumnVisibility& rows);
 
 // The index of the first column showing that field; -1 when none does.
 int FindColumnIndex(const QTableView* grid, const QString& fieldName);

@@ -113,16 +113,26 @@ int TF_browbasic::ColumnIndexOf(const QTableView* grid, const QString& fieldName
 }
 
 void TF_browbasic::ApplyColumnVisibility() {
-    if (!Q_dbcolvisio->connection()) return;
+    LoadColumnVisibility();
+    ShowColumnVisibility();
+}
+
+void TF_browbasic::LoadColumnVisibility() {
     DataSet& q = *Q_dbcolvisio;
     q.close();
+    if (!q.connection()) return;
     q.setParamValue("formname", objectName());
     q.setParamValue("usercode", CurrentUserCode());
     try {
         q.open();
     } catch (const std::exception&) {
-        return; // no visibility rows: the columns keep their state
+        // no visibility rows: the columns keep their state
     }
+}
+
+void TF_browbasic::ShowColumnVisibility() {
+    DataSet& q = *Q_dbcolvisio;
+    if (!q.active()) return;
     const kelu::data::Field* name = q.findField("fieldname");
     const kelu::data::Field* visible = q.findField("visible");
     if (!name || !visible) return;

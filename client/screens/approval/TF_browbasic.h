@@ -27,6 +27,9 @@ public:
     ~TF_browbasic() override;
 
     void ApplyColumnVisibility();
+    // The two halves of it, for a caller that reads before its rows come.
+    void LoadColumnVisibility();
+    void ShowColumnVisibility();
     // The first column of the grid showing that field, or -1.
     static int ColumnIndexOf(const QTableView* grid, const QString& fieldName);
 

@@ -1,5 +1,6 @@
 #include "client/screens/approval/Tf_singbrowser.h"
 
+#include "client/foundation/captions/Captions.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/grid/TWkdbgrid.h"
 #include "client/foundation/mainwindow/Tf_repare.h"
@@ -63,8 +64,12 @@ void Tf_singbrowser::OpenForm(const QString& formName, const QString& caption) {
     AssignUserAndSqlId(definition, *Q_m, QStringLiteral("q_m"));
     Q_m->setLinkSql(GetControlSql(definition, QStringLiteral("q_d")).trimmed());
     Q_m->setBeWhere(GetControlSql(definition, QStringLiteral("q_m")).trimmed());
+    // Read before the rows come: a statement run while they arrive would
+    // first make the connection take all of them.
+    LoadColumnVisibility();
+    PreloadCaptions({"finsert", "fmain", "fsingbrowser"});
     ReopenQuery(*Q_m, Q_m->BeWhere());
-    ApplyColumnVisibility();
+    ShowColumnVisibility();
 }
 
 void Tf_singbrowser::Q_mAfterOpen() {

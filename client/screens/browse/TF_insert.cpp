@@ -309,10 +309,18 @@ void TF_insert::SetupBrowse() {
     q_brow->setKeyFields(SqlAfterPrim(sql).trimmed());
     q_brow->setDeleteTableName(GetControlConId("qbtablename"));
     q_brow->setSqlId(sqlId);
+    // What can be read before the rows come is: a statement run while they
+    // arrive would first make the connection take all of them.
+    const bool detail = !GetControlSql("q_d").trimmed().isEmpty();
+    loadDef();
+    if (!detail) LoadDetailDefinition();
+    PreloadCaptions({"finsert", "fmain"});
     OpenWithUserParams(*q_brow, statement);
-    setDef();
-    if (!GetControlSql("q_d").trimmed().isEmpty()) SetupDetailQuery();
-    LoadDetailDefinition();
+    showDef();
+    if (detail) {
+        SetupDetailQuery();
+        LoadDetailDefinition();
+    }
 }
 
 void TF_insert::OpenWithUserParams(TWkADOQuery& query, const QString& sql) {
@@ -333,6 +341,19 @@ int TF_insert::FindColumnIndex(const TWkdbgrid* grid, const QString& fieldName) 
 }
 
 void TF_insert::setDef() {
+    if (q_brow->active()) loadDef();
+    showDef();
+}
+
+void TF_insert::loadDef() {
+    DataSet& q = *Q_dbcolvisio;
+    q.close();
+    q.setParamValue("formname", objectName());
+    q.setParamValue("usercode", userCode_.trimmed());
+    q.open();
+}
+
+void TF_insert::showDef() {
     if (!q_brow->active()) {
         kelu::MessageService::instance().showMessage(
             QStringLiteral(
@@ -341,10 +362,7 @@ void TF_insert::setDef() {
         return;
     }
     DataSet& q = *Q_dbcolvisio;
-    q.close();
-    q.setParamValue("formname", objectName());
-    q.setParamValue("usercode", userCode_.trimmed());
-    q.open();
+    if (!q.active()) return;
     const Field* name = q.fieldByName("fieldname");
     const Field* visible = q.fieldByName("visible");
     for (q.first(); !q.eof(); q.next()) {

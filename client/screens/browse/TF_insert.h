@@ -54,6 +54,9 @@ public:
     static void ReopenQuery(TWkADOQuery& query, const QString& sql);
     static int FindColumnIndex(const TWkdbgrid* grid, const QString& fieldName);
     void setDef();
+    // The two halves of setDef, for a caller that reads before its rows come.
+    void loadDef();
+    void showDef();
     void SetupDetailQuery();
     void LoadDetailDefinition();
 

@@ -1,5 +1,6 @@
 #include "client/screens/fields/Tf_CustDefineFields.h"
 
+#include "client/foundation/captions/Captions.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
@@ -373,6 +374,7 @@ void Tf_CustDefineFields::writeDefinitions() {
                     p);
         }
         if (began) c.commitTrans();
+        ForgetCaptions();
     } catch (...) {
         if (began) c.rollbackTrans();
         throw;

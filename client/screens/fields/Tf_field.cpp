@@ -1,5 +1,6 @@
 #include "client/screens/fields/Tf_field.h"
 
+#include "client/foundation/captions/Captions.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
@@ -98,6 +99,7 @@ Tf_field::Tf_field(QWidget* parent) : Tf_CompBasic(parent) {
         ds.fieldByName("formname")->setValue(formName_);
         ds.fieldByName("tablename")->setValue(tableName_);
     };
+    q_field->afterPost = [](DataSet&) { ForgetCaptions(); };
     q_cap = new DataSet(this);
     q_cap->setObjectName("q_cap");
     q_cap->setCommandText("select fieldname,fieldcaption\nfrom Sysfont\nwhere  "

@@ -1,5 +1,6 @@
 #include "client/screens/storedprocedure/TF_sppar.h"
 
+#include "client/foundation/captions/Captions.h"
 #include "client/foundation/grid/TWkdbgrid.h"
 #include "client/screens/storedprocedure/TWkAdoStoredProc.h"
 #include "platform/data/DataSet.h"
@@ -39,6 +40,7 @@ TF_sppar::TF_sppar(QWidget* parent) : Tf_CompBasic(parent) {
         "select * from Sysfont  where formname=:formname and tablename=:tablename");
     q_field->setUpdateTable("Sysfont");
     q_field->beforePost = [this](DataSet&) { q_fieldBeforePost(); };
+    q_field->afterPost = [](DataSet&) { ForgetCaptions(); };
     ds_field = new kelu::data::DataSource(this);
     ds_field->setObjectName("ds_field");
     ds_field->setDataSet(q_field);

@@ -4,8 +4,11 @@
 #include "client/foundation/mainwindow/Tf_repare.h"
 #include "client/foundation/mainwindow/Tmain.h"
 #include "client/foundation/startup/FormDefQuery.h"
+#include "client/screens/approval/Tf_singbrowser.h"
 #include "client/screens/browse/TF_insert.h"
 #include "client/screens/entry/TF_singinsert.h"
+#include "client/screens/toolbar/ScreenSupport.h"
+#include "db/DemoDatabase.h"
 #include "platform/data/Connection.h"
 #include "platform/data/Field.h"
 #include "tests/client/screens/ScreenFixture.h"
@@ -161,6 +164,63 @@ TEST_P(BrowseScreenTest, ColumnsFollowTheUsersRowsAndTheRecordCountShows) {
     EXPECT_EQ(browse->Label3->text(), "窗體默認條件：全部");
     browse->close();
     EXPECT_EQ(main->StatusPanel(4)->text(), "當前記錄數: 0");
+}
+
+// The first rows show while the rest are still to be read: nothing the
+// screens read for their captions and columns may make the connection take
+// every row before the first paint.
+TEST_P(BrowseScreenTest, ALargeResultIsStillBeingReadWhenTheScreenFirstShows) {
+    static constexpr int kRows = 5000;
+    kelu::db::createBigTable(db(), kRows);
+    db().execute("insert into sql (id, sql) values (9001, 'select * from bigitem prim id'), "
+                 "(9002, 'select * from bigitem')");
+    db().execute("insert into form (name, type, control, conid, sqlid) values "
+                 "('fbigi', 'singinsert', 'q_brow', NULL, 9001), "
+                 "('fbigi', 'singinsert', 'qbtablename', 'bigitem', NULL), "
+                 "('fbigb', 'singbrowser', 'q_m', NULL, 9002)");
+    db().execute("insert into Sysfont (formname,tablename,fieldname,fieldcaption,visible) values "
+                 "('fbigi','Q_brow','item_name','big name',NULL),"
+                 "('fbigi','Q_brow','qty',NULL,'Y')");
+    db().execute("insert into SysDbColVisible (formname,usercode,fieldname,visible) values "
+                 "('fbigi','admin','price','N'),('dfbigb','admin','price','N')");
+    login("admin");
+    // Checked as each first shows: another screen's statement takes the rest.
+    auto check = [this](QWidget& screen, TWkADOQuery* query, QTableView* grid, QLabel* label3,
+                        QLabel* label4) {
+        screen.show();
+        EXPECT_TRUE(query->canFetchMore());
+        EXPECT_LT(query->fetchedCount(), kRows);
+        EXPECT_TRUE(grid->isColumnHidden(FindColumnIndex(grid, "price")));
+        EXPECT_FALSE(grid->isColumnHidden(FindColumnIndex(grid, "item_code")));
+        EXPECT_EQ(label4->text(), "全部");
+        EXPECT_EQ(label3->text(), "窗體默認條件：全部");
+        EXPECT_EQ(main->StatusPanel(4)->text(),
+                  "當前記錄數: " + QString::number(query->fetchedCount()));
+        // Still reading: the count follows the rows as they come.
+        query->fetchAll();
+        ShowRecordCountInStatus(query->recordCount());
+        EXPECT_EQ(main->StatusPanel(4)->text(), "當前記錄數: " + QString::number(kRows));
+    };
+    {
+        SCOPED_TRACE("browse");
+        OpenFormDefinition("fbigi", "singinsert");
+        TF_insert browse;
+        browse.SetFormName("fbigi");
+        browse.SetFormType("singinsert");
+        browse.SetUserCode("admin");
+        browse.LoadUserRights();
+        browse.SetupBrowse();
+        check(browse, browse.q_brow, browse.Db, browse.Label3, browse.Label4);
+        EXPECT_EQ(browse.q_brow->fieldByName("item_name")->displayLabel(), "big name");
+        EXPECT_FALSE(browse.q_brow->fieldByName("qty")->visible());
+    }
+    {
+        SCOPED_TRACE("browse only");
+        OpenFormDefinition("fbigb", "singbrowser");
+        Tf_singbrowser only;
+        only.OpenForm("fbigb", "big");
+        check(only, only.Q_m, only.Dbgm, only.Label3, only.Label4);
+    }
 }
 
 TEST_P(BrowseScreenTest, DeleteRemovesTheStoredRowAfterTheQuestionAndTheGridRowWithIt) {
