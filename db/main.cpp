@@ -1,7 +1,7 @@
 // kelu-demodb: creates the demo database.
 //   kelu-demodb --sqlite FILE [--force] [--big-rows N]
 //   kelu-demodb --connection "<connection string>" [--big-rows N]
-//   kelu-demodb --record "<connection string>"
+//   kelu-demodb --record "<connection string>" (alone, or after creating)
 //     records the connection and the database's version in the workstation's
 //     settings, so that the client starts on it without asking.
 
@@ -75,7 +75,8 @@ int main(int argc, char* argv[]) {
         "record", "Record this connection and its database's version in the settings.", "STRING");
     parser.addOptions({sqliteOpt, connOpt, forceOpt, bigOpt, recordOpt});
     parser.process(app);
-    if (parser.isSet(recordOpt)) return record(parser.value(recordOpt));
+    const bool creates = parser.isSet(sqliteOpt) || parser.isSet(connOpt);
+    if (parser.isSet(recordOpt) && !creates) return record(parser.value(recordOpt));
 
     if (parser.isSet(sqliteOpt) == parser.isSet(connOpt))
         return fail("give exactly one of --sqlite FILE and --connection STRING (see --help).");
@@ -129,5 +130,6 @@ int main(int argc, char* argv[]) {
     }
     std::printf("Demo database created in %s.\n",
                 qUtf8Printable(sqliteFile.isEmpty() ? cs.redacted() : sqliteFile));
-    return 0;
+    // Recorded once it exists: the version is read from it.
+    return parser.isSet(recordOpt) ? record(parser.value(recordOpt)) : 0;
 }
