@@ -219,12 +219,13 @@ private:
     struct ColumnTarget; // how one field maps to the update table
 
     // A value given through a typed setter, held in the store's own form
-    // until post() writes it.
+    // until post() writes it. Stored: not given since edit(); the value is
+    // the edited row's, read from the store when asked for.
     struct Staged {
-        enum Kind : std::uint8_t { None, Int, Double, Text, Stamp } kind = None;
+        enum Kind : std::uint8_t { None, Int, Double, Text, Stamp, Stored } kind = None;
         std::int64_t word = 0; // Int; Stamp in the store's time code
         double number = 0;
-        QString text;
+        std::string utf8; // Text, its room kept from one record to the next
     };
 
     void requireActive() const;
@@ -259,7 +260,7 @@ private:
     bool bufferNull(std::size_t f) const;
     void writeBuffer(std::size_t row, std::size_t f);
     bool bufferSameAsStored(std::size_t row, std::size_t f) const;
-    void unstage();
+    void unstage(Staged::Kind kind = Staged::None);
     int positionOfRow(std::size_t row) const;
     QString describeRow(std::size_t row, const QStringList& keys) const;
 
@@ -289,6 +290,7 @@ private:
     bool eof_ = true;
     std::vector<QVariant> buffer_;
     std::vector<Staged> staged_; // per field; None: the value is in buffer_
+    std::size_t editRow_ = 0;    // the row edit() began on
     std::vector<bool> touched_;  // fields given a value since edit()
     bool modified_ = false;
     int insertPosition_ = -1;

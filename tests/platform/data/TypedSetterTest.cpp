@@ -165,3 +165,39 @@ TEST_P(TypedSetterTest, OtherTypesConvertOrAreRefusedAsWithSetValue) {
     created->setReadOnly(true);
     EXPECT_THROW(created->setAsDateTime(kWhen), DataError);
 }
+
+TEST_P(TypedSetterTest, FieldsNotGivenAValueReadAsStoredWhileEditing) {
+    ASSERT_TRUE(ds.locate("item_code", "A002"));
+    const int pos = ds.currentPosition();
+    std::vector<QVariant> before;
+    for (int f = 0; f < ds.fieldCount(); ++f)
+        before.push_back(ds.field(f)->value());
+    ASSERT_TRUE(ds.fieldByName("picture")->isNull());
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "posted" : "cancelled");
+        ds.edit();
+        ds.fieldByName("qty")->setAsFloat(7.25);
+        for (int f = 0; f < ds.fieldCount(); ++f) {
+            Field* field = ds.field(f);
+            if (field->fieldName() == "qty") continue;
+            SCOPED_TRACE(field->fieldName().toStdString());
+            EXPECT_EQ(field->value(), before[std::size_t(f)]);
+            EXPECT_EQ(ds.valueAt(pos, f), before[std::size_t(f)]);
+            EXPECT_EQ(field->isNull(), before[std::size_t(f)].isNull());
+            EXPECT_EQ(ds.isNullAt(pos, f), before[std::size_t(f)].isNull());
+        }
+        EXPECT_EQ(ds.fieldByName("qty")->asFloat(), 7.25);
+        keep ? ds.post() : ds.cancel();
+        for (int f = 0; f < ds.fieldCount(); ++f) {
+            if (ds.field(f)->fieldName() != "qty") {
+                EXPECT_EQ(ds.field(f)->value(), before[std::size_t(f)]);
+            }
+        }
+        EXPECT_EQ(ds.fieldByName("qty")->asFloat(), keep ? 7.25 : 3.0);
+        EXPECT_EQ(ds.pendingCount(), keep ? 1 : 0);
+    }
+    ds.updateBatch();
+    EXPECT_EQ(db().scalar("select qty from item where item_code = 'A002'").toDouble(), 7.25);
+    EXPECT_EQ(db().scalar("select item_name from item where item_code = 'A002'").toString(),
+              "Item 2");
+}
