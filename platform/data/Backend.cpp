@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <array>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unordered_map>
@@ -73,6 +74,8 @@ void Backend::executeBatch(const std::vector<BatchStatement>& statements,
 namespace {
 
 // ---------------------------------------------------------------- SQLite
+
+constexpr std::size_t kStampRoom = 32;
 
 [[noreturn]] void throwSqlite(sqlite3* db, const QString& sql) {
     throw DataError(QStringLiteral("%1\n%2").arg(QString::fromUtf8(sqlite3_errmsg(db)), sql));
@@ -133,7 +136,9 @@ void bindSqlite(sqlite3* db, sqlite3_stmt* st, const QString& sql, const QVarian
 
 // Binds one cell of a store as it is stored: no QVariant on the way for
 // numbers, texts and dates.
-int bindSqliteCell(sqlite3_stmt* st, int idx, const StoreCell& cell) {
+// A date or time is bound as text written into stamp (32 bytes), which must
+// last until the statement has run.
+int bindSqliteCell(sqlite3_stmt* st, int idx, const StoreCell& cell, char* stamp) {
     const RecordStore& store = *cell.store;
     const std::size_t row = cell.row;
     const int c = cell.col;
@@ -146,9 +151,8 @@ int bindSqliteCell(sqlite3_stmt* st, int idx, const StoreCell& cell) {
         const std::int64_t v = store.intAt(row, c);
         const FieldType t = store.columnType(c);
         if (t == FieldType::Date || t == FieldType::DateTime || t == FieldType::Time) {
-            char stamp[32];
-            const int n = timecode::format(t, v, stamp, sizeof stamp);
-            return sqlite3_bind_text(st, idx, stamp, n, SQLITE_TRANSIENT);
+            const int n = timecode::format(t, v, stamp, kStampRoom);
+            return sqlite3_bind_text(st, idx, stamp, n, SQLITE_STATIC);
         }
         return sqlite3_bind_int64(st, idx, v);
     }
@@ -365,8 +369,13 @@ public:
     qint64 executeCells(const QString& sql, const StoreCell* cells, std::size_t count) override {
         sqlite3_stmt* st = cached(sql);
         requireParameterCount(sqlite3_bind_parameter_count(st), qsizetype(count), sql);
+        // Dates are written where they outlast the run: the engine need not
+        // copy them. Every run binds all its parameters again, so no later
+        // run reads a room that has moved.
+        if (stamps_.size() < count) stamps_.resize(count);
         for (std::size_t i = 0; i < count; ++i)
-            if (bindSqliteCell(st, int(i) + 1, cells[i]) != SQLITE_OK) throwSqlite(db_, sql);
+            if (bindSqliteCell(st, int(i) + 1, cells[i], stamps_[i].data()) != SQLITE_OK)
+                throwSqlite(db_, sql);
         return run(st, sql);
     }
 
@@ -386,6 +395,7 @@ private:
     std::unordered_map<QString, sqlite3_stmt*> cache_;
     QString lastSql_;
     sqlite3_stmt* lastStatement_ = nullptr;
+    std::vector<std::array<char, kStampRoom>> stamps_;
 };
 
 // ---------------------------------------------------------------- Qt drivers
