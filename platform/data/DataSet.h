@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -178,6 +179,7 @@ signals:
     void stateChanged(DataSetState state);
 
 protected:
+    void connectNotify(const QMetaMethod& signal) override;
     virtual void doBeforeOpen();
     virtual void doAfterOpen();
     virtual void doBeforeClose();
@@ -302,6 +304,9 @@ private:
 
     int disableCount_ = 0;
     bool pendingNotify_ = false;
+    // Whether anything was ever connected to the dataset's signals: until
+    // then nobody is told anything, and rows filled in by code emit nothing.
+    std::atomic<bool> heard_{false};
     bool awaitingCommit_ = false;
     QMetaObject::Connection commitLink_, rollbackLink_;
 };

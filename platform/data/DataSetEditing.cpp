@@ -46,7 +46,8 @@ void DataSet::beginInsert(int position) {
     checkCanModify();
     doBeforeInsert();
     insertPosition_ = position;
-    buffer_.assign(fields_.size(), QVariant());
+    buffer_.clear();
+    buffer_.resize(fields_.size());
     unstage();
     setState(DataSetState::Insert);
     try {
