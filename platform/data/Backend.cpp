@@ -317,12 +317,11 @@ public:
     // Commands are prepared once and kept: a batch runs the same few
     // statements for every row.
     sqlite3_stmt* cached(const QString& sql) {
-        // The same text object again (a batch's rows): no lookup needed.
+        // The same text object again (a batch's rows): no lookup needed, and
+        // no reset, since run() leaves every statement it ran reset.
         if (lastStatement_ && sql.constData() == lastSql_.constData() &&
-            sql.size() == lastSql_.size()) {
-            sqlite3_reset(lastStatement_);
+            sql.size() == lastSql_.size())
             return lastStatement_;
-        }
         sqlite3_stmt* st = lookup(sql);
         lastSql_ = sql;
         lastStatement_ = st;
