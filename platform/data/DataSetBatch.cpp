@@ -215,8 +215,10 @@ void DataSet::updateBatch() {
         db.execute(dialect.savepoint("kelu_batch"));
     }
     // The statements go to the engine a block at a time: the lists stay small
-    // and are filled again in place instead of growing with the batch.
-    constexpr std::size_t kBlock = 2000;
+    // and are filled again in place instead of growing with the batch. A
+    // PostgreSQL block is one pipeline, so one round trip; SQLite runs each
+    // statement as it comes, and a small block stays in the processor's cache.
+    const std::size_t kBlock = db.provider() == Provider::SQLite ? 256 : 2000;
     const std::size_t block = std::min(kBlock, deletes.size() + updates.size() + inserts.size());
     statements.reserve(block);
     targetRows.reserve(block);
