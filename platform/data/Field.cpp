@@ -212,7 +212,8 @@ void Field::changed() {
     DataSet& ds = *owner_;
     if (std::size_t(index_) < ds.touched_.size()) ds.touched_[std::size_t(index_)] = true;
     ds.modified_ = true;
-    ds.notifyRecord(ds.state_ == DataSetState::Insert ? ds.insertingAt() : ds.pos_);
+    if (ds.disableCount_ || ds.heard_.load(std::memory_order_relaxed))
+        ds.notifyRecord(ds.state_ == DataSetState::Insert ? ds.insertingAt() : ds.pos_);
 }
 
 void Field::setValue(const QVariant& v) {
