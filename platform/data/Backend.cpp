@@ -15,7 +15,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
-#include <array>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unordered_map>
@@ -75,7 +74,14 @@ namespace {
 
 // ---------------------------------------------------------------- SQLite
 
-constexpr std::size_t kStampRoom = 32;
+// A date or time written as text for binding, with the word it was written
+// from: rows of a batch often share their dates, which are then not written again.
+struct Stamp {
+    std::int64_t word = 0;
+    FieldType type = FieldType::Unknown; // Unknown: nothing written yet
+    int length = 0;
+    char text[32];
+};
 
 [[noreturn]] void throwSqlite(sqlite3* db, const QString& sql) {
     throw DataError(QStringLiteral("%1\n%2").arg(QString::fromUtf8(sqlite3_errmsg(db)), sql));
@@ -135,10 +141,9 @@ void bindSqlite(sqlite3* db, sqlite3_stmt* st, const QString& sql, const QVarian
 }
 
 // Binds one cell of a store as it is stored: no QVariant on the way for
-// numbers, texts and dates.
-// A date or time is bound as text written into stamp (32 bytes), which must
-// last until the statement has run.
-int bindSqliteCell(sqlite3_stmt* st, int idx, const StoreCell& cell, char* stamp) {
+// numbers, texts and dates. A date or time is bound as text written into
+// stamp, which must last until the statement has run.
+int bindSqliteCell(sqlite3_stmt* st, int idx, const StoreCell& cell, Stamp& stamp) {
     const RecordStore& store = *cell.store;
     const std::size_t row = cell.row;
     const int c = cell.col;
@@ -151,8 +156,12 @@ int bindSqliteCell(sqlite3_stmt* st, int idx, const StoreCell& cell, char* stamp
         const std::int64_t v = store.intAt(row, c);
         const FieldType t = store.columnType(c);
         if (t == FieldType::Date || t == FieldType::DateTime || t == FieldType::Time) {
-            const int n = timecode::format(t, v, stamp, kStampRoom);
-            return sqlite3_bind_text(st, idx, stamp, n, SQLITE_STATIC);
+            if (stamp.type != t || stamp.word != v) {
+                stamp.length = timecode::format(t, v, stamp.text, sizeof stamp.text);
+                stamp.type = t;
+                stamp.word = v;
+            }
+            return sqlite3_bind_text(st, idx, stamp.text, stamp.length, SQLITE_STATIC);
         }
         return sqlite3_bind_int64(st, idx, v);
     }
@@ -373,7 +382,7 @@ public:
         // run reads a room that has moved.
         if (stamps_.size() < count) stamps_.resize(count);
         for (std::size_t i = 0; i < count; ++i)
-            if (bindSqliteCell(st, int(i) + 1, cells[i], stamps_[i].data()) != SQLITE_OK)
+            if (bindSqliteCell(st, int(i) + 1, cells[i], stamps_[i]) != SQLITE_OK)
                 throwSqlite(db_, sql);
         return run(st, sql);
     }
@@ -394,7 +403,7 @@ private:
     std::unordered_map<QString, sqlite3_stmt*> cache_;
     QString lastSql_;
     sqlite3_stmt* lastStatement_ = nullptr;
-    std::vector<std::array<char, kStampRoom>> stamps_;
+    std::vector<Stamp> stamps_; // by parameter
 };
 
 // ---------------------------------------------------------------- Qt drivers

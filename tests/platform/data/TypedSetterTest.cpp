@@ -201,3 +201,23 @@ TEST_P(TypedSetterTest, FieldsNotGivenAValueReadAsStoredWhileEditing) {
     EXPECT_EQ(db().scalar("select item_name from item where item_code = 'A002'").toString(),
               "Item 2");
 }
+
+TEST_P(TypedSetterTest, RowsSharingOrChangingTheirDatesSaveEachOne) {
+    const QDateTime first(QDate(2024, 3, 4), QTime(5, 6, 7));
+    const QDateTime second(QDate(2024, 3, 4), QTime(5, 6, 8));
+    const QDateTime whens[] = {first, first, second, first, second, second};
+    for (int i = 0; i < 6; ++i) {
+        ds.append();
+        ds.fieldByName("item_code")->setAsString(QStringLiteral("D%1").arg(i));
+        ds.fieldByName("created")->setAsDateTime(whens[i]);
+        ds.post();
+    }
+    ds.updateBatch();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(db().scalar("select created from item where item_code = :c",
+                              {{"c", QStringLiteral("D%1").arg(i)}})
+                      .toDateTime()
+                      .toString("yyyy-MM-dd HH:mm:ss"),
+                  whens[i].toString("yyyy-MM-dd HH:mm:ss"))
+            << i;
+}
