@@ -67,6 +67,14 @@ void setText(Value& v, const char* text) {
     v.kind = Value::Text;
     v.t.assign(text);
 }
+// The same for the dataset side: a Qt program's text, built in place in the
+// same way (its room used again from row to row).
+void setText(QString& text, const char* prefix, std::int64_t n) {
+    text.resize(0);
+    text.append(QLatin1String(prefix));
+    char buf[24];
+    text.append(QLatin1String(buf, std::to_chars(buf, buf + sizeof buf, n).ptr));
+}
 
 // "YYYY-MM-DD HH:MM:SS[.fff]" to milliseconds since 1970: what a program
 // that keeps its dates as numbers does with each one it reads.
@@ -597,11 +605,14 @@ void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
             Field* name = ds.field(2);
             Field* qty = ds.field(3);
             Field* created = ds.field(4);
+            QString text;
             for (int i = 1; i <= kSaveRows; ++i) {
                 ds.append();
                 id->setAsInteger(i);
-                code->setAsString(QLatin1String("B") + QString::number(i));
-                name->setAsString(QLatin1String("Bulk item ") + QString::number(i));
+                setText(text, "B", i);
+                code->setAsString(text);
+                setText(text, "Bulk item ", i);
+                name->setAsString(text);
                 qty->setAsFloat(i * 0.5);
                 created->setAsDateTime(when);
                 ds.post();
@@ -611,10 +622,12 @@ void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
         case Save::Update: {
             Field* name = ds.field(2);
             Field* qty = ds.field(3);
+            QString text;
             for (ds.first(); !ds.eof(); ds.next()) {
                 const qint64 i = ds.field(0)->asInteger();
                 ds.edit();
-                name->setAsString(QLatin1String("Changed ") + QString::number(i));
+                setText(text, "Changed ", i);
+                name->setAsString(text);
                 qty->setAsFloat(double(i) * 0.25);
                 ds.post();
             }
@@ -712,11 +725,13 @@ void saveDocument(benchmark::State& state, EngineFn engine) {
         Field* item = body.field(2);
         Field* qty = body.field(3);
         Field* price = body.field(4);
+        QString text;
         for (int i = 1; i <= lines; ++i) {
             body.append();
             docNo->setAsString(doc);
             line->setAsInteger(i);
-            item->setAsString(QLatin1String("R00") + QString::number(10 + i % 10));
+            setText(text, "R00", 10 + i % 10);
+            item->setAsString(text);
             qty->setAsFloat(i % 50 + 1);
             price->setAsFloat(1.5);
             body.post();

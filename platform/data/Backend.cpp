@@ -74,6 +74,15 @@ namespace {
 
 // ---------------------------------------------------------------- SQLite
 
+// A date or time written as text for binding, with the word it was written
+// from: rows of a batch often share their dates, which are then not written again.
+struct Stamp {
+    std::int64_t word = 0;
+    FieldType type = FieldType::Unknown; // Unknown: nothing written yet
+    int length = 0;
+    char text[32];
+};
+
 [[noreturn]] void throwSqlite(sqlite3* db, const QString& sql) {
     throw DataError(QStringLiteral("%1\n%2").arg(QString::fromUtf8(sqlite3_errmsg(db)), sql));
 }
@@ -132,8 +141,9 @@ void bindSqlite(sqlite3* db, sqlite3_stmt* st, const QString& sql, const QVarian
 }
 
 // Binds one cell of a store as it is stored: no QVariant on the way for
-// numbers, texts and dates.
-int bindSqliteCell(sqlite3_stmt* st, int idx, const StoreCell& cell) {
+// numbers, texts and dates. A date or time is bound as text written into
+// stamp, which must last until the statement has run.
+int bindSqliteCell(sqlite3_stmt* st, int idx, const StoreCell& cell, Stamp& stamp) {
     const RecordStore& store = *cell.store;
     const std::size_t row = cell.row;
     const int c = cell.col;
@@ -146,9 +156,12 @@ int bindSqliteCell(sqlite3_stmt* st, int idx, const StoreCell& cell) {
         const std::int64_t v = store.intAt(row, c);
         const FieldType t = store.columnType(c);
         if (t == FieldType::Date || t == FieldType::DateTime || t == FieldType::Time) {
-            char stamp[32];
-            const int n = timecode::format(t, v, stamp, sizeof stamp);
-            return sqlite3_bind_text(st, idx, stamp, n, SQLITE_TRANSIENT);
+            if (stamp.type != t || stamp.word != v) {
+                stamp.length = timecode::format(t, v, stamp.text, sizeof stamp.text);
+                stamp.type = t;
+                stamp.word = v;
+            }
+            return sqlite3_bind_text(st, idx, stamp.text, stamp.length, SQLITE_STATIC);
         }
         return sqlite3_bind_int64(st, idx, v);
     }
@@ -313,12 +326,11 @@ public:
     // Commands are prepared once and kept: a batch runs the same few
     // statements for every row.
     sqlite3_stmt* cached(const QString& sql) {
-        // The same text object again (a batch's rows): no lookup needed.
+        // The same text object again (a batch's rows): no lookup needed, and
+        // no reset, since run() leaves every statement it ran reset.
         if (lastStatement_ && sql.constData() == lastSql_.constData() &&
-            sql.size() == lastSql_.size()) {
-            sqlite3_reset(lastStatement_);
+            sql.size() == lastSql_.size())
             return lastStatement_;
-        }
         sqlite3_stmt* st = lookup(sql);
         lastSql_ = sql;
         lastStatement_ = st;
@@ -365,8 +377,13 @@ public:
     qint64 executeCells(const QString& sql, const StoreCell* cells, std::size_t count) override {
         sqlite3_stmt* st = cached(sql);
         requireParameterCount(sqlite3_bind_parameter_count(st), qsizetype(count), sql);
+        // Dates are written where they outlast the run: the engine need not
+        // copy them. Every run binds all its parameters again, so no later
+        // run reads a room that has moved.
+        if (stamps_.size() < count) stamps_.resize(count);
         for (std::size_t i = 0; i < count; ++i)
-            if (bindSqliteCell(st, int(i) + 1, cells[i]) != SQLITE_OK) throwSqlite(db_, sql);
+            if (bindSqliteCell(st, int(i) + 1, cells[i], stamps_[i]) != SQLITE_OK)
+                throwSqlite(db_, sql);
         return run(st, sql);
     }
 
@@ -386,6 +403,7 @@ private:
     std::unordered_map<QString, sqlite3_stmt*> cache_;
     QString lastSql_;
     sqlite3_stmt* lastStatement_ = nullptr;
+    std::vector<Stamp> stamps_; // by parameter
 };
 
 // ---------------------------------------------------------------- Qt drivers

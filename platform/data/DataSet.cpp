@@ -434,13 +434,18 @@ void DataSet::gotoBookmark(Bookmark b) {
 
 // ------------------------------------------------------------ state and notifications
 
+void DataSet::connectNotify(const QMetaMethod& signal) {
+    heard_.store(true, std::memory_order_relaxed);
+    QObject::connectNotify(signal);
+}
+
 void DataSet::setState(DataSetState s) {
     if (s == state_) return;
     state_ = s;
-    if (!disableCount_)
-        emit stateChanged(s);
-    else
+    if (disableCount_)
         pendingNotify_ = true;
+    else if (heard_.load(std::memory_order_relaxed))
+        emit stateChanged(s);
 }
 
 void DataSet::notifyLayout() {
@@ -448,6 +453,7 @@ void DataSet::notifyLayout() {
         pendingNotify_ = true;
         return;
     }
+    if (!heard_.load(std::memory_order_relaxed)) return;
     emit layoutReset();
     emit currentChanged(pos_);
 }
@@ -457,7 +463,7 @@ void DataSet::notifyCurrent() {
         pendingNotify_ = true;
         return;
     }
-    emit currentChanged(pos_);
+    if (heard_.load(std::memory_order_relaxed)) emit currentChanged(pos_);
 }
 
 void DataSet::notifyRecord(int position) {
@@ -465,7 +471,7 @@ void DataSet::notifyRecord(int position) {
         pendingNotify_ = true;
         return;
     }
-    emit recordChanged(position);
+    if (heard_.load(std::memory_order_relaxed)) emit recordChanged(position);
 }
 
 void DataSet::disableControls() {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -178,6 +179,7 @@ signals:
     void stateChanged(DataSetState state);
 
 protected:
+    void connectNotify(const QMetaMethod& signal) override;
     virtual void doBeforeOpen();
     virtual void doAfterOpen();
     virtual void doBeforeClose();
@@ -219,12 +221,13 @@ private:
     struct ColumnTarget; // how one field maps to the update table
 
     // A value given through a typed setter, held in the store's own form
-    // until post() writes it.
+    // until post() writes it. Stored: not given since edit(); the value is
+    // the edited row's, read from the store when asked for.
     struct Staged {
-        enum Kind : std::uint8_t { None, Int, Double, Text, Stamp } kind = None;
+        enum Kind : std::uint8_t { None, Int, Double, Text, Stamp, Stored } kind = None;
         std::int64_t word = 0; // Int; Stamp in the store's time code
         double number = 0;
-        QString text;
+        std::string utf8; // Text, its room kept from one record to the next
     };
 
     void requireActive() const;
@@ -259,7 +262,7 @@ private:
     bool bufferNull(std::size_t f) const;
     void writeBuffer(std::size_t row, std::size_t f);
     bool bufferSameAsStored(std::size_t row, std::size_t f) const;
-    void unstage();
+    void unstage(Staged::Kind kind = Staged::None);
     int positionOfRow(std::size_t row) const;
     QString describeRow(std::size_t row, const QStringList& keys) const;
 
@@ -289,6 +292,7 @@ private:
     bool eof_ = true;
     std::vector<QVariant> buffer_;
     std::vector<Staged> staged_; // per field; None: the value is in buffer_
+    std::size_t editRow_ = 0;    // the row edit() began on
     std::vector<bool> touched_;  // fields given a value since edit()
     bool modified_ = false;
     int insertPosition_ = -1;
@@ -300,6 +304,9 @@ private:
 
     int disableCount_ = 0;
     bool pendingNotify_ = false;
+    // Whether anything was ever connected to the dataset's signals: until
+    // then nobody is told anything, and rows filled in by code emit nothing.
+    std::atomic<bool> heard_{false};
     bool awaitingCommit_ = false;
     QMetaObject::Connection commitLink_, rollbackLink_;
 };

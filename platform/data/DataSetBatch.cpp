@@ -4,6 +4,7 @@
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -149,11 +150,12 @@ void DataSet::updateBatch() {
         const RecordStore* from = originals_.kept(row, &at);
         return StoreCell{from ? from : &store_, at, col};
     };
+    std::vector<const ColumnTarget*> cols; // compared by where(), kept between rows
     auto where = [&](std::size_t row, const std::vector<const ColumnTarget*>& extra,
                      QString* terms) {
         // Every column written is compared, long texts and pictures too: a
         // change another user made to it since it was read is a conflict.
-        std::vector<const ColumnTarget*> cols = keyTargets;
+        cols.assign(keyTargets.begin(), keyTargets.end());
         if (cols.empty()) {
             for (const ColumnTarget& t : targets)
                 cols.push_back(&t);
@@ -212,10 +214,15 @@ void DataSet::updateBatch() {
     } else {
         db.execute(dialect.savepoint("kelu_batch"));
     }
-    auto add = [&](const QString& sql, std::size_t firstCell, std::size_t row, const char* what) {
-        statements.push_back({&sql, firstCell, cells.size() - firstCell});
-        targetRows.push_back({row, what});
-    };
+    // The statements go to the engine a block at a time: the lists stay small
+    // and are filled again in place instead of growing with the batch. A
+    // PostgreSQL block is one pipeline, so one round trip; SQLite runs each
+    // statement as it comes, and a small block stays in the processor's cache.
+    const std::size_t kBlock = db.provider() == Provider::SQLite ? 256 : 2000;
+    const std::size_t block = std::min(kBlock, deletes.size() + updates.size() + inserts.size());
+    statements.reserve(block);
+    targetRows.reserve(block);
+    cells.reserve(block * targets.size());
     auto run = [&] {
         if (statements.empty()) return;
         db.executeBatch(statements, cells, [&](std::size_t i, qint64 n) {
@@ -224,6 +231,11 @@ void DataSet::updateBatch() {
         statements.clear();
         cells.clear();
         targetRows.clear();
+    };
+    auto add = [&](const QString& sql, std::size_t firstCell, std::size_t row, const char* what) {
+        statements.push_back({&sql, firstCell, cells.size() - firstCell});
+        targetRows.push_back({row, what});
+        if (statements.size() >= kBlock) run();
     };
     try {
         for (std::size_t row : deletes) {

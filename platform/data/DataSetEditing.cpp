@@ -20,11 +20,11 @@ void DataSet::edit() {
         return;
     }
     doBeforeEdit();
-    const std::size_t row = currentRow();
+    // The row's values stay where they are until a field is given a new one:
+    // no value is built for fields nobody reads.
+    editRow_ = currentRow();
     buffer_.resize(fields_.size());
-    for (std::size_t c = 0; c < fields_.size(); ++c)
-        buffer_[c] = store_.value(row, int(c));
-    unstage();
+    unstage(Staged::Stored);
     touched_.assign(fields_.size(), false);
     modified_ = false;
     setState(DataSetState::Edit);
@@ -46,7 +46,8 @@ void DataSet::beginInsert(int position) {
     checkCanModify();
     doBeforeInsert();
     insertPosition_ = position;
-    buffer_.assign(fields_.size(), QVariant());
+    buffer_.clear();
+    buffer_.resize(fields_.size());
     unstage();
     setState(DataSetState::Insert);
     try {
@@ -120,22 +121,24 @@ void DataSet::setValueAt(int position, int field, const QVariant& value) {
     notifyRecord(position);
 }
 
-void DataSet::unstage() {
+void DataSet::unstage(Staged::Kind kind) {
     staged_.resize(fields_.size());
     for (Staged& s : staged_)
-        s.kind = Staged::None;
+        s.kind = kind;
 }
 
 QVariant DataSet::bufferValue(std::size_t f) const {
     if (f >= staged_.size() || staged_[f].kind == Staged::None) return buffer_[f];
     const Staged& s = staged_[f];
     switch (s.kind) {
+    case Staged::Stored:
+        return store_.value(editRow_, int(f));
     case Staged::Int:
         return qlonglong(s.word);
     case Staged::Double:
         return s.number;
     case Staged::Text:
-        return s.text;
+        return QString::fromUtf8(s.utf8.data(), qsizetype(s.utf8.size()));
     case Staged::Stamp:
         switch (fields_[f]->dataType()) {
         case FieldType::Date:
@@ -152,6 +155,8 @@ QVariant DataSet::bufferValue(std::size_t f) const {
 }
 
 bool DataSet::bufferNull(std::size_t f) const {
+    if (f < staged_.size() && staged_[f].kind == Staged::Stored)
+        return store_.isNull(editRow_, int(f));
     if (f < staged_.size() && staged_[f].kind != Staged::None) return false;
     return buffer_[f].isNull() || !buffer_[f].isValid();
 }
@@ -170,16 +175,17 @@ void DataSet::writeBuffer(std::size_t row, std::size_t f) {
     case Staged::Double:
         store_.setDouble(row, c, s.number);
         return;
-    case Staged::Text: {
-        const QByteArray utf8 = s.text.toUtf8();
-        store_.setText(row, c, utf8.constData(), std::size_t(utf8.size()));
+    case Staged::Text:
+        store_.setText(row, c, s.utf8.data(), s.utf8.size());
         return;
-    }
     case Staged::Stamp:
         if (store_.columnKind(c) == RecordStore::Kind::Int)
             store_.setRawInt(row, c, s.word);
         else
             store_.setValue(row, c, bufferValue(f));
+        return;
+    case Staged::Stored:
+        if (row != editRow_) store_.setValue(row, c, bufferValue(f));
         return;
     case Staged::None:
         break;
@@ -193,6 +199,7 @@ bool DataSet::bufferSameAsStored(std::size_t row, std::size_t f) const {
     // Compared as the values would be: a stored word the same as the given
     // one keeps its exact text.
     const Staged& s = staged_[f];
+    if (s.kind == Staged::Stored && row == editRow_) return true;
     if (store_.isNull(row, c)) return false;
     const RecordStore::Kind kind = store_.columnKind(c);
     switch (s.kind) {
@@ -206,12 +213,9 @@ bool DataSet::bufferSameAsStored(std::size_t row, std::size_t f) const {
         if (kind == RecordStore::Kind::Int) return store_.intAt(row, c) == s.word;
         break;
     case Staged::Text:
-        if (kind == RecordStore::Kind::Text) {
-            const QByteArray utf8 = s.text.toUtf8();
-            return store_.textAt(row, c) ==
-                   std::string_view(utf8.constData(), std::size_t(utf8.size()));
-        }
+        if (kind == RecordStore::Kind::Text) return store_.textAt(row, c) == s.utf8;
         break;
+    case Staged::Stored:
     case Staged::None:
         break;
     }

@@ -7,6 +7,23 @@
 
 namespace kelu::data {
 
+namespace {
+// The text as UTF-8 in out, whose room is used again: typed-in rows come
+// one after another and most of their texts are short.
+void toUtf8(const QString& text, std::string& out) {
+    out.resize(std::size_t(text.size()));
+    const QChar* in = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (in[i].unicode() >= 0x80) {
+            const QByteArray utf8 = text.toUtf8();
+            out.assign(utf8.constData(), std::size_t(utf8.size()));
+            return;
+        }
+        out[std::size_t(i)] = char(in[i].unicode());
+    }
+}
+} // namespace
+
 QString fieldTypeName(FieldType t) {
     switch (t) {
     case FieldType::Unknown:
@@ -195,7 +212,8 @@ void Field::changed() {
     DataSet& ds = *owner_;
     if (std::size_t(index_) < ds.touched_.size()) ds.touched_[std::size_t(index_)] = true;
     ds.modified_ = true;
-    ds.notifyRecord(ds.state_ == DataSetState::Insert ? ds.insertingAt() : ds.pos_);
+    if (ds.disableCount_ || ds.heard_.load(std::memory_order_relaxed))
+        ds.notifyRecord(ds.state_ == DataSetState::Insert ? ds.insertingAt() : ds.pos_);
 }
 
 void Field::setValue(const QVariant& v) {
@@ -236,7 +254,7 @@ void Field::setAsString(const QString& v) {
     requireWritable();
     DataSet::Staged& s = owner_->staged_[std::size_t(index_)];
     s.kind = DataSet::Staged::Text;
-    s.text = v;
+    toUtf8(v, s.utf8);
     changed();
 }
 

@@ -150,8 +150,19 @@ int format(FieldType type, std::int64_t v, char* out, std::size_t size) {
         ms += kMsPerDay;
         --day;
     }
-    int y = 0, m = 0, d = 0;
-    QDate::fromJulianDay(day).getDate(&y, &m, &d);
+    // The civil date of a day, worked out here instead of through QDate: a
+    // save formats every date it binds. Years before 1 (Qt has no year 0)
+    // go through QDate.
+    const std::int64_t z = day - 2440588 + 719468; // days since 0000-03-01
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    int d = int(doy - (153 * mp + 2) / 5 + 1);
+    int m = int(mp < 10 ? mp + 3 : mp - 9);
+    int y = int(std::int64_t(yoe) + era * 400 + (m <= 2));
+    if (y < 1) QDate::fromJulianDay(day).getDate(&y, &m, &d);
     const std::int64_t s = ms / 1000;
     // The common case written digit by digit: a save formats every date it binds.
     if (y >= 0 && y <= 9999 && size >= 24) {

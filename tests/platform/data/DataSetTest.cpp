@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 
 using namespace kelu::data;
 using namespace kelu::test;
@@ -180,6 +182,65 @@ TEST_P(DataSetTest, EditingFiresEventsInOrderAndKeepsChangesPending) {
     EXPECT_THROW(ds.fieldByName("qty")->setValue("abc"), DataError);
     ds.cancel();
     EXPECT_EQ(db().scalar("select item_name from item where item_code='A001'"), "Item 1");
+}
+
+// The dataset stays silent while nothing listens; whoever connects later, in
+// any of Qt's ways, hears every change from then on.
+TEST_P(DataSetTest, ListenersConnectedLaterHearEveryChange) {
+    struct Way {
+        const char* name;
+        std::function<QMetaObject::Connection(DataSet&, QTimer&)> connect;
+    } ways[] = {
+        {"functor",
+         [](DataSet& d, QTimer& t) {
+             return QObject::connect(&d, &DataSet::recordChanged, &t, [&t] { t.start(); });
+         }},
+        {"signature",
+         [](DataSet& d, QTimer& t) {
+             return QObject::connect(&d, SIGNAL(recordChanged(int)), &t, SLOT(start()));
+         }},
+        {"index",
+         [](DataSet& d, QTimer& t) {
+             return QMetaObject::connect(&d, d.metaObject()->indexOfSignal("recordChanged(int)"),
+                                         &t, t.metaObject()->indexOfSlot("start()"));
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        DataSet quiet;
+        quiet.setConnection(&db());
+        quiet.setCommandText("select * from item order by item_code");
+        quiet.open();
+        quiet.edit();
+        quiet.fieldByName("qty")->setValue(9);
+        quiet.post();
+        QTimer heard; // started by the signal
+        ASSERT_TRUE(way.connect(quiet, heard));
+        quiet.edit();
+        quiet.fieldByName("qty")->setValue(10);
+        EXPECT_TRUE(heard.isActive());
+        quiet.cancel();
+    }
+    ds.setCommandText("select * from item order by item_code");
+    ds.open();
+    QStringList events;
+    QObject::connect(&ds, &DataSet::stateChanged, &ds,
+                     [&](DataSetState s) { events << QStringLiteral("state %1").arg(int(s)); });
+    QObject::connect(&ds, &DataSet::recordChanged, &ds,
+                     [&](int p) { events << QStringLiteral("record %1").arg(p); });
+    QObject::connect(&ds, &DataSet::layoutReset, &ds, [&] { events << "layout"; });
+    QObject::connect(&ds, &DataSet::currentChanged, &ds,
+                     [&](int p) { events << QStringLiteral("current %1").arg(p); });
+    ds.append();
+    ds.fieldByName("item_code")->setValue("N01");
+    ds.post();
+    ds.edit();
+    ds.fieldByName("qty")->setValue(3);
+    ds.post();
+    ds.first();
+    EXPECT_EQ(events,
+              QStringList({"state 3", "record 5", "record 5", "state 1", "layout", "current 5",
+                           "state 2", "record 5", "state 1", "record 5", "current 0"}));
 }
 
 TEST_P(DataSetTest, DetailFollowsTheMasterRecord) {

@@ -34,3 +34,21 @@ TEST(Timecode, FormatsTheStoredTextAndReadsItBack) {
         EXPECT_EQ(back, c.code);
     }
 }
+
+// Every day from year 1 to 9999 is written as QDate writes it.
+TEST(Timecode, WritesEveryDayAsQDateDoes) {
+    char buf[40];
+    for (std::int64_t day = QDate(1, 1, 1).toJulianDay(); day <= QDate(9999, 12, 31).toJulianDay();
+         ++day) {
+        const QDate date = QDate::fromJulianDay(day);
+        const std::string want = date.toString("yyyy-MM-dd").toStdString();
+        const int n = timecode::format(FieldType::Date, timecode::fromDate(date), buf, sizeof buf);
+        ASSERT_EQ(std::string(buf, std::size_t(n)), want) << day;
+        if (day % 97) continue;
+        // With a time of day, before 1970 too.
+        const int m = timecode::format(FieldType::DateTime,
+                                       timecode::fromDateTime(QDateTime(date, QTime(23, 0, 1, 5))),
+                                       buf, sizeof buf);
+        ASSERT_EQ(std::string(buf, std::size_t(m)), want + " 23:00:01.005") << day;
+    }
+}

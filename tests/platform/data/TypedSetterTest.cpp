@@ -165,3 +165,59 @@ TEST_P(TypedSetterTest, OtherTypesConvertOrAreRefusedAsWithSetValue) {
     created->setReadOnly(true);
     EXPECT_THROW(created->setAsDateTime(kWhen), DataError);
 }
+
+TEST_P(TypedSetterTest, FieldsNotGivenAValueReadAsStoredWhileEditing) {
+    ASSERT_TRUE(ds.locate("item_code", "A002"));
+    const int pos = ds.currentPosition();
+    std::vector<QVariant> before;
+    for (int f = 0; f < ds.fieldCount(); ++f)
+        before.push_back(ds.field(f)->value());
+    ASSERT_TRUE(ds.fieldByName("picture")->isNull());
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "posted" : "cancelled");
+        ds.edit();
+        ds.fieldByName("qty")->setAsFloat(7.25);
+        for (int f = 0; f < ds.fieldCount(); ++f) {
+            Field* field = ds.field(f);
+            if (field->fieldName() == "qty") continue;
+            SCOPED_TRACE(field->fieldName().toStdString());
+            EXPECT_EQ(field->value(), before[std::size_t(f)]);
+            EXPECT_EQ(ds.valueAt(pos, f), before[std::size_t(f)]);
+            EXPECT_EQ(field->isNull(), before[std::size_t(f)].isNull());
+            EXPECT_EQ(ds.isNullAt(pos, f), before[std::size_t(f)].isNull());
+        }
+        EXPECT_EQ(ds.fieldByName("qty")->asFloat(), 7.25);
+        keep ? ds.post() : ds.cancel();
+        for (int f = 0; f < ds.fieldCount(); ++f) {
+            if (ds.field(f)->fieldName() != "qty") {
+                EXPECT_EQ(ds.field(f)->value(), before[std::size_t(f)]);
+            }
+        }
+        EXPECT_EQ(ds.fieldByName("qty")->asFloat(), keep ? 7.25 : 3.0);
+        EXPECT_EQ(ds.pendingCount(), keep ? 1 : 0);
+    }
+    ds.updateBatch();
+    EXPECT_EQ(db().scalar("select qty from item where item_code = 'A002'").toDouble(), 7.25);
+    EXPECT_EQ(db().scalar("select item_name from item where item_code = 'A002'").toString(),
+              "Item 2");
+}
+
+TEST_P(TypedSetterTest, RowsSharingOrChangingTheirDatesSaveEachOne) {
+    const QDateTime first(QDate(2024, 3, 4), QTime(5, 6, 7));
+    const QDateTime second(QDate(2024, 3, 4), QTime(5, 6, 8));
+    const QDateTime whens[] = {first, first, second, first, second, second};
+    for (int i = 0; i < 6; ++i) {
+        ds.append();
+        ds.fieldByName("item_code")->setAsString(QStringLiteral("D%1").arg(i));
+        ds.fieldByName("created")->setAsDateTime(whens[i]);
+        ds.post();
+    }
+    ds.updateBatch();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(db().scalar("select created from item where item_code = :c",
+                              {{"c", QStringLiteral("D%1").arg(i)}})
+                      .toDateTime()
+                      .toString("yyyy-MM-dd HH:mm:ss"),
+                  whens[i].toString("yyyy-MM-dd HH:mm:ss"))
+            << i;
+}
