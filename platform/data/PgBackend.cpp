@@ -607,11 +607,12 @@ bool PgCursor::fetch(RecordStore& store, qint64 maxRows) {
         PGresult* r = next();
         if (!r) break;
         for (int c = 0; c < n; ++c) {
-            if (PQgetisnull(r, 0, c))
+            // Only an empty value can be a null.
+            const int len = PQgetlength(r, 0, c);
+            if (len == 0 && PQgetisnull(r, 0, c))
                 store.appendNull(c);
             else
-                readers_[std::size_t(c)].append(store, c, PQgetvalue(r, 0, c),
-                                                std::size_t(PQgetlength(r, 0, c)));
+                readers_[std::size_t(c)].append(store, c, PQgetvalue(r, 0, c), std::size_t(len));
         }
         store.endRow();
         PQclear(r);

@@ -354,6 +354,23 @@ void RecordStore::appendDouble(int col, double v) {
 
 void RecordStore::appendText(int col, const char* utf8, std::size_t len) {
     Column& c = columns_[col];
+    // Texts, and dates a stored word holds exactly, go straight to their
+    // place: a large result is mostly these.
+    if (c.kind == Kind::Text) {
+        c.spans.push_back(placeText(c, utf8, len));
+        c.nulls.push_back(false);
+        return;
+    }
+    if (c.kind == Kind::Int &&
+        (c.type == FieldType::DateTime || c.type == FieldType::Date || c.type == FieldType::Time)) {
+        std::int64_t v = 0;
+        bool finer = false;
+        if (timecode::parse(c.type, std::string_view(utf8, len), &v, &finer) && !finer) {
+            c.ints.push_back(v);
+            c.nulls.push_back(false);
+            return;
+        }
+    }
     pushDefault(c, c.kind);
     setText(rows_, col, utf8, len);
 }
@@ -453,14 +470,17 @@ void RecordStore::setDouble(std::size_t row, int col, double v) {
 }
 
 void RecordStore::setTextSpan(Column& c, std::size_t row, const char* utf8, std::size_t len) {
+    c.spans[row] = placeText(c, utf8, len);
+}
+
+std::uint64_t RecordStore::placeText(Column& c, const char* utf8, std::size_t len) {
     if (len >= kLongText) {
         c.blocks.push_back(makeBlock<char>(len));
         c.blockSizes.push_back(len);
         std::memcpy(c.blocks.back().get(), utf8, len);
-        c.spans[row] = (std::uint64_t(c.blocks.size() - 1) << (2 * kFieldBits)) | kLongText;
         // The next short text must not share the dedicated block.
         c.blockUsed = len;
-        return;
+        return (std::uint64_t(c.blocks.size() - 1) << (2 * kFieldBits)) | kLongText;
     }
     if (c.blocks.empty() || c.blockUsed + len > c.blockSizes.back()) {
         std::size_t size = kFirstBlock;
@@ -474,9 +494,10 @@ void RecordStore::setTextSpan(Column& c, std::size_t row, const char* utf8, std:
         c.blockUsed = 0;
     }
     std::memcpy(c.blocks.back().get() + c.blockUsed, utf8, len);
-    c.spans[row] = (std::uint64_t(c.blocks.size() - 1) << (2 * kFieldBits)) |
-                   (std::uint64_t(c.blockUsed) << kFieldBits) | len;
+    const std::uint64_t span = (std::uint64_t(c.blocks.size() - 1) << (2 * kFieldBits)) |
+                               (std::uint64_t(c.blockUsed) << kFieldBits) | len;
     c.blockUsed += len;
+    return span;
 }
 
 void RecordStore::setText(std::size_t row, int col, const char* utf8, std::size_t len) {
@@ -491,7 +512,7 @@ void RecordStore::setText(std::size_t row, int col, const char* utf8, std::size_
         if (c.type == FieldType::Date || c.type == FieldType::DateTime ||
             c.type == FieldType::Time) {
             bool finer = false;
-            if (timecode::parse(c.type, std::string_view(utf8, len), &v, &finer)) {
+            if (timecode::parse(c.type, std::string_view(utf8, len), &v, &finer) && !finer) {
                 c.ints[row] = v;
                 if (finer) {
                     std::string text(utf8, len);

@@ -210,6 +210,8 @@ private:
 
     void toVariant(int col);
     void setTextSpan(Column& c, std::size_t row, const char* utf8, std::size_t len);
+    // Copies a text into the column's arena; returns its span.
+    static std::uint64_t placeText(Column& c, const char* utf8, std::size_t len);
 
     std::vector<Column> columns_;
     std::size_t rows_ = 0;
