@@ -262,6 +262,62 @@ public:
         }
         return s;
     }
+    // Row by row as well, but keeping every value as a program that holds
+    // the rows would: numbers and dates converted into a typed array per
+    // column, texts in one buffer per column with their ends, a null mark
+    // per value. Everything kept is given back before returning.
+    Scan scanKept(const char* sql) {
+        struct Column {
+            std::vector<std::int64_t> ints;
+            std::vector<double> doubles;
+            std::string text;
+            std::vector<std::size_t> ends;
+            std::vector<bool> nulls;
+        };
+        PQsendQuery(conn_, sql);
+        PQsetSingleRowMode(conn_);
+        Scan s;
+        std::vector<Kind> kinds;
+        std::vector<Column> columns;
+        while (PGresult* res = PQgetResult(conn_)) {
+            if (PQresultStatus(res) == PGRES_SINGLE_TUPLE) {
+                if (kinds.empty()) {
+                    kinds = kindsOf(res);
+                    columns.resize(kinds.size());
+                }
+                for (int c = 0; c < int(kinds.size()); ++c) {
+                    Column& col = columns[std::size_t(c)];
+                    const bool null = PQgetisnull(res, 0, c);
+                    const char* v = PQgetvalue(res, 0, c);
+                    const std::size_t len = std::size_t(PQgetlength(res, 0, c));
+                    const Kind k = kinds[std::size_t(c)];
+                    col.nulls.push_back(null);
+                    if (k == Int) {
+                        std::int64_t i = 0;
+                        std::from_chars(v, v + len, i);
+                        col.ints.push_back(i);
+                    } else if (k == Double) {
+                        double d = 0;
+                        std::from_chars(v, v + len, d);
+                        col.doubles.push_back(d);
+                    } else if (k == Stamp) {
+                        col.ints.push_back(null ? 0 : parseStamp(v, len));
+                    } else {
+                        col.text.append(v, len);
+                        col.ends.push_back(col.text.size());
+                    }
+                    if (!null) {
+                        ++s.values;
+                        s.bytes += k == Text ? len : 8;
+                    }
+                }
+                ++s.rows;
+            }
+            PQclear(res);
+        }
+        benchmark::DoNotOptimize(columns.data());
+        return s;
+    }
     void exec(const char* sql) override { PQclear(PQexec(conn_, sql)); }
     std::string first(const char* sql) override {
         PGresult* res = PQexec(conn_, sql);
@@ -434,7 +490,7 @@ void openMillionRows(benchmark::State& state, EngineFn engine) {
     Connection c;
     c.open(e.connectionString);
     const char* sql = "select * from bigitem";
-    double bareMs = 0, rawMs = 0, rowsMs = 0, openMs = 0, firstMs = 0;
+    double bareMs = 0, rawMs = 0, rowsMs = 0, keptMs = 0, openMs = 0, firstMs = 0;
     for (auto _ : state) {
         auto t = Clock::now();
         const Scan bare = e.bare->scan(sql, true);
@@ -447,6 +503,10 @@ void openMillionRows(benchmark::State& state, EngineFn engine) {
             const Scan rows = pg->scanRows(sql);
             rowsMs += msSince(t);
             if (!(rows == bare)) state.SkipWithError("the two bare reads differ");
+            t = Clock::now();
+            const Scan kept = pg->scanKept(sql);
+            keptMs += msSince(t);
+            if (!(kept == bare)) state.SkipWithError("the bare read that keeps differs");
         }
 
         DataSet ds;
@@ -473,6 +533,9 @@ void openMillionRows(benchmark::State& state, EngineFn engine) {
         state.counters["bare_whole_ms"] = bareMs / n;
         state.counters["bare_rows_ms"] = rowsMs / n;
         bareMs = std::min(bareMs, rowsMs);
+        // Against a bare read that keeps what it reads, as the dataset does.
+        state.counters["bare_kept_ms"] = keptMs / n;
+        state.counters["kept_ratio"] = openMs / keptMs;
     }
     state.counters["bare_ms"] = bareMs / n;
     state.counters["bare_raw_ms"] = rawMs / n;
