@@ -41,10 +41,16 @@ ColumnVisibility ReadColumnVisibility(const QString& formName) {
     q.setParamValue("formname", formName);
     q.setParamValue("usercode", CurrentUserCode());
     q.open();
+    return ColumnVisibilityRows(q);
+}
+
+ColumnVisibility ColumnVisibilityRows(DataSet& q) {
     ColumnVisibility rows;
+    const kelu::data::Field* name = q.active() ? q.findField("fieldname") : nullptr;
+    const kelu::data::Field* visible = q.active() ? q.findField("visible") : nullptr;
+    if (!name || !visible) return rows;
     for (q.first(); !q.eof(); q.next())
-        rows.emplace_back(q.fieldByName("fieldname")->asString().trimmed(),
-                          q.fieldByName("visible")->asString().trimmed() == "Y");
+        rows.emplace_back(name->asString().trimmed(), visible->asString().trimmed() == "Y");
     return rows;
 }
 

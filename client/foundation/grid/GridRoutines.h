@@ -25,6 +25,9 @@ void ApplyColumnVisibility(QTableView* grid, const QString& formName);
 // Its two halves, for a screen that reads the rows before its own rows come.
 using ColumnVisibility = std::vector<std::pair<QString, bool>>;
 ColumnVisibility ReadColumnVisibility(const QString& formName);
+// The rows of an open SysDbColVisible query; none when it is closed or lacks
+// the columns.
+ColumnVisibility ColumnVisibilityRows(kelu::data::DataSet& q);
 void ShowColumnVisibility(QTableView* grid, const ColumnVisibility& rows);
 
 // The index of the first column showing that field; -1 when none does.

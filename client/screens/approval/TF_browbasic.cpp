@@ -131,16 +131,7 @@ void TF_browbasic::LoadColumnVisibility() {
 }
 
 void TF_browbasic::ShowColumnVisibility() {
-    DataSet& q = *Q_dbcolvisio;
-    if (!q.active()) return;
-    const kelu::data::Field* name = q.findField("fieldname");
-    const kelu::data::Field* visible = q.findField("visible");
-    if (!name || !visible) return;
-    for (q.first(); !q.eof(); q.next()) {
-        const int column = ColumnIndexOf(Dbgm, name->asString().trimmed());
-        if (column >= 0)
-            Dbgm->setColumnHidden(column, visible->asString().trimmed() != QLatin1String("Y"));
-    }
+    kelu::client::ShowColumnVisibility(Dbgm, ColumnVisibilityRows(*Q_dbcolvisio));
 }
 
 void TF_browbasic::TbrefreshClick() {

@@ -361,14 +361,7 @@ void TF_insert::showDef() {
             kelu::MessageService::Warning);
         return;
     }
-    DataSet& q = *Q_dbcolvisio;
-    if (!q.active()) return;
-    const Field* name = q.fieldByName("fieldname");
-    const Field* visible = q.fieldByName("visible");
-    for (q.first(); !q.eof(); q.next()) {
-        const int column = FindColumnIndex(Db, name->asString().trimmed());
-        if (column >= 0) Db->setColumnHidden(column, visible->asString().trimmed() != "Y");
-    }
+    ShowColumnVisibility(Db, ColumnVisibilityRows(*Q_dbcolvisio));
 }
 
 void TF_insert::SetupDetailQuery() {

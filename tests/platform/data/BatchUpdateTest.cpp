@@ -6,16 +6,8 @@
 using namespace kelu::data;
 using namespace kelu::test;
 
-class BatchUpdateTest : public EngineTest {
+class BatchUpdateTest : public OpenItemsTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        createItems(db(), 3);
-        ds.setConnection(&db());
-        ds.setCommandText("select * from item order by item_code");
-        ds.open();
-    }
     QString name(const char* code) {
         return db()
             .scalar("select item_name from item where item_code = :c", {{"c", code}})
@@ -28,7 +20,6 @@ protected:
         ds.fieldByName("item_name")->setValue(value);
         ds.post();
     }
-    DataSet ds;
 };
 KELU_INSTANTIATE_ENGINES(BatchUpdateTest);
 

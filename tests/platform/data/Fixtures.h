@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/data/Connection.h"
+#include "platform/data/DataSet.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QDateTime>
 #include <QString>
@@ -25,5 +27,19 @@ inline void createItems(kelu::data::Connection& db, int rows = 5) {
                    {{"l", i}, {"b", QStringLiteral("note %1").arg(i)}});
     }
 }
+
+// The item table of createItems, three rows, open in ds by item code.
+class OpenItemsTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        createItems(db(), 3);
+        ds.setConnection(&db());
+        ds.setCommandText("select * from item order by item_code");
+        ds.open();
+    }
+    kelu::data::DataSet ds;
+};
 
 } // namespace kelu::test

@@ -31,16 +31,8 @@ const std::vector<Setting> kSettings = {
 
 } // namespace
 
-class TypedSetterTest : public EngineTest {
+class TypedSetterTest : public OpenItemsTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        createItems(db(), 3);
-        ds.setConnection(&db());
-        ds.setCommandText("select * from item order by item_code");
-        ds.open();
-    }
     // The row's saved values as text, the key left out.
     QString saved(const char* code) {
         return db()
@@ -49,7 +41,6 @@ protected:
                     {{"c", code}})
             .toString();
     }
-    DataSet ds;
 };
 KELU_INSTANTIATE_ENGINES(TypedSetterTest);
 
