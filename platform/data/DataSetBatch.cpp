@@ -17,9 +17,17 @@ struct DataSet::ColumnTarget {
     QString quoted;
     QString equals; // "column = ?" in the form the engine compares this column by
     char mark;      // stands for equals in a statement's shape
+    bool dateTime;  // a date or time: a value kept as the text read compares as that text
 };
 
 namespace {
+
+// A stored date or time the store could not read as one (no date at all,
+// or finer than it keeps) is held as the text read, and equals only that.
+bool keptAsText(const StoreCell& cell) {
+    return cell.store->columnKind(cell.col) == RecordStore::Kind::Variant &&
+           cell.store->value(cell.row, cell.col).typeId() == QMetaType::QString;
+}
 
 bool sameValue(const QVariant& a, const QVariant& b) {
     const bool na = a.isNull() || !a.isValid(), nb = b.isNull() || !b.isValid();
@@ -101,14 +109,13 @@ void DataSet::updateBatch() {
         if (duplicate) continue;
         // Dates and times parsed from the stored text compare as instants,
         // whatever text form the engine holds them in.
-        FieldType type = f->dataType();
-        if ((type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time) &&
-            store_.columnKind(f->index()) != RecordStore::Kind::Int)
-            type = FieldType::Unknown;
+        const FieldType type = f->dataType();
         const QString quoted = dialect.quoteIdentifier(col);
         const QString equals = dialect.equalsParameter(quoted, type);
-        targets.push_back({f->index(), col, quoted, equals,
-                           equals == quoted + QLatin1String(" = ?") ? 'v' : char('a' + int(type))});
+        targets.push_back(
+            {f->index(), col, quoted, equals,
+             equals == quoted + QLatin1String(" = ?") ? 'v' : char('a' + int(type)),
+             type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time});
     }
     if (targets.empty())
         throw DataError(QStringLiteral("無法保存：沒有一個欄位屬於資料表 %1。").arg(table));
@@ -173,6 +180,10 @@ void DataSet::updateBatch() {
             if (old.store->isNull(old.row, old.col)) {
                 if (terms) *terms += t->quoted + QLatin1String(" is null");
                 shape += 'n';
+            } else if (t->dateTime && keptAsText(old)) {
+                if (terms) *terms += t->quoted + QLatin1String(" = ?");
+                if (!terms) cells.push_back(old);
+                shape += 'v';
             } else {
                 if (terms) *terms += t->equals;
                 if (!terms) cells.push_back(old);

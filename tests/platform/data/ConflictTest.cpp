@@ -201,3 +201,30 @@ TEST_P(ConflictTest, RowsSharingAStatementEachFindOnlyTheirOwnRow) {
     EXPECT_EQ(text("select count(*) from loose"), "1");
     EXPECT_EQ(text("select n from loose"), "3");
 }
+
+TEST_P(ConflictTest, DateTimesOtherProgramsWroteCompareByValueBesideOnesKeptAsText) {
+    // On SQLite a date-time column may hold texts of several forms; one that
+    // is kept as text (finer than milliseconds, or no date at all) must not
+    // make the others compare by their text in the program's own form.
+    if (postgres()) GTEST_SKIP() << "the server stores date-times as values";
+    const QDateTime mine(QDate(2025, 6, 7), QTime(8, 9, 10));
+    const char* forms[] = {"2024-01-02T03:04:05", "2024-01-02 03:04", "2024-01-02 03:04:05",
+                           "2024-01-02 03:04:05.123456", "not a date"};
+    for (const char* first : forms) {
+        for (const char* edited : forms) {
+            SCOPED_TRACE(std::string(first) + " / " + edited);
+            db().execute("delete from doc");
+            db().execute("insert into doc (id, title, stamp) values (1, 'a', :s), (2, 'b', :t)",
+                         {{"s", QString::fromLatin1(first)}, {"t", QString::fromLatin1(edited)}});
+            for (int id : {1, 2}) {
+                edit(id, "stamp", mine);
+                EXPECT_NO_THROW(ds.updateBatch()) << id;
+            }
+        }
+    }
+    // Another user's change is still found.
+    db().execute("update doc set stamp = '2024-01-02T03:04:05' where id = 2");
+    edit(2, "stamp", mine);
+    other->execute("update doc set stamp = '2024-01-02T03:04:06' where id = 2");
+    EXPECT_THROW(ds.updateBatch(), ConflictError);
+}
