@@ -2,6 +2,7 @@
 
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/TypedValue.h"
 
 #include <QLocale>
 
@@ -198,9 +199,7 @@ void Field::requireWritable() const {
 
 QVariant Field::convertOrThrow(const QVariant& v) const {
     QVariant converted;
-    if (!convert(v, &converted))
-        throw DataError(QStringLiteral("「%1」不是欄位「%3」可以存放的值 (%2)：請改正後再輸入。")
-                            .arg(v.toString(), fieldTypeName(type_).toLower(), name_));
+    if (!convert(v, &converted)) throw DataError(notAValueMessage(*this, v.toString()));
     return converted;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/SqlText.h"
+#include "platform/data/TypedValue.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
@@ -23,8 +24,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScopedValueRollback>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
@@ -36,25 +37,6 @@ using kelu::data::Field;
 using kelu::data::FieldType;
 
 namespace {
-
-// How a message names what a field of the type holds.
-QString kindOfValue(FieldType t) {
-    switch (t) {
-    case FieldType::Integer:
-        return QStringLiteral("整數");
-    case FieldType::Float:
-        return QStringLiteral("數值");
-    case FieldType::Date:
-    case FieldType::DateTime:
-        return QStringLiteral("日期 (如 2024/02/29)");
-    case FieldType::Time:
-        return QStringLiteral("時間");
-    case FieldType::Boolean:
-        return QStringLiteral("是否值 (True/False)");
-    default:
-        return QStringLiteral("值");
-    }
-}
 
 // A cell editor with the ellipsis button.
 class EllipsisEditor : public QWidget {
@@ -135,12 +117,13 @@ public:
             else
                 return ColumnColorDelegate::setModelData(editor, model, index);
             // A typing mistake is the user's to correct, not a program error.
+            // A stored value passed on unchanged is not the user's to shorten.
             const Field* f = grid_->dataModel()->fieldAt(index.column());
-            QVariant converted;
-            if (f && !f->convert(typed, &converted)) {
-                grid_->RejectTypedValue(
-                    editor, QStringLiteral("「%1」不是「%2」可以存放的%3，請改正後再輸入。")
-                                .arg(typed, f->displayLabel(), kindOfValue(f->dataType())));
+            const bool unchanged = typed == index.data(Qt::DisplayRole).toString();
+            if (const QString why =
+                    f && !unchanged ? kelu::data::typedValueRefusal(*f, typed) : QString();
+                !why.isEmpty()) {
+                grid_->RejectTypedValue(editor, why);
                 return;
             }
             model->setData(index, typed);

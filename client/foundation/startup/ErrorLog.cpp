@@ -6,6 +6,7 @@
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/foundation/startup/TF_err.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/TypedValue.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageService.h"
 
@@ -50,7 +51,13 @@ QList<QWidget*> RegisteredForms() {
 }
 
 void InstallClientExceptionHook() {
-    Application::setExceptionHook([](const QString& message, const std::exception*) {
+    Application::setExceptionHook([](const QString& message, const std::exception* e) {
+        // Typed text to correct stopped what was under way: a warning, not a
+        // program error.
+        if (dynamic_cast<const kelu::data::ValueError*>(e)) {
+            MessageService::instance().showMessage(message, MessageService::Warning);
+            return;
+        }
         if (IsLostConnectionText(message)) MarkConnectionLost();
         AppException(CurrentErrorForm(), UserErrorText(message));
     });

@@ -5,6 +5,7 @@
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/TypedValue.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageService.h"
 
@@ -16,6 +17,8 @@ namespace kelu::client {
 
 using kelu::data::DataError;
 using kelu::data::Field;
+using kelu::data::typedValueRefusal;
+using kelu::data::ValueError;
 
 TWkdbedit::TWkdbedit(QWidget* parent) : QLineEdit(parent), ControlLook(kColorInfoBk) {
     applyLook();
@@ -30,6 +33,9 @@ TWkdbedit::TWkdbedit(QWidget* parent) : QLineEdit(parent), ControlLook(kColorInf
                 } catch (const DataError& e) {
                     kelu::MessageService::instance().showMessage(e.message(),
                                                                  kelu::MessageService::Warning);
+                    // Back to the box, its text selected: the next key replaces it.
+                    setFocus(Qt::OtherFocusReason);
+                    selectAll();
                 }
             }));
 }
@@ -96,9 +102,6 @@ void TWkdbedit::showRecord() {
     Field* f = field();
     const QString mask = f ? toQtInputMask(f->editMask()) : QString();
     if (inputMask() != mask) setInputMask(mask);
-    const int longest =
-        f && f->size() > 0 && f->dataType() == kelu::data::FieldType::String ? f->size() : 32767;
-    if (maxLength() != longest) setMaxLength(longest); // setting it puts the cursor at the end
     const QString shown = f ? f->displayText() : QString();
     if (text() != shown) {
         setText(shown);
@@ -122,8 +125,7 @@ void TWkdbedit::typed(const QString&) {
     }
     pending_ = true;
     Field* f = field();
-    QVariant converted;
-    if (f->readOnly() || !f->convert(valueText(), &converted)) return; // finished later
+    if (f->readOnly() || !typedValueRefusal(*f, valueText()).isEmpty()) return; // finished later
     const QScopedValueRollback guard(writing_, true);
     f->setValue(valueText());
     pending_ = false;
@@ -136,6 +138,8 @@ void TWkdbedit::UpdateRecord() {
         pending_ = false;
         return;
     }
+    if (const QString why = typedValueRefusal(*f, valueText()); !why.isEmpty())
+        throw ValueError(why);
     {
         const QScopedValueRollback guard(writing_, true);
         f->setValue(valueText());

@@ -12,6 +12,7 @@
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/data/TypedValue.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
@@ -181,8 +182,18 @@ QWidget* TWkscrollbox::findControl(const QString& name) const {
 }
 
 void TWkscrollbox::UpdateRecord() {
-    for (QWidget* w : controls())
-        if (auto* e = qobject_cast<TWkdbedit*>(w)) e->UpdateRecord();
+    for (QWidget* w : controls()) {
+        auto* e = qobject_cast<TWkdbedit*>(w);
+        if (!e) continue;
+        try {
+            e->UpdateRecord();
+        } catch (const kelu::data::ValueError&) {
+            // The box with the text to correct, selected so that typing replaces it.
+            e->setFocus(Qt::OtherFocusReason);
+            e->selectAll();
+            throw;
+        }
+    }
 }
 
 QStringList TWkscrollbox::readOnlySource() const {

@@ -251,8 +251,16 @@ TEST_P(GridTest, ATypingMistakeIsAWarningAndTheCellStaysInEditWithIt) {
         {"letters in a number, another row", "lineno", "12x", Leave::OtherRow, {}},
         {"impossible date, Enter", "due", "2024/02/30", Leave::Enter, {}},
         {"impossible date, another row", "due", "2023-02-29", Leave::OtherRow, {}},
+        {"text longer than its column, Enter", "item_name", QString(41, 'x'), Leave::Enter, {}},
+        {"longer text, another row",
+         "item_name",
+         QString(QStringLiteral("長")).repeated(41),
+         Leave::OtherRow,
+         {}},
         {"a number", "lineno", "12", Leave::Enter, "12"},
         {"a date, another row", "due", "2024/02/29", Leave::OtherRow, "2024/02/29"},
+        {"text as long as its column", "item_name", QString(40, 'y'), Leave::Enter,
+         QString(40, 'y')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,10 +287,16 @@ TEST_P(GridTest, ATypingMistakeIsAWarningAndTheCellStaysInEditWithIt) {
         ASSERT_EQ(int(messages_.messages().size()), shown + 1);
         const auto& warning = messages_.messages().last();
         EXPECT_EQ(warning.icon, kelu::MessageService::Warning);
-        EXPECT_TRUE(
-            warning.text.startsWith(QStringLiteral("「") + c.typed + QStringLiteral("」不是")))
-            << warning.text.toStdString();
-        EXPECT_TRUE(warning.text.endsWith(QStringLiteral("請改正後再輸入。")));
+        if (QLatin1String(c.field) == "item_name") {
+            EXPECT_EQ(warning.text,
+                      QStringLiteral("「item_name」最多只能存放 40 個字，輸入的有 41 個字，"
+                                     "請改短後再輸入。"));
+        } else {
+            EXPECT_TRUE(
+                warning.text.startsWith(QStringLiteral("「") + c.typed + QStringLiteral("」不是")))
+                << warning.text.toStdString();
+            EXPECT_TRUE(warning.text.endsWith(QStringLiteral("請改正後再輸入。")));
+        }
         ASSERT_TRUE(line && line->isVisible()) << "the cell is still in edit";
         EXPECT_EQ(grid_.currentIndex(), cell);
         EXPECT_EQ(lines_.recNo(), 1) << "the record is not left";
