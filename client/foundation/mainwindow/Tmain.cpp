@@ -13,12 +13,14 @@
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -277,13 +279,40 @@ bool Tmain::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
+namespace {
+
+// The screens' own close questions come before the main window goes: a screen
+// that stays open (its Yes saved and keeps it) keeps the program whole with
+// it, so no screen is ever left running without the main window.
+bool closeEveryScreen(Tmain& main) {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        const QPointer<QWidget> w = *it;
+        if (w == &main || !w->isVisible() || w->windowType() == Qt::ToolTip ||
+            w->windowType() == Qt::Popup)
+            continue;
+        w->close();
+        if (w && w->isVisible()) return false;
+    }
+    const QList<QMdiSubWindow*> screens = main.mdiArea->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = screens.crbegin(); it != screens.crend(); ++it) {
+        const QPointer<QMdiSubWindow> sub = *it;
+        if (sub->widget() == main.controlPanel()) continue;
+        sub->close();
+        if (sub && sub->isVisible()) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void Tmain::closeEvent(QCloseEvent* event) {
+    event->ignore(); // until everything agreed: a failure on the way keeps the program
     kelu::guarded([&] {
         if (!MessageService::instance().askOkCancel(QStringLiteral("確定要退出本系統嗎?"),
-                                                    kProgramTitle)) {
-            event->ignore();
+                                                    kProgramTitle) ||
+            !closeEveryScreen(*this))
             return;
-        }
         FreePreparing();
         clock->stop();
         event->accept();
