@@ -53,6 +53,13 @@ QMenu* addTopItem(QMenuBar* bar, const DataSet& menu) {
     return item;
 }
 
+// A menu row's stored shortcut; none when the column is null.
+QKeySequence shortCutOf(const DataSet& menu) {
+    const auto* shortCut = menu.findField("shortcut");
+    if (!shortCut || shortCut->isNull()) return {};
+    return ShortCutToKeySequence(int(shortCut->asInteger()));
+}
+
 } // namespace
 
 bool HasFormRight(const QString& userCode, const QString& formName) {
@@ -103,6 +110,7 @@ void Tmain::addSubMenus(QMenu* parent, const QString& userCode) {
             continue;
         }
         const QIcon icon = iconOf(q->findField("image"));
+        const QKeySequence keys = shortCutOf(*q);
         if (q->fieldByName("haschild")->asString().trimmed() == "1") {
             QMenu* sub = parent->addMenu(icon, caption);
             sub->setObjectName(name);
@@ -110,6 +118,7 @@ void Tmain::addSubMenus(QMenu* parent, const QString& userCode) {
             sub->menuAction()->setObjectName(name);
             sub->menuAction()->setData(tag);
             sub->menuAction()->setToolTip(caption);
+            sub->menuAction()->setShortcut(keys);
             addSubMenus(sub, userCode);
             continue;
         }
@@ -117,8 +126,7 @@ void Tmain::addSubMenus(QMenu* parent, const QString& userCode) {
         item->setObjectName(name);
         item->setData(tag);
         item->setToolTip(caption);
-        if (const auto* shortCut = q->findField("shortcut"); shortCut && !shortCut->isNull())
-            item->setShortcut(ShortCutToKeySequence(int(shortCut->asInteger())));
+        item->setShortcut(keys);
         item->setEnabled(HasFormRight(userCode, q->fieldByName("formname")->asString()));
         connect(item, &QAction::triggered, this,
                 guardedSlot([this, item] { MenuItemClick(item); }));

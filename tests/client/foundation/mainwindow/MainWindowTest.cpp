@@ -145,6 +145,7 @@ TEST_P(MainWindow, TheMenuTreeFollowsTheUsersRights) {
     EXPECT_TRUE(item("itemimg")->shortcut().isEmpty());
     EXPECT_TRUE(item("item")->isEnabled());
 
+    ExecSysSql("update Sysmenu set ShortCut=16464 where name='stkproc'"); // Ctrl+P
     auto* stock = new QAction(QStringLiteral("庫存管理"), main().cb);
     stock->setObjectName("stock");
     stock->setData(1);
@@ -161,6 +162,8 @@ TEST_P(MainWindow, TheMenuTreeFollowsTheUsersRights) {
     QMenu* periodEnd = topMenu("mnuStock")->findChild<QMenu*>("stkproc");
     ASSERT_NE(periodEnd, nullptr);
     EXPECT_TRUE(periodEnd->menuAction()->isEnabled()) << "items with children stay enabled";
+    EXPECT_EQ(periodEnd->menuAction()->shortcut(), QKeySequence("Ctrl+P"))
+        << "and keep their shortcut";
     EXPECT_FALSE(item("mondend")->isEnabled());
 
     QAction outside("elsewhere");
