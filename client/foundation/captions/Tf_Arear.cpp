@@ -165,6 +165,8 @@ void Tf_Arear::refreshSamples() {
 
 void Tf_Arear::FormCreate() {
     refreshSamples();
+    // The choice shown at the start is explained too, not only a changed one.
+    cmbLangChange(cmbLang->currentIndex());
 }
 
 void Tf_Arear::bitAplClick() {

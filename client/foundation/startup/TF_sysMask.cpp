@@ -30,6 +30,19 @@ QString rememberedForm(const QString& stored) {
 // Shown in place of the remembered password, which is not kept anywhere.
 const QString kRememberedPlaceholder = QStringLiteral("********");
 
+// What was typed into shown, which now reads edited: the placeholder stands
+// for no characters, so typing replaces it instead of adding to it.
+QString typedOver(const QString& shown, const QString& edited) {
+    qsizetype front = 0;
+    while (front < edited.size() && front < shown.size() && edited[front] == shown[front])
+        ++front;
+    qsizetype back = 0;
+    while (back < edited.size() - front && back < shown.size() - front &&
+           edited[edited.size() - 1 - back] == shown[shown.size() - 1 - back])
+        ++back;
+    return edited.mid(front, edited.size() - front - back);
+}
+
 } // namespace
 
 TF_sysMask::TF_sysMask(kelu::data::Connection& connection, QWidget* parent)
@@ -75,8 +88,12 @@ TF_sysMask::TF_sysMask(kelu::data::Connection& connection, QWidget* parent)
     resize(360, 200);
 
     // Upper-case entry, as the mask of the box always had.
-    connect(SysMe, &QLineEdit::textEdited, this, guardedSlot([this](const QString& text) {
-                useRemembered_ = false;
+    connect(SysMe, &QLineEdit::textEdited, this, guardedSlot([this](QString text) {
+                if (useRemembered_) {
+                    useRemembered_ = false;
+                    text = typedOver(kRememberedPlaceholder, text);
+                    SysMe->setText(text);
+                }
                 const QString upper = text.toUpper();
                 if (upper != text) {
                     const int cursor = SysMe->cursorPosition();
@@ -97,6 +114,9 @@ void TF_sysMask::FormCreate() {
     // Only a hash counts: anything else was not written by this prompt.
     useRemembered_ = PasswordHash::isHash(remembered_);
     SysMe->setText(useRemembered_ ? kRememberedPlaceholder : QString());
+    // The box has the cursor, what it shows selected.
+    SysMe->setFocus();
+    SysMe->selectAll();
 }
 
 bool TF_sysMask::matches(const QString& entered, const QString& stored) const {

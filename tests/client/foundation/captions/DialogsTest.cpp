@@ -84,6 +84,35 @@ TEST_P(Dialogs, TheAdministratorPasswordIsTypedInCapitalsAndRememberedOnlyAsAHas
     EXPECT_TRUE(messages.unexpected().isEmpty());
 }
 
+TEST_P(Dialogs, TheAdministratorPromptHasTheCursorAndTypingReplacesTheRememberedEntry) {
+    ScriptedMessageService messages;
+    ASSERT_TRUE(askAdmin(messages, {"admin"})); // remembered from now on
+    for (const char* typed : {"admin", "xadmin"}) {
+        SCOPED_TRACE(typed);
+        messages.expectDialog([typed](QDialog& dialog) {
+            auto& d = dynamic_cast<TF_sysMask&>(dialog);
+            EXPECT_EQ(d.focusWidget(), d.SysMe);
+            QTest::keyClicks(d.SysMe, QString::fromLatin1(typed)); // no clearing first
+            EXPECT_EQ(d.SysMe->text(), QString::fromLatin1(typed).toUpper());
+            d.BtOk->click();
+            return 0;
+        });
+        EXPECT_EQ(CheckAdminPassword(*module().SysConnect), QLatin1String(typed) == "admin");
+    }
+    // Typed into the middle of the remembered entry, or erasing it, alike.
+    messages.expectDialog([](QDialog& dialog) {
+        auto& d = dynamic_cast<TF_sysMask&>(dialog);
+        d.SysMe->setCursorPosition(3);
+        QTest::keyClick(d.SysMe, Qt::Key_Backspace);
+        EXPECT_EQ(d.SysMe->text(), "");
+        QTest::keyClicks(d.SysMe, "admin");
+        d.BtOk->click();
+        return 0;
+    });
+    EXPECT_TRUE(CheckAdminPassword(*module().SysConnect));
+    EXPECT_TRUE(messages.unexpected().isEmpty());
+}
+
 TEST_P(Dialogs, AHashedAdministratorPasswordIsVerified) {
     SysConnect().execute("update SysInf set admin=:h", {{"h", PasswordHash::hash("SECRET")}});
     ScriptedMessageService messages;
@@ -165,6 +194,7 @@ TEST_P(Dialogs, RegionalSettingsWriteBothPlacesAndRefuseAnUnknownLanguage) {
     Tf_Arear dialog;
     EXPECT_EQ(dialog.cmbSimDate->currentText(), "yyyy/mm/dd");
     EXPECT_EQ(dialog.cmbLang->currentText(), "lgmudle");
+    EXPECT_EQ(dialog.lablangDesc->text(), QStringLiteral("繁體中文: 標題以繁體中文顯示"));
     EXPECT_EQ(dialog.edtSimExp->text(), QDate::currentDate().toString("yyyy/MM/dd"));
     EXPECT_FALSE(dialog.cbUser->isChecked());
 
