@@ -206,6 +206,39 @@ TEST_P(EntryScreenTest, AFailedSaveInTheCloseQuestionKeepsTheScreenAndItsRows) {
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
+TEST_P(EntryScreenTest, ClosingTheMainWindowAsksTheEntryScreenFirstAndNeverLeavesItAlone) {
+    auto visibleWindows = [] {
+        QStringList names;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowType() != Qt::ToolTip) names << w->objectName();
+        return names;
+    };
+    TF_singinsert* s = openEntry("fitem", "edit", "F1001");
+    ASSERT_TRUE(s);
+    type(edit(s, "remark"), "kept");
+    messages_->expectQuestion(false); // not leaving after all
+    EXPECT_FALSE(main->close());
+    EXPECT_EQ(messages_->texts(), QStringList{QStringLiteral("確定要退出本系統嗎?")});
+
+    messages_->expectQuestion(true); // leave
+    messages_->expectQuestion(true); // save: the screen stays, and so does the program
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_EQ(scalar("select remark from item where item_code='F1001'"), "kept");
+
+    s->TbeditClick();
+    type(edit(s, "remark"), "dropped");
+    messages_->expectQuestion(true);  // leave
+    messages_->expectQuestion(false); // discard: everything goes
+    EXPECT_TRUE(main->close());
+    EXPECT_TRUE(s->isHidden());
+    EXPECT_EQ(visibleWindows(), QStringList()) << "no window left behind";
+    EXPECT_EQ(scalar("select remark from item where item_code='F1001'"), "kept");
+    EXPECT_EQ(messages_->pending(), 0);
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
 TEST_P(EntryScreenTest, SysfontCaptionsWinOverTheScreensOwnInEachLanguage) {
     struct Case {
         const char* language;
@@ -391,5 +424,76 @@ TEST_P(EntryKeysTest, FunctionKeysActOnlyThroughEnabledVisibleButtons) {
 }
 
 KELU_INSTANTIATE_ENGINES(EntryKeysTest);
+
+} // namespace
+
+namespace {
+
+// Text the fields cannot take, typed into the entry form as a user types it.
+class EntryTypingTest : public EntryScreenTest {
+protected:
+    TF_singinsert* openShown(const QString& item) {
+        TF_singinsert* s = openEntry("fitem", "edit", item);
+        if (!s) return nullptr;
+        s->activateWindow();
+        return QTest::qWaitForWindowActive(s) ? s : nullptr;
+    }
+    // The box focused, its text replaced by what is typed, then Tab.
+    void typeAndLeave(TWkdbedit* e, const QString& text) {
+        e->setFocus();
+        type(e, text);
+        QTest::keyClick(e, Qt::Key_Tab);
+    }
+};
+
+TEST_P(EntryTypingTest, RefusedTextIsNamedByCaptionAndKindStaysReplaceableAndIsNoProgramError) {
+    const QString tooLong = QString(QStringLiteral("長")).repeated(101);
+    const struct Case {
+        const char* field;
+        QString typed, message, corrected;
+    } cases[] = {
+        {"price", "abc", QStringLiteral("「abc」不是「單價」可以存放的數值，請改正後再輸入。"),
+         "12.5"},
+        {"remark", tooLong,
+         QStringLiteral("「備註」最多只能存放 100 個字，輸入的有 101 個字，請改短後再輸入。"),
+         "short"},
+    };
+    TF_singinsert* s = openShown("F1002");
+    ASSERT_TRUE(s);
+    const QString errorsBefore = scalar("select count(*) from SysError");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const auto shown = messages_->messages().size();
+        auto said = [&] { return messages_->texts().mid(shown); };
+        TWkdbedit* e = edit(s, c.field);
+        ASSERT_TRUE(e);
+        typeAndLeave(e, c.typed);
+        EXPECT_EQ(said(), QStringList{c.message});
+        EXPECT_EQ(messages_->messages().last().icon, kelu::MessageService::Warning);
+        EXPECT_EQ(QApplication::focusWidget(), e) << "back in the box";
+        EXPECT_EQ(e->selectedText(), c.typed) << "the next key replaces it";
+
+        // The save says the same and keeps everything as it was typed.
+        s->ebpost->click();
+        EXPECT_EQ(said(), QStringList({c.message, c.message}));
+        EXPECT_EQ(e->text(), c.typed);
+        EXPECT_EQ(s->q_m->state(), DataSetState::Edit);
+        EXPECT_TRUE(s->ebpost->isEnabled());
+        EXPECT_EQ(QApplication::focusWidget(), e);
+
+        QTest::keyClicks(e, c.corrected);
+        EXPECT_EQ(e->text(), c.corrected);
+        s->ebpost->click();
+        const QString stored =
+            scalar(QStringLiteral("select %1 from item where item_code='F1002'").arg(c.field));
+        EXPECT_EQ(stored.toDouble() == 12.5 ? QString("12.5") : stored, c.corrected);
+        EXPECT_EQ(said().size(), 2);
+        EXPECT_TRUE(messages_->unexpected().isEmpty()) << "no system-error dialog";
+        s->TbeditClick();
+    }
+    EXPECT_EQ(scalar("select count(*) from SysError"), errorsBefore);
+}
+
+KELU_INSTANTIATE_ENGINES(EntryTypingTest);
 
 } // namespace
