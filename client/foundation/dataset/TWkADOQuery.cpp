@@ -1,6 +1,7 @@
 #include "client/foundation/dataset/TWkADOQuery.h"
 
 #include "client/foundation/captions/CaptionLanguage.h"
+#include "client/foundation/dataset/FilterCondition.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
@@ -299,7 +300,10 @@ bool TWkADOQuery::applySavedDefaultSql() {
     q.setParamValue("usercode", userName_.trimmed());
     q.setParamValue("sqlid", sqlId_);
     if (!tryOpen(q) || q.isEmpty()) return false;
-    const QString defsql = q.fieldValue("defsql").toString();
+    // A NUL kept by an earlier save, or by another program, would end the
+    // statement where the engine reads it.
+    const QString defsql =
+        spellNulCharacters(q.fieldValue("defsql").toString(), connection()->dialect());
     defWhere_ = defsql;
     setCommandText(defsql);
     newFielterText_ = q.fieldValue("deffielter").toString();

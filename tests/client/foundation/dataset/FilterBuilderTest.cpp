@@ -264,6 +264,23 @@ TEST_P(FilterBuilderTest, AValueHoldingNulFindsItsRowOrIsRefusedNeverCut) {
     EXPECT_TRUE(messages_.messages().isEmpty()) << messages_.texts().join('|').toStdString();
 }
 
+TEST_P(FilterBuilderTest, ASavedDefaultHoldingARawNulIsSpelledAsTheEngineReadsIt) {
+    // A default kept by an earlier build, or written by another program,
+    // holds the NUL itself inside its quoted value.
+    if (engine() == kelu::test::Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL text cannot hold a NUL";
+    const QString withNul = QStringLiteral("nul") + QChar(0) + QStringLiteral("byte");
+    db().execute("insert into people values (99, :n, 0, null)", {Param("n", withNul)});
+    db().execute("insert into SysDefSql (usercode, sqlid, defsql, deffielter) values "
+                 "('clerk', '7', :s, 'name = nul')",
+                 {Param("s", "select id, name, qty, born from people  Where name = '" + withNul +
+                                 "'\n order by id")});
+    query_.close();
+    ASSERT_NO_THROW(query_.open());
+    EXPECT_EQ(names(), QStringList{withNul});
+    EXPECT_TRUE(messages_.messages().isEmpty()) << messages_.texts().join('|').toStdString();
+}
+
 KELU_INSTANTIATE_ENGINES(FilterBuilderTest);
 
 TEST(DefaultStatement, AddsTheConditionAheadOfGroupAndOrder) {
