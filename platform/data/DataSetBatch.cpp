@@ -43,13 +43,38 @@ QString DataSet::describeRow(std::size_t row, const QStringList& keys) const {
     return parts.join(", ");
 }
 
+QString DataSet::updateTableName() const {
+    return !updateTable_.trimmed().isEmpty()
+               ? updateTable_.trimmed()
+               : (fields_.empty() ? QString() : fields_[0]->baseTable());
+}
+
 void DataSet::updateBatch() {
     requireActive();
     post();
     fetchAll();
     if (!connection_ || !connection_->isOpen())
         throw DataError("資料庫連線沒有開啟：請重新連接資料庫。");
+    try {
+        saveBatch();
+    } catch (const DataError&) {
+        // The table's name, columns and key are kept from the connection's
+        // first look: when another workstation has changed the table since,
+        // the save is made once more with the table as it is now. A failed
+        // save has left every row pending and the database as it was.
+        bool changed = false;
+        try {
+            changed = connection_ && connection_->isOpen() &&
+                      connection_->refreshTable(updateTableName());
+        } catch (const DataError&) {
+            // The first error is the one to report.
+        }
+        if (!changed) throw;
+        saveBatch();
+    }
+}
 
+void DataSet::saveBatch() {
     std::vector<std::size_t> deletes, updates, inserts;
     for (std::size_t r = 0; r < flags_.size(); ++r) {
         switch (flags_[r]) {
@@ -70,21 +95,20 @@ void DataSet::updateBatch() {
 
     Connection& db = *connection_;
     const Dialect& dialect = db.dialect();
-    const QString wanted = !updateTable_.trimmed().isEmpty()
-                               ? updateTable_.trimmed()
-                               : (fields_.empty() ? QString() : fields_[0]->baseTable());
-    const QString table = wanted.isEmpty() ? QString() : db.canonicalTable(wanted);
-    if (table.isEmpty())
+    const QString wanted = updateTableName();
+    const auto tableInfo = wanted.isEmpty() ? nullptr : db.tableInfo(wanted);
+    if (!tableInfo)
         throw DataError(wanted.isEmpty()
                             ? QStringLiteral("無法保存：畫面定義沒有指定要保存到哪個資料表。")
                             : QStringLiteral("無法保存：資料庫中沒有資料表 %1。").arg(wanted));
+    const QString& table = tableInfo->name;
 
     // Which fields are columns of the table. Without base-column information
     // (a driver that gives none, a loaded file) the field names are matched.
     bool anyBase = false;
     for (const auto& f : fields_)
         anyBase = anyBase || !f->baseTable().isEmpty();
-    const QStringList tableColumns = db.columns(table);
+    const QStringList& tableColumns = tableInfo->columns;
     std::vector<ColumnTarget> targets;
     for (const auto& f : fields_) {
         QString col;
@@ -115,7 +139,7 @@ void DataSet::updateBatch() {
 
     std::vector<const ColumnTarget*> keyTargets;
     QStringList keyNames;
-    for (const QString& k : db.primaryKey(table)) {
+    for (const QString& k : tableInfo->primaryKey) {
         const ColumnTarget* found = nullptr;
         for (const ColumnTarget& t : targets)
             if (t.column.compare(k, Qt::CaseInsensitive) == 0) found = &t;
