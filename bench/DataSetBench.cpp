@@ -848,6 +848,11 @@ void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
         const double ms = msSince(t);
         return std::make_pair(ms, contents(*e.bare, "target"));
     };
+    // One save on each side first, untimed: the catalogue look-ups and the
+    // statement preparing are a long-lived connection's, not a save's.
+    runBare();
+    runDataSet();
+    editMs = 0;
     const auto [bareMs, batchMs] =
         alternate(state, runBare, runDataSet, [](const std::string& bare, const std::string& mine) {
             return bare == mine ? std::string()
