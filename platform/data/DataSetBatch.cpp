@@ -233,11 +233,14 @@ void DataSet::saveBatch() {
         autoKey = keyTargets[0];
 
     const bool own = !db.inTransaction();
-    if (own) {
-        db.beginTrans();
-    } else {
-        db.execute(dialect.savepoint("kelu_batch"));
-    }
+    if (own) db.beginTrans();
+    // Inside the caller's transaction the batch is a savepoint, set and
+    // released as the batch's first and last statements: on PostgreSQL they
+    // travel in the batch's pipelines instead of waiting for answers alone.
+    // Nothing runs before the savepoint is set, since a statement not yet
+    // prepared starts a pipeline of its own after everything before it ran.
+    const QString savepoint = own ? QString() : dialect.savepoint("kelu_batch");
+    const QString release = own ? QString() : dialect.releaseSavepoint("kelu_batch");
     // The statements go to the engine a block at a time: the lists stay small
     // and are filled again in place instead of growing with the batch. A
     // PostgreSQL block is one pipeline, so one round trip; SQLite runs each
@@ -250,7 +253,7 @@ void DataSet::saveBatch() {
     auto run = [&] {
         if (statements.empty()) return;
         db.executeBatch(statements, cells, [&](std::size_t i, qint64 n) {
-            requireOne(n, targetRows[i].row, targetRows[i].what);
+            if (targetRows[i].what) requireOne(n, targetRows[i].row, targetRows[i].what);
         });
         statements.clear();
         cells.clear();
@@ -262,6 +265,7 @@ void DataSet::saveBatch() {
         if (statements.size() >= kBlock) run();
     };
     try {
+        if (!savepoint.isEmpty()) add(savepoint, cells.size(), 0, nullptr);
         for (std::size_t row : deletes) {
             const std::size_t first = cells.size();
             shape = "d";
@@ -347,6 +351,7 @@ void DataSet::saveBatch() {
                 }
             }
         }
+        if (!release.isEmpty()) add(release, cells.size(), 0, nullptr);
         run();
     } catch (...) {
         try {
@@ -354,7 +359,6 @@ void DataSet::saveBatch() {
                 db.rollbackTrans();
             } else {
                 db.execute(dialect.rollbackToSavepoint("kelu_batch"));
-                const QString release = dialect.releaseSavepoint("kelu_batch");
                 if (!release.isEmpty()) db.execute(release);
             }
         } catch (const DataError&) {
@@ -363,13 +367,8 @@ void DataSet::saveBatch() {
         throw;
     }
 
-    if (own) {
-        // A failed commit has rolled back and left every row pending.
-        db.commitTrans();
-    } else {
-        const QString release = dialect.releaseSavepoint("kelu_batch");
-        if (!release.isEmpty()) db.execute(release);
-    }
+    // A failed commit has rolled back and left every row pending.
+    if (own) db.commitTrans();
 
     for (auto& [row, id] : generated)
         store_.setValue(row, autoKey->field, id);

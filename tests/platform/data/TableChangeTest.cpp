@@ -127,3 +127,26 @@ TEST_P(TableChangeTest, TableGoneIsATrueErrorAndLosesNothing) {
     EXPECT_EQ(ds.pendingCount(), 1);
     EXPECT_EQ(ds.fieldByName("code")->asString(), "a");
 }
+
+TEST_P(TableChangeTest, InsideTheCallersTransactionTheFailedTryIsUndoneAndTheRestKept) {
+    db().execute(
+        "create table \"Tc\" (id integer primary key, code varchar(10), name varchar(20))");
+    saveOnce("\"Tc\"");
+    other->execute("drop table \"Tc\"");
+    other->execute("create table tc (id integer, code varchar(10) primary key, name varchar(20))");
+    db().execute("create table keep (n integer)");
+    open("tc");
+    ds.append();
+    ds.fieldByName("id")->setValue(2);
+    ds.fieldByName("code")->setValue("c");
+    ds.post();
+    db().beginTrans();
+    db().execute("insert into keep (n) values (1)");
+    // The first try names the table as it was spelt and fails at once; the
+    // caller's transaction must still be usable and hold its own row.
+    EXPECT_NO_THROW(ds.updateBatch());
+    EXPECT_NO_THROW(db().execute("insert into keep (n) values (2)"));
+    db().commitTrans();
+    EXPECT_EQ(rows("tc"), "2,c,");
+    EXPECT_EQ(other->scalar("select count(*) from keep").toInt(), 2);
+}
