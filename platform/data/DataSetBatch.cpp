@@ -234,11 +234,13 @@ void DataSet::saveBatch() {
 
     const bool own = !db.inTransaction();
     if (own) db.beginTrans();
-    // Inside the caller's transaction the batch is a savepoint, set and
-    // released as the batch's first and last statements: on PostgreSQL they
-    // travel in the batch's pipelines instead of waiting for answers alone.
-    // Nothing runs before the savepoint is set, since a statement not yet
-    // prepared starts a pipeline of its own after everything before it ran.
+    // Inside the caller's transaction the batch is a savepoint, set as the
+    // batch's first statement: on PostgreSQL it travels in the batch's first
+    // pipeline instead of waiting for its answer alone. Nothing runs before
+    // it is set, since a statement not yet prepared starts a pipeline of its
+    // own after everything before it ran. It is released only once every
+    // statement's answer has been checked: in a pipeline, statements after
+    // one found in conflict have run as well, and must be rolled back to it.
     const QString savepoint = own ? QString() : dialect.savepoint("kelu_batch");
     const QString release = own ? QString() : dialect.releaseSavepoint("kelu_batch");
     // The statements go to the engine a block at a time: the lists stay small
@@ -351,7 +353,6 @@ void DataSet::saveBatch() {
                 }
             }
         }
-        if (!release.isEmpty()) add(release, cells.size(), 0, nullptr);
         run();
     } catch (...) {
         try {
@@ -367,8 +368,12 @@ void DataSet::saveBatch() {
         throw;
     }
 
-    // A failed commit has rolled back and left every row pending.
-    if (own) db.commitTrans();
+    if (own) {
+        // A failed commit has rolled back and left every row pending.
+        db.commitTrans();
+    } else if (!release.isEmpty()) {
+        db.execute(release);
+    }
 
     for (auto& [row, id] : generated)
         store_.setValue(row, autoKey->field, id);
