@@ -6,6 +6,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/SqlText.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 
@@ -14,7 +15,10 @@ namespace kelu::data {
 namespace {
 constexpr int kFirstBatch = 100;
 constexpr int kNextBatch = 1000;
-constexpr int kIdleBatch = 20000;
+// Rows read while idle come in slices of a few milliseconds, read a step at
+// a time: a key press, a scroll or a paint waits at most one slice.
+constexpr int kIdleStep = 500;
+constexpr qint64 kIdleSliceMs = 6;
 } // namespace
 
 DataSet::DataSet(QObject* parent) : QObject(parent) {}
@@ -235,7 +239,13 @@ void DataSet::finishFetch() {
 
 void DataSet::fetchWhileIdle() {
     if (!cursor_) return;
-    if (fetchRows(kIdleBatch)) QTimer::singleShot(0, this, &DataSet::fetchWhileIdle);
+    QElapsedTimer slice;
+    slice.start();
+    bool more = true;
+    do
+        more = fetchRows(kIdleStep);
+    while (more && !slice.hasExpired(kIdleSliceMs));
+    if (more) QTimer::singleShot(0, this, &DataSet::fetchWhileIdle);
 }
 
 void DataSet::fetchAll() {
