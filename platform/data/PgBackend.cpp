@@ -295,7 +295,8 @@ private:
         steps.push_back({first.c_str(), false});
         if (!own) steps.push_back({"release kelu_open", false});
         PGresult* block = nullptr;
-        const bool ok = runPipeline(steps, 2, &block);
+        PipelineFailure failure;
+        const bool ok = runPipeline(steps, 2, &block, &failure);
         if (ok && PQnfields(block) > 0) {
             bool lookedUp = false;
             std::vector<ColumnInfo> columns = describe(block, &lookedUp);
@@ -320,6 +321,10 @@ private:
         } else if (PQstatus(conn_) == CONNECTION_OK) {
             PQclear(PQexec(conn_, own ? "rollback"
                                       : "rollback to savepoint kelu_open; release kelu_open"));
+            // The statement's own fault is told at once: run whole, it would
+            // first make every open cursor read to its end.
+            if (!failure.state.isEmpty() && !cursorRefused(failure.state))
+                throw DataError(QStringLiteral("%1\n%2").arg(failure.message, sql));
         }
         return nullptr;
     }
@@ -331,7 +336,23 @@ private:
 
     // Runs the steps in one round trip; true when all succeeded. The result
     // of step keep is handed over in *kept.
-    bool runPipeline(const std::vector<PipelineStep>& steps, std::size_t keep, PGresult** kept) {
+    struct PipelineFailure {
+        QString state; // SQLSTATE of the first step that failed
+        QString message;
+    };
+
+    // Whether an error says that the statement may not run in a cursor or a
+    // read-only transaction (it writes, or has a form a cursor cannot hold),
+    // rather than that it is faulty.
+    static bool cursorRefused(const QString& state) {
+        return state == QLatin1String("25006")     // read-only transaction
+               || state == QLatin1String("0A000")  // not supported (a writing WITH)
+               || state == QLatin1String("42601")  // syntax (SELECT INTO, several statements)
+               || state == QLatin1String("42P16"); // invalid cursor definition
+    }
+
+    bool runPipeline(const std::vector<PipelineStep>& steps, std::size_t keep, PGresult** kept,
+                     PipelineFailure* failure) {
         if (!PQenterPipelineMode(conn_)) return false;
         std::size_t sent = 0;
         for (const PipelineStep& s : steps) {
@@ -353,7 +374,18 @@ private:
                 break;
             }
             const ExecStatusType st = PQresultStatus(res);
-            if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) ok = false;
+            if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+                if (ok && st == PGRES_FATAL_ERROR) {
+                    failure->state = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+                    // Without the statement's line, which shows the cursor's text.
+                    failure->message = QStringLiteral("ERROR:  %1")
+                                           .arg(QString::fromUtf8(
+                                               PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)));
+                    if (const char* detail = PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL))
+                        failure->message += "\n" + QString::fromUtf8(detail);
+                }
+                ok = false;
+            }
             if (i == keep && st == PGRES_TUPLES_OK)
                 *kept = res;
             else
