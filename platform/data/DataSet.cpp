@@ -194,7 +194,11 @@ void DataSet::fetchFirst() {
             connection_->registerPendingFetch(this, [this] { fetchAll(); });
             // The rest arrives while the program is idle: an open result
             // holds a read lock that would keep other users from writing.
-            QTimer::singleShot(0, this, &DataSet::fetchWhileIdle);
+            // The first slice waits for the event loop's next pass: a screen
+            // shown with its first rows paints them in this one.
+            QTimer::singleShot(0, this, [this] {
+                if (cursor_) QTimer::singleShot(0, this, &DataSet::fetchWhileIdle);
+            });
         }
     } else {
         fetchRows(maxRecords_ > 0 ? maxRecords_ : -1);

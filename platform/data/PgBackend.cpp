@@ -308,7 +308,7 @@ private:
             if (own) readTxn_ = true;
             cursors_.push_back(cursor.get());
             open_.push_back(cursor.get());
-            cursor->setBlockRows(rowsPerBlock(block));
+            cursor->setBlockRows(std::min(rowsPerBlock(block), kFirstBlock * 4));
             const bool last = PQntuples(block) < kFirstBlock;
             cursor->addBlock(block, last);
             if (last) closeOnServer(*cursor);
@@ -435,7 +435,10 @@ private:
             closeOnServer(c);
             return;
         }
-        c.setBlockRows(rowsPerBlock(block));
+        // Growing from the first block's size: the first slices read while
+        // idle wait for small blocks only.
+        c.setBlockRows(
+            int(std::min<qint64>(rowsPerBlock(block), qint64(std::max(asked, kFirstBlock)) * 4)));
         const bool last = PQntuples(block) < asked;
         c.addBlock(block, last);
         if (last) closeOnServer(c);
