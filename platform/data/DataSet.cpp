@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <exception>
 
 namespace kelu::data {
 
@@ -211,7 +212,14 @@ bool DataSet::fetchRows(qint64 n) {
     if (maxRecords_ > 0)
         n = std::min<qint64>(n < 0 ? maxRecords_ : n, maxRecords_ - fetchedFromCursor_);
     const std::size_t before = store_.rowCount();
-    bool more = n != 0 && cursor_->fetch(store_, n);
+    bool more = false;
+    // Rows read before a failure (a connection lost) are kept and shown.
+    std::exception_ptr failure;
+    try {
+        more = n != 0 && cursor_->fetch(store_, n);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     const std::size_t after = store_.rowCount();
     fetchedFromCursor_ += qint64(after - before);
     flags_.resize(after, Unmodified);
@@ -225,7 +233,8 @@ bool DataSet::fetchRows(qint64 n) {
             if (!disableCount_) emit rowsFetched(first, int(order_.size()) - 1);
         }
     }
-    if (!more) finishFetch();
+    if (!more || failure) finishFetch();
+    if (failure) std::rethrow_exception(failure);
     return more;
 }
 

@@ -189,7 +189,11 @@ public:
         if (!engineInTransaction()) return;
         simple("rollback");
     }
-    bool engineInTransaction() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
+    bool engineInTransaction() const override {
+        // The cursors' own read-only transaction is not the caller's.
+        if (!inTransaction_ && (readTxn_ || tailPending_)) return false;
+        return PQtransactionStatus(conn_) != PQTRANS_IDLE;
+    }
 
     bool dropped() override {
         if (PQstatus(conn_) == CONNECTION_BAD) return true;
@@ -285,7 +289,7 @@ private:
         const std::string name = "kelu_c" + std::to_string(++cursorCounter_);
         // A cursor declared inside a transaction already running is guarded
         // by a savepoint: its failure must not end that transaction.
-        const bool own = !inTransaction_ && !readTxn_;
+        const bool own = !inTransaction_ && !readTxn_ && PQtransactionStatus(conn_) == PQTRANS_IDLE;
         const QByteArray declare =
             "declare " + QByteArray::fromStdString(name) + " no scroll cursor for " + text;
         const std::string first = "fetch " + std::to_string(kFirstBlock) + " from " + name;

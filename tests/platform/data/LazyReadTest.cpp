@@ -305,3 +305,24 @@ TEST_P(LazyReadTest, AQueryThatWritesIsRunOnce) {
     std::unique_ptr<Connection> other = database().openSecond();
     EXPECT_EQ(other->scalar("select last_value from kept_seq").toInt(), 3);
 }
+
+// The server ends the connection while rows are still coming: reading on
+// says so, the rows already read stay, and the loss is seen.
+TEST_P(LazyReadTest, AConnectionLostWhileRowsArriveIsToldAndKeepsWhatCame) {
+    if (engine() != Engine::PostgreSQL) GTEST_SKIP() << "a server that can end the connection";
+    DataSet ds;
+    ds.setConnection(&db());
+    ds.setCommandText("select * from big order by id");
+    ds.open();
+    ASSERT_TRUE(ds.canFetchMore());
+    const int pid = db().scalar("select pg_backend_pid()").toInt();
+    std::unique_ptr<Connection> other = database().openSecond();
+    other->scalar("select pg_terminate_backend(:pid)", {{"pid", pid}});
+    const int shown = ds.fetchedCount();
+    EXPECT_THROW(ds.fetchAll(), DataError);
+    EXPECT_GE(ds.fetchedCount(), shown);
+    EXPECT_EQ(ds.fetchedCount(), int(ds.store().rowCount())) << "rows read but not shown";
+    ds.first();
+    EXPECT_EQ(ds.fieldByName("id")->value().toInt(), 1);
+    EXPECT_TRUE(db().backend().dropped());
+}
