@@ -35,6 +35,7 @@ using namespace kelu::data;
 using namespace kelu::report;
 using kelu::bench::Clock;
 using kelu::bench::msSince;
+using kelu::bench::PeakHeap;
 
 namespace {
 
@@ -182,36 +183,6 @@ struct BigRows {
     DataSet ds;
     ReportPipeline detail{"PdpDetail"};
     PlainRows plain; // the bare side's copy of the same rows
-};
-
-std::size_t heapBytes() {
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
-
-// The highest heap use while it runs, above the use when it started.
-class PeakHeap {
-public:
-    PeakHeap() : base_(heapBytes()), peak_(base_) {
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                peak_ = std::max(peak_.load(), heapBytes());
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
-    }
-    double stopMb() {
-        stop_ = true;
-        thread_.join();
-        peak_ = std::max(peak_.load(), heapBytes());
-        return double(peak_ - base_) / (1024.0 * 1024.0);
-    }
-
-private:
-    std::size_t base_;
-    std::atomic<std::size_t> peak_;
-    std::atomic<bool> stop_ = false;
-    std::thread thread_;
 };
 
 void BM_DetailReportToPdf(benchmark::State& state) {

@@ -277,7 +277,9 @@ std::unique_ptr<Cursor> Connection::openCursor(const QString& sql, const Params&
     requireOpen();
     const sqltext::Positional pos = positional(sql);
     const QVariantList values = bindValues(pos.names, params);
-    if (settings_.provider != Provider::SQLite) finishPendingFetches();
+    // SQLite reads beside an open statement, PostgreSQL between a cursor's
+    // blocks; other engines are busy until a result is read.
+    if (settings_.provider == Provider::SqlServer) finishPendingFetches();
     return backend_->query(pos.sql, values);
 }
 
@@ -679,7 +681,7 @@ bool Connection::runProcedure(const QString& name, const Params& params,
             backend_->execute("select " + callFolded, values);
             return false;
         }
-        auto cursor = backend_->query("select * from " + callFolded, values);
+        auto cursor = backend_->queryComplete("select * from " + callFolded, values);
         fill(*cursor);
         return true;
     }
