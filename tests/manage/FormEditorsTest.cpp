@@ -259,7 +259,9 @@ TEST_P(FormEditors, PreviewRunsOneStatementAndLeavesDatabaseAndSessionAsTheyWere
         return pg ? readBack("select last_value from kelu_seq").toLongLong() : 0;
     };
     const auto setting = [&](const char* name) {
-        return pg ? db().scalar(QStringLiteral("select current_setting('%1')").arg(name)).toString()
+        // Shown, not selected: a query runs in a read-only transaction of
+        // its own, whose setting is not the session's.
+        return pg ? db().scalar(QStringLiteral("show %1").arg(name)).toString()
                   : db().scalar(QStringLiteral("pragma %1").arg(name)).toString();
     };
     const int locas = count("select count(*) from loca");
