@@ -23,9 +23,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -248,6 +250,16 @@ TWkColorButton* Tpic::newButton(const QString& name) {
     return button;
 }
 
+QRect Tpic::FitButtonGeometry(qint64 left, qint64 top, qint64 width, qint64 height) const {
+    const QScreen* shown = screen();
+    const QSize room = shown ? shown->virtualSize() : QSize(1920, 1080);
+    const qint64 w = std::clamp<qint64>(width, 1, std::max(1, room.width()));
+    const qint64 h = std::clamp<qint64>(height, 1, std::max(1, room.height()));
+    const qint64 x = std::clamp<qint64>(left, 0, room.width() - w);
+    const qint64 y = std::clamp<qint64>(top, 0, room.height() - h);
+    return QRect(int(x), int(y), int(w), int(h));
+}
+
 void Tpic::LoadPanelButtons(int index) {
     const QList<TWkColorButton*> old = Buttons();
     for (auto it = old.crbegin(); it != old.crend(); ++it)
@@ -265,10 +277,9 @@ void Tpic::LoadPanelButtons(int index) {
         TWkColorButton* button = newButton(q->fieldByName("menuname")->asString().trimmed());
         button->setCaptionText(q->fieldByName("menucaption")->asString());
         button->setToolTip(button->captionText().trimmed());
-        button->setGeometry(int(q->fieldByName("btnleft")->asInteger()),
-                            int(q->fieldByName("btnright")->asInteger()),
-                            int(q->fieldByName("btnwide")->asInteger()),
-                            int(q->fieldByName("btnheight")->asInteger()));
+        button->setGeometry(FitButtonGeometry(
+            q->fieldByName("btnleft")->asInteger(), q->fieldByName("btnright")->asInteger(),
+            q->fieldByName("btnwide")->asInteger(), q->fieldByName("btnheight")->asInteger()));
         button->setGlyph(pictureOf(q->fieldByName("btnpic")));
         button->setEnabled(q->fieldByName("btnenabled")->asString().trimmed().toLower() ==
                            QLatin1String("true"));
