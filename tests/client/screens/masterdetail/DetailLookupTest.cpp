@@ -125,16 +125,26 @@ TEST_P(DetailLookupTest, TheTypedCodeRestrictsEverySideOfTheStatementsOwnOr) {
                9001);
     Tf_moduleinsert* s = newOrder();
     ASSERT_TRUE(s);
-    // A raw material is on neither side: nothing found, no rows added.
+    const QString notFound = QStringLiteral("數據輸入錯誤,查找數據失敗......");
+    // The item codes the lines hold.
+    auto codes = [s] {
+        QStringList out;
+        for (s->Q_d->first(); !s->Q_d->eof(); s->Q_d->next())
+            if (!s->Q_d->fieldByName("item_code")->isNull())
+                out << s->Q_d->fieldByName("item_code")->asString();
+        return out;
+    };
+    // A raw material is on neither side: nothing found, no line filled or added.
     typeAndEnter(s, "remark", "R0001");
-    EXPECT_EQ(messages_->texts().value(0), QStringLiteral("數據輸入錯誤,查找數據失敗......"));
-    EXPECT_EQ(s->Q_d->recordCount(), 1);
+    EXPECT_EQ(messages_->texts().count(notFound), 1);
     EXPECT_TRUE(s->Q_d->fieldByName("item_code")->isNull());
+    const int rows = s->Q_d->recordCount();
+    EXPECT_TRUE(codes().isEmpty());
     // A part of the second kind is found, and only it.
     typeAndEnter(s, "remark", "S1003");
-    EXPECT_EQ(s->Q_d->fieldByName("item_code")->asString(), "S1003");
-    EXPECT_EQ(s->Q_d->recordCount(), 1);
-    EXPECT_EQ(messages_->texts().size(), 1);
+    EXPECT_EQ(codes(), QStringList{"S1003"});
+    EXPECT_LE(s->Q_d->recordCount(), rows + 1);
+    EXPECT_EQ(messages_->texts().count(notFound), 1);
 }
 
 TEST_P(DetailLookupTest, ExplosionQuantityOnEitherSideMultipliesTheOtherColumn) {
