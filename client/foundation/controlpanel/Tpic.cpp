@@ -273,18 +273,40 @@ void Tpic::LoadPanelButtons(int index) {
     q->setParamValue("usercode", module->userCode().trimmed());
     q->setParamValue("CurIndex", index);
     q->open();
+    QStringList damaged;
     for (q->first(); !q->eof(); q->next()) {
         TWkColorButton* button = newButton(q->fieldByName("menuname")->asString().trimmed());
         button->setCaptionText(q->fieldByName("menucaption")->asString());
         button->setToolTip(button->captionText().trimmed());
-        button->setGeometry(FitButtonGeometry(
-            q->fieldByName("btnleft")->asInteger(), q->fieldByName("btnright")->asInteger(),
-            q->fieldByName("btnwide")->asInteger(), q->fieldByName("btnheight")->asInteger()));
+        const qint64 left = q->fieldByName("btnleft")->asInteger();
+        const qint64 top = q->fieldByName("btnright")->asInteger();
+        const qint64 width = q->fieldByName("btnwide")->asInteger();
+        const qint64 height = q->fieldByName("btnheight")->asInteger();
+        button->setGeometry(FitButtonGeometry(left, top, width, height));
+        // Beyond any screen: a damaged row rather than a design made on a
+        // larger screen, which is fitted without a word.
+        constexpr qint64 anyScreen = 16384;
+        const auto beyond = [](qint64 v) { return v < -anyScreen || v > anyScreen; };
+        if (width < 0 || height < 0 || beyond(left) || beyond(top) || beyond(width) ||
+            beyond(height))
+            damaged << QStringLiteral("%1 (%2, %3, %4 x %5)")
+                           .arg(button->objectName())
+                           .arg(left)
+                           .arg(top)
+                           .arg(width)
+                           .arg(height);
         button->setGlyph(pictureOf(q->fieldByName("btnpic")));
         button->setEnabled(q->fieldByName("btnenabled")->asString().trimmed().toLower() ==
                            QLatin1String("true"));
         button->show();
     }
+    if (!damaged.isEmpty())
+        kelu::MessageService::instance().showMessage(
+            QStringLiteral("控制面板上這些按鈕存放的位置或大小(SysConBtn 的 Btnleft, Btnright, "
+                           "Btnwide, Btnheight)超出螢幕，已放在螢幕之內顯示；請在控制面板設計中"
+                           "重新擺放並保存：\n") +
+                damaged.join('\n'),
+            kelu::MessageService::Warning);
 }
 
 void Tpic::closeEvent(QCloseEvent* event) {

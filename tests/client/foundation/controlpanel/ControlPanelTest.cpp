@@ -149,6 +149,12 @@ TEST_P(ControlPanel, StoredSizesAndPlacesBeyondTheScreenAreBroughtWithinIt) {
     panel().show();
     QApplication::processEvents();
     EXPECT_TRUE(messages.unexpected().isEmpty());
+    ASSERT_EQ(messages.texts().size(), 1);
+    for (const char* row :
+         {"po (10, 20, 100000 x 60)", "poop (0, 0, 2147483647 x 2147483647)",
+          "so (2147483647, 2147483647, 140 x 60)", "item (-2147483648, -5, -3 x 0)"})
+        EXPECT_TRUE(messages.texts().first().contains(QLatin1String(row)))
+            << messages.texts().first().toStdString();
     const QRect screen(QPoint(0, 0), panel().screen()->virtualSize());
     ASSERT_EQ(panel().Buttons().size(), 4);
     for (const TWkColorButton* b : panel().Buttons()) {
