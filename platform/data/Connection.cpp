@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QUrl>
+#include <exception>
 
 namespace kelu::data {
 
@@ -498,7 +499,11 @@ void Connection::commitTrans() {
 void Connection::rollbackTrans() {
     requireOpen();
     if (!inTransaction_) throw DataError("這個連線上沒有進行中的交易。");
-    finishPendingFetches();
+    try {
+        finishPendingFetches();
+    } catch (const DataError&) {
+        // Rows that could not be read do not keep the transaction open.
+    }
     inTransaction_ = false;
     engineEnded_ = false;
     // Whatever the rollback call says, nothing of the transaction stays, so
@@ -522,11 +527,19 @@ void Connection::unregisterPendingFetch(void* owner) {
 }
 
 void Connection::finishPendingFetches() {
-    // Each finisher unregisters itself; take the list first.
+    // Each finisher unregisters itself; take the list first. One that fails
+    // (a connection lost) keeps the others from none.
     auto pending = std::move(pendingFetches_);
     pendingFetches_.clear();
-    for (auto& [owner, finish] : pending)
-        finish();
+    std::exception_ptr failure;
+    for (auto& [owner, finish] : pending) {
+        try {
+            finish();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 // ------------------------------------------------------------ procedures

@@ -45,6 +45,13 @@ bool asciiEqualsIgnoreCase(std::string_view a, std::string_view b) {
 }
 
 // One locate condition, prepared once so the scan does no conversions.
+QString rightTrimmed(const QString& s) {
+    qsizetype end = s.size();
+    while (end > 0 && s.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return s.left(end);
+}
+
 struct Probe {
     int column = 0;
     RecordStore::Kind kind = RecordStore::Kind::Variant;
@@ -186,6 +193,7 @@ bool DataSet::locate(const QString& keyFields, const QVariantList& values, Locat
     if (names.size() != values.size()) throw DataError("查找時每個關鍵欄位都需要一個值。");
     const bool ci = options & LocateCaseInsensitive;
     const bool partial = options & LocatePartialKey;
+    const bool trimmed = options & LocateTrimmed;
     std::vector<Probe> probes;
     for (int i = 0; i < names.size(); ++i) {
         Field* f = fieldByName(names[i].trimmed());
@@ -206,7 +214,7 @@ bool DataSet::locate(const QString& keyFields, const QVariantList& values, Locat
             }
             p.d = p.value.toDouble();
         } else if (!p.wantNull) {
-            p.text = values[i].toString();
+            p.text = trimmed ? rightTrimmed(values[i].toString()) : values[i].toString();
             p.utf8 = p.text.toUtf8();
             p.asciiProbe =
                 isAscii(std::string_view(p.utf8.constData(), std::size_t(p.utf8.size())));
@@ -231,6 +239,9 @@ bool DataSet::locate(const QString& keyFields, const QVariantList& values, Locat
                 break;
             case RecordStore::Kind::Text: {
                 std::string_view have = store_.textAt(row, p.column);
+                if (trimmed)
+                    while (!have.empty() && have.back() == ' ')
+                        have.remove_suffix(1);
                 const std::string_view want(p.utf8.constData(), std::size_t(p.utf8.size()));
                 if (partial && have.size() > want.size()) {
                     if (!ci || (p.asciiProbe && isAscii(have.substr(0, want.size()))))
@@ -250,9 +261,10 @@ bool DataSet::locate(const QString& keyFields, const QVariantList& values, Locat
             }
             default: {
                 const QVariant v = store_.value(row, p.column);
-                if (partial || ci) {
-                    const QString h = v.toString();
-                    const QString w = p.value.toString();
+                if (partial || ci || trimmed) {
+                    const QString h = trimmed ? rightTrimmed(v.toString()) : v.toString();
+                    const QString w =
+                        trimmed ? rightTrimmed(p.value.toString()) : p.value.toString();
                     const auto cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
                     if (partial ? !h.startsWith(w, cs) : h.compare(w, cs) != 0) return false;
                 } else if (v != p.value) {

@@ -248,7 +248,7 @@ public:
     }
 
 private:
-    static constexpr int kFirstBlock = 1000;
+    static constexpr int kFirstBlock = 250;
     static constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
 
     void checkValueCount(int count, qsizetype given, const QString& sql) {

@@ -128,6 +128,38 @@ TEST_P(DataSetTest, LocateHonoursCaseAndPartialOptions) {
     }
 }
 
+TEST_P(DataSetTest, LocateTrimmedIgnoresTheBlanksOfFixedWidthKeys) {
+    db().execute("create table padded (code char(10), name varchar(20))");
+    // Stored padded on every engine, as a server pads a char column.
+    db().execute("insert into padded values ('K1        ', 'one'), ('k2        ', 'two'), "
+                 "('Ω3        ', 'three')");
+    ds.setCommandText("select * from padded order by name");
+    ds.open();
+    struct Case {
+        QVariant value;
+        LocateOptions options;
+        const char* found; // nullptr: not found
+    } cases[] = {
+        {"K1", 0, nullptr},
+        {"K1", LocateTrimmed, "one"},
+        {"K1   ", LocateTrimmed, "one"},
+        {"K2", LocateTrimmed, nullptr},
+        {"K2", LocateTrimmed | LocateCaseInsensitive, "two"},
+        {"ω3", LocateTrimmed | LocateCaseInsensitive, "three"},
+        {"k", LocateTrimmed | LocatePartialKey, "two"},
+        {" K1", LocateTrimmed, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString() + " " + std::to_string(c.options));
+        ds.first();
+        const bool found = ds.locate("code", c.value, c.options);
+        EXPECT_EQ(found, c.found != nullptr);
+        if (found && c.found) {
+            EXPECT_EQ(ds.fieldValue("name").toString(), c.found);
+        }
+    }
+}
+
 TEST_P(DataSetTest, FiltersAndSortsOnTheClient) {
     ds.setCommandText("select * from item");
     ds.open();

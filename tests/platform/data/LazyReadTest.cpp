@@ -326,3 +326,20 @@ TEST_P(LazyReadTest, AConnectionLostWhileRowsArriveIsToldAndKeepsWhatCame) {
     EXPECT_EQ(ds.fieldByName("id")->value().toInt(), 1);
     EXPECT_TRUE(db().backend().dropped());
 }
+
+// A result that fails half way inside the caller's transaction (a division
+// by zero in a later row) does not keep the rollback from ending it.
+TEST_P(LazyReadTest, ARollbackEndsTheTransactionWhenItsRowsFailHalfWay) {
+    const QString extra = QString::number(kRows + 1);
+    std::unique_ptr<Connection> other = database().openSecond();
+    db().beginTrans();
+    db().execute("insert into big values (" + extra + ", 1, 'n')");
+    DataSet ds;
+    ds.setConnection(&db());
+    ds.setCommandText("select id, 1 / (id - 15000) as q from big order by id");
+    ds.open();
+    EXPECT_NO_THROW(db().rollbackTrans());
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(other->scalar("select count(*) from big where id = " + extra).toInt(), 0);
+    EXPECT_EQ(db().scalar("select count(*) from big").toInt(), kRows);
+}
