@@ -630,7 +630,8 @@ bool ReportDesigner::setItemPicture(const QString& imageFile) {
 }
 
 bool ReportDesigner::openTemplate() {
-    const QString path = ChooseTemplateFile(this, TemplateFileMode::Open);
+    // Starts beside the template being designed, where its fellows are kept.
+    const QString path = ChooseTemplateFile(this, TemplateFileMode::Open, fileName_);
     return !path.isEmpty() && openFile(path);
 }
 
