@@ -96,7 +96,7 @@ TEST_P(DataSetActionsTest, ASecondClickBeforeTheNextDocumentShowsChangesNothing)
     EXPECT_EQ(document("24000004"), next) << "the next document is untouched";
     EXPECT_EQ(entry.fieldByName("po_no")->asString(), "24000004");
     // Once the interval has passed the click is the user's next one.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TApprovalAction::TooSoonAfterLastChange(&entry); }));
     fp.ExecuteTarget(&entry);
     EXPECT_TRUE(document("24000004").startsWith("FP|")) << document("24000004").toStdString();
     EXPECT_TRUE(document("24000004").endsWith("|" + t));
