@@ -190,7 +190,11 @@ ReportDesigner::ReportDesigner(ReportTemplate layout, std::vector<const ReportPi
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-ReportDesigner::~ReportDesigner() = default;
+ReportDesigner::~ReportDesigner() {
+    // The scene goes with the widgets, after this object's own part: the
+    // selection changes its items' deletion sends must not reach it.
+    scene_->disconnect(this);
+}
 
 void ReportDesigner::setFileName(const QString& name) {
     fileName_ = name;
