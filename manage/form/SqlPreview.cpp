@@ -27,6 +27,19 @@ bool isPlainChange(const QString& statement) {
     return startsWithAny(statement, {"insert", "update", "delete"});
 }
 
+// What a statement can leave in the session that no rollback undoes. On
+// PostgreSQL that is a session-level advisory lock (pg_advisory_lock and its
+// kin work in a read-only transaction too); settings made with set_config
+// are undone by the rollback itself, and a query cannot move a sequence in a
+// read-only transaction. This tool takes no advisory lock of its own, so
+// every one held now came from the preview. DISCARD ALL would release them
+// as well, but it cannot run inside the transaction that may still be open
+// and would drop the connection's prepared statements with them.
+void ReleaseSessionState(kelu::data::Connection& db) {
+    if (db.provider() == kelu::data::Provider::PostgreSQL)
+        db.execute(QStringLiteral("select pg_advisory_unlock_all()"));
+}
+
 } // namespace
 
 QString PreviewRefusal(const QString& text) {
@@ -76,6 +89,11 @@ QString RunPreview(kelu::data::Connection& db, kelu::data::DataSet& result, cons
             db.rollbackTrans();
         else
             db.execute(db.dialect().rollbackToSavepoint(mark));
+    } catch (const DataError& e) {
+        if (error.isEmpty()) error = e.message();
+    }
+    try {
+        ReleaseSessionState(db);
     } catch (const DataError& e) {
         if (error.isEmpty()) error = e.message();
     }

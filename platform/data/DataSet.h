@@ -22,7 +22,9 @@ class DataSource;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
-enum LocateOption { LocateCaseInsensitive = 1, LocatePartialKey = 2 };
+// LocateTrimmed: blanks at the end of stored texts and of the values do not
+// count, as for fixed-width character keys that a server pads.
+enum LocateOption { LocateCaseInsensitive = 1, LocatePartialKey = 2, LocateTrimmed = 4 };
 using LocateOptions = int;
 
 enum class UpdateStatus : std::uint8_t { Unmodified, Modified, Inserted, Deleted };
@@ -265,6 +267,8 @@ private:
     void unstage(Staged::Kind kind = Staged::None);
     int positionOfRow(std::size_t row) const;
     QString describeRow(std::size_t row, const QStringList& keys) const;
+    QString updateTableName() const;
+    void saveBatch();
 
     QPointer<Connection> connection_;
     QString commandText_;

@@ -45,6 +45,13 @@ bool asciiEqualsIgnoreCase(std::string_view a, std::string_view b) {
 }
 
 // One locate condition, prepared once so the scan does no conversions.
+QString rightTrimmed(const QString& s) {
+    qsizetype end = s.size();
+    while (end > 0 && s.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return s.left(end);
+}
+
 struct Probe {
     int column = 0;
     RecordStore::Kind kind = RecordStore::Kind::Variant;
@@ -92,9 +99,61 @@ bool DataSet::accepts(std::size_t row) {
     return filterFunction_(*this);
 }
 
+namespace {
+
+// Sorts rows by one number column, each value taken out of the store once
+// beside its row instead of at every comparison. Nulls come first ascending
+// and last descending, equal values keep their order: as the store compares.
+template <typename T, typename Get>
+void sortByNumber(std::vector<std::uint32_t>& order, const RecordStore& store, int column,
+                  bool descending, Get get) {
+    struct Keyed {
+        T key;
+        std::uint32_t row;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(order.size());
+    std::vector<std::uint32_t> nulls;
+    for (std::uint32_t row : order) {
+        if (store.isNull(row, column))
+            nulls.push_back(row);
+        else
+            keyed.push_back({get(row), row});
+    }
+    if (descending)
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const Keyed& a, const Keyed& b) { return b.key < a.key; });
+    else
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    auto out = order.begin();
+    if (!descending) out = std::copy(nulls.begin(), nulls.end(), out);
+    for (const Keyed& k : keyed)
+        *out++ = k.row;
+    if (descending) std::copy(nulls.begin(), nulls.end(), out);
+}
+
+} // namespace
+
 void DataSet::applySort() {
     if (sort_.isEmpty()) return;
     const std::vector<SortKey> keys = parseSort(*this, sort_);
+    if (keys.size() == 1) {
+        const int c = keys[0].column;
+        const bool desc = keys[0].descending;
+        switch (store_.columnKind(c)) {
+        case RecordStore::Kind::Int:
+            sortByNumber<std::int64_t>(order_, store_, c, desc,
+                                       [&](std::uint32_t r) { return store_.intAt(r, c); });
+            return;
+        case RecordStore::Kind::Double:
+            sortByNumber<double>(order_, store_, c, desc,
+                                 [&](std::uint32_t r) { return store_.doubleAt(r, c); });
+            return;
+        default:
+            break;
+        }
+    }
     std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
         for (const SortKey& k : keys) {
             const int c = store_.compare(a, b, k.column);
@@ -134,6 +193,7 @@ bool DataSet::locate(const QString& keyFields, const QVariantList& values, Locat
     if (names.size() != values.size()) throw DataError("查找時每個關鍵欄位都需要一個值。");
     const bool ci = options & LocateCaseInsensitive;
     const bool partial = options & LocatePartialKey;
+    const bool trimmed = options & LocateTrimmed;
     std::vector<Probe> probes;
     for (int i = 0; i < names.size(); ++i) {
         Field* f = fieldByName(names[i].trimmed());
@@ -154,7 +214,7 @@ bool DataSet::locate(const QString& keyFields, const QVariantList& values, Locat
             }
             p.d = p.value.toDouble();
         } else if (!p.wantNull) {
-            p.text = values[i].toString();
+            p.text = trimmed ? rightTrimmed(values[i].toString()) : values[i].toString();
             p.utf8 = p.text.toUtf8();
             p.asciiProbe =
                 isAscii(std::string_view(p.utf8.constData(), std::size_t(p.utf8.size())));
@@ -179,6 +239,9 @@ bool DataSet::locate(const QString& keyFields, const QVariantList& values, Locat
                 break;
             case RecordStore::Kind::Text: {
                 std::string_view have = store_.textAt(row, p.column);
+                if (trimmed)
+                    while (!have.empty() && have.back() == ' ')
+                        have.remove_suffix(1);
                 const std::string_view want(p.utf8.constData(), std::size_t(p.utf8.size()));
                 if (partial && have.size() > want.size()) {
                     if (!ci || (p.asciiProbe && isAscii(have.substr(0, want.size()))))
@@ -198,9 +261,10 @@ bool DataSet::locate(const QString& keyFields, const QVariantList& values, Locat
             }
             default: {
                 const QVariant v = store_.value(row, p.column);
-                if (partial || ci) {
-                    const QString h = v.toString();
-                    const QString w = p.value.toString();
+                if (partial || ci || trimmed) {
+                    const QString h = trimmed ? rightTrimmed(v.toString()) : v.toString();
+                    const QString w =
+                        trimmed ? rightTrimmed(p.value.toString()) : p.value.toString();
                     const auto cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
                     if (partial ? !h.startsWith(w, cs) : h.compare(w, cs) != 0) return false;
                 } else if (v != p.value) {

@@ -4,6 +4,8 @@
 #include "platform/data/DataSet.h"
 
 #include <QLocale>
+#include <cmath>
+#include <limits>
 
 namespace kelu::data {
 
@@ -21,6 +23,39 @@ void toUtf8(const QString& text, std::string& out) {
         }
         out[std::size_t(i)] = char(in[i].unicode());
     }
+}
+
+// A whole number given as a value of another type. Integer types are taken
+// as they are: a double holds only 53 bits, so going through one would
+// change larger numbers.
+qlonglong exactInteger(const QVariant& in, bool* ok) {
+    switch (in.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::Bool:
+        *ok = true;
+        return in.toLongLong();
+    case QMetaType::ULongLong:
+    case QMetaType::ULong: {
+        const qulonglong u = in.toULongLong();
+        *ok = u <= qulonglong(std::numeric_limits<qlonglong>::max());
+        return *ok ? qlonglong(u) : 0;
+    }
+    default:
+        break;
+    }
+    const double d = in.toDouble(ok);
+    // 2^63 itself is out of range; every double below it in size is exact.
+    constexpr double limit = 9223372036854775808.0;
+    *ok = *ok && std::isfinite(d) && d >= -limit && d < limit && d == std::trunc(d);
+    return *ok ? qlonglong(d) : 0;
 }
 } // namespace
 
@@ -109,11 +144,9 @@ bool Field::convert(const QVariant& in, QVariant* out) const {
         if (in.typeId() == QMetaType::QString) {
             const qlonglong v = in.toString().trimmed().toLongLong(&ok);
             *out = v;
-        } else {
-            const double d = in.toDouble(&ok);
-            ok = ok && d == double(qlonglong(d));
-            *out = qlonglong(d);
+            return ok;
         }
+        *out = exactInteger(in, &ok);
         return ok;
     }
     case FieldType::Float: {

@@ -165,4 +165,22 @@ bool startsWithKeyword(const QString& sql, const QString& keyword) {
     return first >= 0 && findKeyword(sql, keyword, first) == first;
 }
 
+QString addCondition(const QString& sql, const QString& condition) {
+    const int where = findKeyword(sql, QStringLiteral("where"));
+    int tail = -1;
+    for (const char* word :
+         {"group", "having", "order", "limit", "offset", "union", "intersect", "except"}) {
+        const int p = findKeyword(sql, QLatin1String(word), where < 0 ? 0 : where);
+        if (p >= 0 && (tail < 0 || p < tail)) tail = p;
+    }
+    const QString head = tail < 0 ? sql : sql.left(tail);
+    const QString rest = tail < 0 ? QString() : ' ' + sql.mid(tail);
+    // Line breaks end a trailing "--" comment of the text before them.
+    if (where < 0) return head + "\nwhere (" + condition + ")\n" + rest;
+    // Bracketed: an "or" of the statement's own would otherwise bind weaker
+    // than the added "and".
+    const QString own = head.mid(where + 5).trimmed();
+    return head.left(where) + "where (" + own + "\n) and (" + condition + ")\n" + rest;
+}
+
 } // namespace kelu::data::sqltext

@@ -30,4 +30,9 @@ int findKeyword(const QString& sql, const QString& keyword, int from = 0);
 // True when the statement, after comments and blanks, starts with the word.
 bool startsWithKeyword(const QString& sql, const QString& keyword);
 
+// The statement with a condition that its rows must also meet: the own
+// where condition, if any, bracketed and joined with "and", ahead of any
+// group, having, order, limit or set operation.
+QString addCondition(const QString& sql, const QString& condition);
+
 } // namespace kelu::data::sqltext

@@ -259,7 +259,9 @@ TEST_P(FormEditors, PreviewRunsOneStatementAndLeavesDatabaseAndSessionAsTheyWere
         return pg ? readBack("select last_value from kelu_seq").toLongLong() : 0;
     };
     const auto setting = [&](const char* name) {
-        return pg ? db().scalar(QStringLiteral("select current_setting('%1')").arg(name)).toString()
+        // Shown, not selected: a query runs in a read-only transaction of
+        // its own, whose setting is not the session's.
+        return pg ? db().scalar(QStringLiteral("show %1").arg(name)).toString()
                   : db().scalar(QStringLiteral("pragma %1").arg(name)).toString();
     };
     const int locas = count("select count(*) from loca");
@@ -310,6 +312,41 @@ TEST_P(FormEditors, PreviewRunsOneStatementAndLeavesDatabaseAndSessionAsTheyWere
         }
         // The session still writes.
         EXPECT_EQ(db().execute("update loca set loca_name=loca_name where 1=0"), 0);
+    }
+    editor.Q_m->cancel();
+}
+
+TEST_P(FormEditors, PreviewLeavesNoLockInTheSession) {
+    if (engine() != kelu::test::Engine::PostgreSQL)
+        GTEST_SKIP() << "only a server session holds locks past its transaction";
+    const auto held = [&] {
+        return db()
+            .scalar("select count(*) from pg_locks where locktype='advisory' and "
+                    "pid=pg_backend_pid()")
+            .toInt();
+    };
+    const char* texts[] = {
+        "select pg_advisory_lock(4242)",
+        "select pg_try_advisory_lock(4242)",
+        "select pg_advisory_lock_shared(4242), pg_advisory_lock(4243)",
+        "with l as (select pg_advisory_lock(4242) as taken) select * from l",
+        "select pg_advisory_lock(4242), 1/(count(*)-count(*)) from loca",
+    };
+    TF_sqledit editor;
+    kelu::data::Connection other;
+    other.open(demo().connectionString());
+    for (const bool inTransaction : {false, true}) {
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::string(text) + (inTransaction ? " in a transaction" : ""));
+            if (inTransaction) db().beginTrans();
+            editor.DBMemo1->setPlainText(QString::fromUtf8(text));
+            editor.ToolButton2Click();
+            EXPECT_EQ(held(), 0);
+            // Another session can take the lock at once.
+            EXPECT_TRUE(other.scalar("select pg_try_advisory_lock(4242)").toBool());
+            other.execute("select pg_advisory_unlock_all()");
+            if (inTransaction) db().rollbackTrans();
+        }
     }
     editor.Q_m->cancel();
 }

@@ -76,7 +76,8 @@ void TWkChiComp::harvest() {
     for (QObject* o : owned) {
         const QString text = harvestedText(o);
         if (text.isEmpty() || o->objectName().isEmpty()) continue;
-        if (rows.locate("fieldname", o->objectName(), kelu::data::LocateCaseInsensitive)) {
+        if (rows.locate("fieldname", o->objectName(),
+                        kelu::data::LocateCaseInsensitive | kelu::data::LocateTrimmed)) {
             rows.edit();
         } else {
             rows.append();

@@ -295,8 +295,9 @@ void TF_PicDes::ShowButtonBox(const QRect& box) {
 void TF_PicDes::BitBtn1Click() {
     TWkColorButton* selected = panel_.LastDragged.data();
     if (!selected) return;
-    selected->setGeometry(SpinEditlef->value(), SpinEdittop->value(), SpinEditwid->value(),
-                          SpinEdithei->value());
+    selected->setGeometry(panel_.FitButtonGeometry(SpinEditlef->value(), SpinEdittop->value(),
+                                                   SpinEditwid->value(), SpinEdithei->value()));
+    ShowButtonBox(selected->geometry());
     selected->setCaptionText(Edit1->text());
 }
 

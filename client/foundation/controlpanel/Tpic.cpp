@@ -23,9 +23,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -248,6 +250,16 @@ TWkColorButton* Tpic::newButton(const QString& name) {
     return button;
 }
 
+QRect Tpic::FitButtonGeometry(qint64 left, qint64 top, qint64 width, qint64 height) const {
+    const QScreen* shown = screen();
+    const QSize room = shown ? shown->virtualSize() : QSize(1920, 1080);
+    const qint64 w = std::clamp<qint64>(width, 1, std::max(1, room.width()));
+    const qint64 h = std::clamp<qint64>(height, 1, std::max(1, room.height()));
+    const qint64 x = std::clamp<qint64>(left, 0, room.width() - w);
+    const qint64 y = std::clamp<qint64>(top, 0, room.height() - h);
+    return QRect(int(x), int(y), int(w), int(h));
+}
+
 void Tpic::LoadPanelButtons(int index) {
     const QList<TWkColorButton*> old = Buttons();
     for (auto it = old.crbegin(); it != old.crend(); ++it)
@@ -261,19 +273,40 @@ void Tpic::LoadPanelButtons(int index) {
     q->setParamValue("usercode", module->userCode().trimmed());
     q->setParamValue("CurIndex", index);
     q->open();
+    QStringList damaged;
     for (q->first(); !q->eof(); q->next()) {
         TWkColorButton* button = newButton(q->fieldByName("menuname")->asString().trimmed());
         button->setCaptionText(q->fieldByName("menucaption")->asString());
         button->setToolTip(button->captionText().trimmed());
-        button->setGeometry(int(q->fieldByName("btnleft")->asInteger()),
-                            int(q->fieldByName("btnright")->asInteger()),
-                            int(q->fieldByName("btnwide")->asInteger()),
-                            int(q->fieldByName("btnheight")->asInteger()));
+        const qint64 left = q->fieldByName("btnleft")->asInteger();
+        const qint64 top = q->fieldByName("btnright")->asInteger();
+        const qint64 width = q->fieldByName("btnwide")->asInteger();
+        const qint64 height = q->fieldByName("btnheight")->asInteger();
+        button->setGeometry(FitButtonGeometry(left, top, width, height));
+        // Beyond any screen: a damaged row rather than a design made on a
+        // larger screen, which is fitted without a word.
+        constexpr qint64 anyScreen = 16384;
+        const auto beyond = [](qint64 v) { return v < -anyScreen || v > anyScreen; };
+        if (width < 0 || height < 0 || beyond(left) || beyond(top) || beyond(width) ||
+            beyond(height))
+            damaged << QStringLiteral("%1 (%2, %3, %4 x %5)")
+                           .arg(button->objectName())
+                           .arg(left)
+                           .arg(top)
+                           .arg(width)
+                           .arg(height);
         button->setGlyph(pictureOf(q->fieldByName("btnpic")));
         button->setEnabled(q->fieldByName("btnenabled")->asString().trimmed().toLower() ==
                            QLatin1String("true"));
         button->show();
     }
+    if (!damaged.isEmpty())
+        kelu::MessageService::instance().showMessage(
+            QStringLiteral("控制面板上這些按鈕存放的位置或大小(SysConBtn 的 Btnleft, Btnright, "
+                           "Btnwide, Btnheight)超出螢幕，已放在螢幕之內顯示；請在控制面板設計中"
+                           "重新擺放並保存：\n") +
+                damaged.join('\n'),
+            kelu::MessageService::Warning);
 }
 
 void Tpic::closeEvent(QCloseEvent* event) {

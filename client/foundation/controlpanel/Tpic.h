@@ -38,6 +38,11 @@ public:
     // The buttons of the logged-in user for the panel index, in the caption
     // language; the previous buttons go first.
     void LoadPanelButtons(int index);
+    // A button's place and size as stored or typed, brought within what the
+    // screens show: no wider or higher than them and not beyond their edges.
+    // The button's face is painted at its size, so a stored size in the
+    // hundreds of thousands would not fit in memory.
+    QRect FitButtonGeometry(qint64 left, qint64 top, qint64 width, qint64 height) const;
     // The panel's buttons in control order (the order they were placed).
     QList<TWkColorButton*> Buttons() const;
     // The panel's button of that name (without regard to case), or nullptr.

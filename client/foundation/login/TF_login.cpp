@@ -147,7 +147,8 @@ void TF_login::FormCreate() {
     try {
         kelu::data::DataSet q_log;
         q_log.setConnection(&connection_);
-        q_log.setCommandText(QStringLiteral("select * from kluser order by usercode"));
+        // Only the codes: the list needs nothing else, least of all the passwords.
+        q_log.setCommandText(QStringLiteral("select usercode from kluser order by usercode"));
         q_log.open();
         for (q_log.first(); !q_log.eof(); q_log.next())
             cbcode_->addItem(q_log.fieldByName(QStringLiteral("usercode"))->asString());

@@ -106,7 +106,8 @@ private:
     void buildToolBar();
     void buildStatusBar();
     void openScreenFor(const QString& formName, const QString& caption, bool fromPanel);
-    void addSubMenus(QMenu* parent, const QString& userCode);
+    struct MenuBuild;
+    void addSubMenus(QMenu* parent, MenuBuild& build);
     void styleMenus();
 
     QString mode_;

@@ -6,6 +6,7 @@
 #include "client/foundation/startup/SysRoutines.h"
 #include "platform/data/DataSet.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/MessageService.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -80,17 +81,41 @@ void Tmain::BuildTopMenu() {
         addTopItem(mm, *menu);
 }
 
+// The menus being built. A submenu whose name is already on the way down to
+// it would be built inside itself without end. Names are compared as the
+// child lookup compares them, trimmed and in any case.
+struct Tmain::MenuBuild {
+    QString userCode;
+    QStringList path;   // the names from the top item down to the menu in hand
+    QStringList cycles; // one line per submenu left out
+    bool onPath(const QString& name) const {
+        for (const QString& above : path)
+            if (above.trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0) return true;
+        return false;
+    }
+};
+
 void Tmain::BuildMenus() {
     clearMenus(mm);
     DataSet* menu = SysDataModule()->Q_menu;
     if (!menu->active()) menu->open();
-    const QString userCode = SysDataModule()->userCode();
-    for (menu->first(); !menu->eof(); menu->next())
-        addSubMenus(addTopItem(mm, *menu), userCode);
+    MenuBuild build;
+    build.userCode = SysDataModule()->userCode();
+    for (menu->first(); !menu->eof(); menu->next()) {
+        QMenu* top = addTopItem(mm, *menu);
+        build.path = QStringList{top->objectName()};
+        addSubMenus(top, build);
+    }
     styleMenus();
+    if (!build.cycles.isEmpty())
+        MessageService::instance().showMessage(
+            QStringLiteral("菜單定義(Sysmenu)有循環：下列菜單項指回它的上層菜單，沒有建立，"
+                           "其他菜單照常建立。請在菜單維護中改正它們的上層菜單名稱(prname)。\n") +
+                build.cycles.join('\n'),
+            MessageService::Warning);
 }
 
-void Tmain::addSubMenus(QMenu* parent, const QString& userCode) {
+void Tmain::addSubMenus(QMenu* parent, MenuBuild& build) {
     std::unique_ptr<DataSet> q = CreateMenuQuery();
     q->setParamValue("name", parent->objectName());
     q->open();
@@ -104,13 +129,21 @@ void Tmain::addSubMenus(QMenu* parent, const QString& userCode) {
         }
         const QIcon icon = iconOf(q->findField("image"));
         if (q->fieldByName("haschild")->asString().trimmed() == "1") {
+            if (build.onPath(name)) {
+                build.cycles << QStringLiteral("%1 → %2 (tag %3)")
+                                    .arg(build.path.join(QStringLiteral(" → ")), name)
+                                    .arg(tag);
+                continue;
+            }
             QMenu* sub = parent->addMenu(icon, caption);
             sub->setObjectName(name);
             sub->setToolTipsVisible(true);
             sub->menuAction()->setObjectName(name);
             sub->menuAction()->setData(tag);
             sub->menuAction()->setToolTip(caption);
-            addSubMenus(sub, userCode);
+            build.path << name;
+            addSubMenus(sub, build);
+            build.path.removeLast();
             continue;
         }
         QAction* item = parent->addAction(icon, caption);
@@ -119,7 +152,7 @@ void Tmain::addSubMenus(QMenu* parent, const QString& userCode) {
         item->setToolTip(caption);
         if (const auto* shortCut = q->findField("shortcut"); shortCut && !shortCut->isNull())
             item->setShortcut(ShortCutToKeySequence(int(shortCut->asInteger())));
-        item->setEnabled(HasFormRight(userCode, q->fieldByName("formname")->asString()));
+        item->setEnabled(HasFormRight(build.userCode, q->fieldByName("formname")->asString()));
         connect(item, &QAction::triggered, this,
                 guardedSlot([this, item] { MenuItemClick(item); }));
     }

@@ -9,6 +9,7 @@
 #include "client/screens/actions/ScreenKeys.h"
 #include "client/screens/actions/TF_Image.h"
 #include "client/screens/actions/Tf_linkform.h"
+#include "client/screens/approval/ApprovalRights.h"
 #include "client/screens/approval/DocumentStatus.h"
 #include "client/screens/entry/TWkscrollbox.h"
 #include "client/screens/entry/Tf_singbasic.h"
@@ -118,6 +119,9 @@ void TApprovalAction::ExecuteTarget(DataSet* ds) {
     // One click, one document: the second click of a double click would
     // change the next document, which the user has not seen.
     if (TooSoonAfterLastChange(ds)) return;
+    // The screen's button may be hidden by the rights, but the action can be
+    // reached otherwise: it asks for the right itself.
+    if (!CheckApprovalRight(ApprovalRightsOf(ds), QLatin1String(status_))) return;
     Field* status = ds->findField(QStringLiteral("status"));
     if (!CheckStatusColumnIsSaved(*ds, *status)) return;
     const QString value = QLatin1String(status_);

@@ -11,11 +11,13 @@
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/foundation/startup/SysRoutines.h"
 #include "client/screens/actions/DataSetActions.h"
+#include "client/screens/approval/ApprovalRights.h"
 #include "client/screens/approval/DocumentStatus.h"
 #include "client/screens/approval/TF_opdet.h"
 #include "client/screens/fieldpanel/Tf_colvisible.h"
 #include "client/screens/toolbar/ConditionPanel.h"
 #include "client/screens/toolbar/ScreenSupport.h"
+#include "platform/data/DataError.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
@@ -269,22 +271,38 @@ void TF_OpNa::SetQueryUser() {
 }
 
 void TF_OpNa::ApplyUserRights() {
-    if (!q_limit) return;
-    DataSet& q = *q_limit;
-    q.close();
-    q.setParamValue("usercode", CurrentUserCode());
-    q.setParamValue("formname", objectName());
-    try {
-        OpenOrExecute(q);
-    } catch (const std::exception&) {
-        return; // read as no row: every button as in the form
+    rights_ = {};
+    QString failure;
+    if (!q_limit) {
+        failure = QStringLiteral("q_limit");
+    } else {
+        DataSet& q = *q_limit;
+        q.close();
+        q.setParamValue("usercode", CurrentUserCode());
+        q.setParamValue("formname", objectName());
+        try {
+            OpenOrExecute(q);
+            if (!q.active()) failure = QStringLiteral("kluserline");
+        } catch (const std::exception& e) {
+            const auto* data = dynamic_cast<const kelu::data::DataError*>(&e);
+            failure = data ? data->message() : QString::fromLocal8Bit(e.what());
+        }
+        if (failure.isEmpty() && q.isEmpty()) {
+            rights_ = ApprovalRights::all(); // no row: every button as in the form
+        } else if (failure.isEmpty()) {
+            q.first();
+            tbcancel->setEnabled(granted(q.findField("detailop")));
+            rights_ = {granted(q.findField("opop")), granted(q.findField("naop")),
+                       granted(q.findField("fpop"))};
+        }
     }
-    if (!q.active() || q.isEmpty()) return;
-    q.first();
-    tbcancel->setEnabled(granted(q.findField("detailop")));
-    TbOp->setVisible(granted(q.findField("opop")));
-    TbNa->setVisible(granted(q.findField("naop")));
-    TbFp->setVisible(granted(q.findField("fpop")));
+    TbOp->setVisible(rights_.approve);
+    TbNa->setVisible(rights_.cancel);
+    TbFp->setVisible(rights_.audit);
+    // Rights that cannot be read grant nothing.
+    if (failure.isEmpty()) return;
+    tbcancel->setEnabled(false);
+    SayRightsUnreadable(failure);
 }
 
 // ------------------------------------------------------------ status
@@ -299,6 +317,8 @@ std::optional<TF_OpNa::StatusColors> TF_OpNa::ColorsOfStatus(const QVariant& val
 }
 
 bool TF_OpNa::SetSelectedStatus(const QString& value) {
+    // The popup items and their keys come here too.
+    if (!CheckApprovalRight(rights_, value)) return false;
     QList<int> rows;
     if (db->selectionModel())
         for (const QModelIndex& index : db->selectionModel()->selectedRows())
@@ -361,6 +381,7 @@ void TF_OpNa::tbcancelClick() {
     auto* view = new TF_opdet(Tmain::instance());
     details_ << view;
     view->q_m->setDataSource(ds_brow);
+    view->SetApprovalRights(rights_);
     view->OpenDetailForm(objectName(), windowTitle());
     view->show();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/foundation/mainwindow/Tf_basic.h"
+#include "client/screens/approval/ApprovalRights.h"
 
 #include <QColor>
 #include <QList>
@@ -110,6 +111,8 @@ private:
 
     QString statusField_;
     QString formName_;
+    // As the rights row grants them; none until it has been read.
+    ApprovalRights rights_;
     QList<QPointer<TF_opdet>> details_;
     bool shown_ = false;
     std::unique_ptr<ConditionPanel> conditions_;

@@ -4,6 +4,7 @@
 #include "client/foundation/startup/FormDefQuery.h"
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/foundation/startup/SysRoutines.h"
+#include "client/screens/approval/ApprovalRights.h"
 #include "client/screens/approval/DocumentStatus.h"
 #include "client/screens/entry/TWkscrollbox.h"
 #include "client/screens/toolbar/ScreenIcons.h"
@@ -54,6 +55,11 @@ TF_opdet::TF_opdet(QWidget* parent) : Tf_singbasic(parent) {
 }
 
 void TF_opdet::OpenDetailForm(const QString& formName, const QString& caption) {
+    // Each status button follows the right the approval screen granted.
+    const ApprovalRights rights = approvalRights();
+    Tbnext->setVisible(rights.approve);
+    tblast->setVisible(rights.cancel);
+    Tbrefresh->setVisible(rights.audit);
     setWindowTitle(caption);
     SetPropFormName(QStringLiteral("d") + formName);
     dbgm->setFormname(QStringLiteral("d") + formName);
@@ -78,6 +84,7 @@ void TF_opdet::LoadFormProperty() {
 }
 
 bool TF_opdet::SetStatus(const QString& status) {
+    if (!CheckApprovalRight(approvalRights(), status)) return false;
     kelu::data::Field* field =
         statusField_.isEmpty() || !q_m->active() ? nullptr : q_m->findField(statusField_);
     if (!field || q_m->isEmpty()) {
@@ -103,6 +110,7 @@ void TF_opdet::tblastClick() {
 }
 
 void TF_opdet::TbrefreshClick() {
+    if (!CheckApprovalRight(approvalRights(), QLatin1String(kStatusAudited))) return;
     // An audit looks at the document as it is stored now.
     Tf_singbasic::TbrefreshClick();
     SetStatus(QLatin1String(kStatusAudited));

@@ -11,6 +11,7 @@
 #include "client/foundation/startup/FormDefQuery.h"
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/foundation/startup/SysRoutines.h"
+#include "client/screens/approval/ApprovalRights.h"
 #include "client/screens/approval/DocumentStatus.h"
 #include "client/screens/entry/Tf_singbasic.h"
 #include "client/screens/fieldpanel/Tf_colvisible.h"
@@ -256,15 +257,29 @@ void TF_insert::LoadUserRights() {
     q.close();
     q.setParamValue("usercode", userCode_);
     q.setParamValue("formname", formName_);
-    OpenOrExecute(q);
-    if (!q.active() || q.isEmpty()) {
+    const std::pair<const char*, QToolButton*> buttons[] = {
+        {"insertop", Tbinsert}, {"editop", Tbedit},     {"deleteop", ebdelete},
+        {"updateop", ebpost},   {"detailop", tbcancel}, {"printop", tbprint}};
+    QString failure;
+    try {
+        OpenOrExecute(q);
+        if (!q.active()) failure = QStringLiteral("kluserline");
+    } catch (const kelu::data::DataError& e) {
+        failure = e.message();
+    }
+    if (!failure.isEmpty()) {
+        // Rights that cannot be read grant nothing.
+        for (const auto& [column, button] : buttons)
+            button->setEnabled(false);
+        syncPopupRights();
+        SayRightsUnreadable(failure);
+        return;
+    }
+    if (q.isEmpty()) {
         syncPopupRights();
         return; // no row: every button keeps its state and every flag stays off
     }
     q.first();
-    const std::pair<const char*, QToolButton*> buttons[] = {
-        {"insertop", Tbinsert}, {"editop", Tbedit},     {"deleteop", ebdelete},
-        {"updateop", ebpost},   {"detailop", tbcancel}, {"printop", tbprint}};
     for (const auto& [column, button] : buttons)
         button->setEnabled(granted(q.findField(QLatin1String(column))));
     const std::pair<const char*, bool*> flags[] = {
@@ -411,9 +426,11 @@ void TF_insert::OpenEntryForm(const QString& formType) {
     screen->ebdelete->setVisible(ebdelete->isEnabled());
     screen->ebpost->setVisible(ebpost->isEnabled());
     screen->tbprint->setVisible(tbprint->isEnabled());
-    // The approve and cancel rights are crossed here.
-    screen->tblast->setVisible(opop_);
-    screen->Tbnext->setVisible(naop_);
+    // Each approval button follows its own right, and so does the action
+    // behind it, wherever it is started from.
+    screen->SetApprovalRights({opop_, naop_, fpop_});
+    screen->Tbnext->setVisible(opop_);
+    screen->tblast->setVisible(naop_);
     screen->Tbrefresh->setVisible(fpop_);
     if (openMode_ == QLatin1String("insert"))
         screen->TbinsertClick();

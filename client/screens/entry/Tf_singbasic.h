@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/foundation/mainwindow/Tf_basic.h"
+#include "client/screens/approval/ApprovalRights.h"
 
 #include <QStringList>
 #include <optional>
@@ -24,7 +25,7 @@ class TWkscrollbox;
 // designable entry box dbgm, a toolbar that cycles between browsing and
 // editing, function keys, save by batch update, cancel, delete by key, the
 // close question, printing and the user's screen options.
-class Tf_singbasic : public Tf_basic {
+class Tf_singbasic : public Tf_basic, public ApprovalRightsHolder {
     Q_OBJECT
 public:
     explicit Tf_singbasic(QWidget* parent = nullptr);
@@ -116,6 +117,11 @@ public:
     kelu::data::DataSource* ds_m;
     kelu::data::DataSet* Q_FormProperty;
 
+    // The approval rights the screen that opened this one granted (none
+    // until then); the approval actions ask for them.
+    ApprovalRights approvalRights() const override { return approvalRights_; }
+    void SetApprovalRights(const ApprovalRights& rights) { approvalRights_ = rights; }
+
 protected:
     void FormClose() override;
     void FormKeyDown(QKeyEvent* event) override;
@@ -140,6 +146,7 @@ private:
     bool saveAfRef_ = false;
     bool deleAfRef_ = false;
     bool inShowForm_ = false;
+    ApprovalRights approvalRights_;
 };
 
 // The entry screen a browse screen opened last, shared by all browse screens.

@@ -151,7 +151,7 @@ void Tf_colvisible::BitBtn5Click() {
 
 void Tf_colvisible::SaveDefaults() {
     const TSysDataModule* dm = SysDataModule();
-    const QString user = dm ? dm->userCode() : QString();
+    const QString user = dm ? dm->userCode().trimmed() : QString();
     TWkADOQuery& q = *Q_dbcolvisio;
     q.close();
     q.setParamValue("formname", formName_);
@@ -169,7 +169,7 @@ void Tf_colvisible::SaveDefaults() {
         const QString visible = box->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
         if (hadRows && q.locate("formname;usercode;fieldname",
                                 QVariantList{formName_, user, box->objectName()},
-                                kelu::data::LocateCaseInsensitive)) {
+                                kelu::data::LocateCaseInsensitive | kelu::data::LocateTrimmed)) {
             q.edit();
         } else {
             q.append();

@@ -1,10 +1,11 @@
 #include "client/screens/masterdetail/DetailLookup.h"
 
-#include "client/foundation/dataset/TWkADOQuery.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
+#include "platform/data/DataSet.h"
 #include "platform/data/Dialect.h"
 #include "platform/data/Field.h"
+#include "platform/data/SqlText.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -35,19 +36,20 @@ double tidy(double v) {
 QVariant fitTo(const Field& target, const QVariant& v) {
     if (target.dataType() != kelu::data::FieldType::Integer || v.isNull() || !v.isValid()) return v;
     bool ok = false;
+    // A whole number as it is: a double would change one above 2^53.
+    if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float) {
+        const qint64 whole = v.toString().trimmed().toLongLong(&ok);
+        if (ok) return whole;
+    }
     const double d = v.toDouble(&ok);
-    return ok ? QVariant(qint64(std::llround(d))) : v;
+    if (!ok || !std::isfinite(d) || std::fabs(d) >= 9223372036854775807.0) return v;
+    return QVariant(qint64(std::llround(d)));
 }
 
 } // namespace
 
 QString AddLookupCondition(const QString& statement, const QString& condition) {
-    TWkADOQuery parts;
-    parts.setCommandText(statement);
-    const QString where = parts.GetWherePart();
-    const QString tail = parts.GetGroupPart() + parts.GetOrderPart();
-    if (!where.isEmpty()) return parts.GetSelectPart() + where + " and (" + condition + ")" + tail;
-    return parts.GetSelectPart() + " where " + condition + tail;
+    return kelu::data::sqltext::addCondition(statement, condition);
 }
 
 void BindFromRecord(DataSet& query, const DataSet& record, const QString& skip) {

@@ -17,8 +17,9 @@ namespace kelu::client {
 // of the screen definition: the typed-value lookup and the bill-of-materials
 // explosion. Both work on the detail dataset's pending rows only.
 
-// A statement with a condition added: inside its where clause when it has
-// one, else as a new where clause; either way ahead of group by and order by.
+// A statement with a condition added (sqltext::addCondition): the statement's
+// own where condition bracketed and joined with it, ahead of group by and
+// order by.
 QString AddLookupCondition(const QString& statement, const QString& condition);
 
 // Runs the lookup statement for the value typed into a detail row. The first

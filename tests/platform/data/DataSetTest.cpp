@@ -128,6 +128,38 @@ TEST_P(DataSetTest, LocateHonoursCaseAndPartialOptions) {
     }
 }
 
+TEST_P(DataSetTest, LocateTrimmedIgnoresTheBlanksOfFixedWidthKeys) {
+    db().execute("create table padded (code char(10), name varchar(20))");
+    // Stored padded on every engine, as a server pads a char column.
+    db().execute("insert into padded values ('K1        ', 'one'), ('k2        ', 'two'), "
+                 "('Ω3        ', 'three')");
+    ds.setCommandText("select * from padded order by name");
+    ds.open();
+    struct Case {
+        QVariant value;
+        LocateOptions options;
+        const char* found; // nullptr: not found
+    } cases[] = {
+        {"K1", 0, nullptr},
+        {"K1", LocateTrimmed, "one"},
+        {"K1   ", LocateTrimmed, "one"},
+        {"K2", LocateTrimmed, nullptr},
+        {"K2", LocateTrimmed | LocateCaseInsensitive, "two"},
+        {"ω3", LocateTrimmed | LocateCaseInsensitive, "three"},
+        {"k", LocateTrimmed | LocatePartialKey, "two"},
+        {" K1", LocateTrimmed, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString() + " " + std::to_string(c.options));
+        ds.first();
+        const bool found = ds.locate("code", c.value, c.options);
+        EXPECT_EQ(found, c.found != nullptr);
+        if (found && c.found) {
+            EXPECT_EQ(ds.fieldValue("name").toString(), c.found);
+        }
+    }
+}
+
 TEST_P(DataSetTest, FiltersAndSortsOnTheClient) {
     ds.setCommandText("select * from item");
     ds.open();
@@ -142,6 +174,28 @@ TEST_P(DataSetTest, FiltersAndSortsOnTheClient) {
     EXPECT_EQ(ds.recordCount(), 5);
     EXPECT_THROW(ds.setSort("nosuch"), DataError);
     EXPECT_EQ(ds.recordCount(), 5);
+}
+
+TEST_P(DataSetTest, SortsNumbersWithNullsFirstAndEqualValuesInTheirOrder) {
+    db().execute("create table nums (id integer, n integer, f float)");
+    db().execute("insert into nums values (1, 3, 2.5), (2, null, null), (3, 1, 0.5), "
+                 "(4, 3, 2.5), (5, null, null), (6, -2, -1)");
+    ds.setCommandText("select * from nums order by id");
+    ds.open();
+    auto ids = [&] {
+        QStringList out;
+        for (ds.first(); !ds.eof(); ds.next())
+            out << ds.fieldValue("id").toString();
+        return out.join(',');
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"n", "2,5,6,3,1,4"},      {"n desc", "1,4,3,6,2,5"},          {"f", "2,5,6,3,1,4"},
+        {"f desc", "1,4,3,6,2,5"}, {"n desc, id desc", "4,1,3,6,5,2"},
+    };
+    for (const auto& [sort, expected] : cases) {
+        ds.setSort(sort);
+        EXPECT_EQ(ids(), expected) << sort;
+    }
 }
 
 TEST_P(DataSetTest, EditingFiresEventsInOrderAndKeepsChangesPending) {

@@ -5,6 +5,7 @@
 #include "platform/settings/Registry.h"
 #include "tests/client/foundation/controlpanel/ControlPanelFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -118,6 +120,51 @@ TEST_P(ControlPanel, EachUserSeesHisOwnButtonsOfThePanelIndexInTheCaptionLanguag
     openUser("clerk");
     panel().LoadPanelButtons(0);
     EXPECT_EQ(panel().FindButton("po")->toolTip(), QStringLiteral("採購\n訂單"));
+}
+
+TEST_P(ControlPanel, StoredSizesAndPlacesBeyondTheScreenAreBroughtWithinIt) {
+    db().execute("delete from SysConBtn where usercode='clerk'");
+    const int most = std::numeric_limits<int>::max();
+    const int least = std::numeric_limits<int>::min();
+    addButton("clerk", 0, "po", "wide", "wide", {10, 20, 100000, 60}, "True");
+    addButton("clerk", 0, "poop", "huge", "huge", {0, 0, 0, 0}, "True");
+    db().execute("update SysConBtn set Btnwide=:m, Btnheight=:m where MenuName='poop'",
+                 {{"m", most}});
+    addButton("clerk", 0, "so", "far", "far", {0, 0, 140, 60}, "True");
+    db().execute("update SysConBtn set Btnleft=:m, Btnright=:m where MenuName='so'", {{"m", most}});
+    addButton("clerk", 0, "item", "before", "before", {0, 0, 140, 60}, "True");
+    db().execute("update SysConBtn set Btnleft=:l, Btnright=-5, Btnwide=-3, Btnheight=0 "
+                 "where MenuName='item'",
+                 {{"l", least}});
+    // Panel 0 is laid out at every start of the user's.
+    ScriptedMessageService messages;
+    messages.expectDialog([](QDialog& login) {
+        login.findChild<QComboBox*>("cbcode")->setEditText("clerk");
+        login.findChild<QLineEdit*>("mask")->setText("1234");
+        login.findChild<QPushButton*>("Button1")->click();
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(panel().FormShow());
+    panel().resize(640, 480);
+    panel().show();
+    QApplication::processEvents();
+    EXPECT_TRUE(messages.unexpected().isEmpty());
+    ASSERT_EQ(messages.texts().size(), 1);
+    for (const char* row :
+         {"po (10, 20, 100000 x 60)", "poop (0, 0, 2147483647 x 2147483647)",
+          "so (2147483647, 2147483647, 140 x 60)", "item (-2147483648, -5, -3 x 0)"})
+        EXPECT_TRUE(messages.texts().first().contains(QLatin1String(row)))
+            << messages.texts().first().toStdString();
+    const QRect screen(QPoint(0, 0), panel().screen()->virtualSize());
+    ASSERT_EQ(panel().Buttons().size(), 4);
+    for (const TWkColorButton* b : panel().Buttons()) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_TRUE(screen.contains(b->geometry())) << describe(b).toStdString();
+        EXPECT_FALSE(b->geometry().isEmpty());
+    }
+    EXPECT_EQ(panel().FindButton("po")->geometry(), QRect(0, 20, screen.width(), 60));
+    EXPECT_EQ(panel().FindButton("so")->geometry(),
+              QRect(screen.width() - 140, screen.height() - 60, 140, 60));
 }
 
 TEST_P(ControlPanel, AButtonWhoseRightIsGoneOpensNothingThoughItsFlagSaysYes) {

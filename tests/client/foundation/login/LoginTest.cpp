@@ -65,6 +65,29 @@ protected:
 
 } // namespace
 
+TEST_P(LoginTest, TheListOfUsersReadsTheirCodesOnly) {
+    // A kluser whose every other column fails when it is read: the list
+    // still fills, so it reads nothing else (passwords least of all).
+    const QString failing = engine() == kelu::test::Engine::SQLite
+                                ? "abs(-9223372036854775807 - 1 - (length(usercode) - "
+                                  "length(usercode)))"
+                                : "1 / (length(usercode) - length(usercode))";
+    db().execute("alter table kluser rename to kluser_stored");
+    db().execute(QStringLiteral("create view kluser as select usercode, %1 as username, %1 as "
+                                "dept_code, %1 as usermask from kluser_stored")
+                     .arg(failing));
+    ScriptedMessageService messages;
+    TF_login login(db(), userLib_);
+    auto* codes = login.findChild<QComboBox*>("cbcode");
+    QStringList listed;
+    for (int i = 0; i < codes->count(); ++i)
+        listed << codes->itemText(i).trimmed();
+    EXPECT_EQ(listed, (QStringList{"admin", "clerk"}));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    db().execute("drop view kluser");
+    db().execute("alter table kluser_stored rename to kluser");
+}
+
 TEST_P(LoginTest, BlanksAroundTheTextsAreTrimmedAndTheTypedCodeIsRemembered) {
     ScriptedMessageService messages;
     TF_login login(db(), userLib_);

@@ -168,6 +168,34 @@ TEST_P(MainWindow, TheMenuTreeFollowsTheUsersRights) {
     EXPECT_EQ(main().Mode(), "stock") << "a click beside the buttons changes nothing";
 }
 
+TEST_P(MainWindow, AMenuTreeThatLeadsBackUpIsBuiltOnceAndSaid) {
+    // loopb's child "loopa " is loopa again to the trimmed lookup, and
+    // "mnuHelp " under mnuHelp is its own parent.
+    ASSERT_TRUE(main().InitSystem());
+    ExecSysSql("insert into Sysmenu (tag,prname,name,caption,height,formname,HasChild) values "
+               "(90,'mnuBase','loopa','甲',20,NULL,'1'), (91,'loopa','loopb','乙',1,NULL,'1'), "
+               "(92,'loopb','loopa ','丙',1,NULL,'1'), (93,'loopb','leaf','丁',2,'fitem','0'), "
+               "(94,'mnuHelp','mnuHelp ','戊',9,NULL,'1')");
+    ScriptedMessageService messages;
+    openUser("admin");
+    main().BuildMenus();
+    ASSERT_EQ(messages.texts().size(), 1);
+    const QString said = messages.texts().first();
+    for (const char* part :
+         {"mnuBase → loopa → loopb → loopa (tag 92)", "mnuHelp → mnuHelp (tag 94)"})
+        EXPECT_TRUE(said.contains(QString::fromUtf8(part))) << said.toStdString();
+
+    QMenu* loopb = topMenu("mnuBase")->findChild<QMenu*>("loopb");
+    ASSERT_NE(loopb, nullptr);
+    QStringList under;
+    for (QAction* a : loopb->actions())
+        under << a->objectName();
+    EXPECT_EQ(under, QStringList{"leaf"});
+    // The rest of the menus are there.
+    EXPECT_NE(item("loca"), nullptr);
+    EXPECT_NE(item("help"), nullptr);
+}
+
 TEST_P(MainWindow, AnOpenScreenIsFoundByItsNameOrDPlusItsName) {
     startAs("admin");
     registerScreens("singinsert");

@@ -5,6 +5,7 @@
 #include "client/foundation/startup/SettingsRoutines.h"
 #include "client/screens/actions/TF_Image.h"
 #include "client/screens/actions/Tf_linkform.h"
+#include "client/screens/approval/ApprovalRights.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
@@ -17,12 +18,20 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <optional>
 
 using namespace kelu::client;
 using kelu::data::DataSet;
 using kelu::data::DataSource;
 
 namespace {
+
+// Stands for the screen that shows a document, with the rights it grants.
+struct RightsHolder : QObject, ApprovalRightsHolder {
+    explicit RightsHolder(ApprovalRights given = ApprovalRights::all()) : rights(given) {}
+    ApprovalRights approvalRights() const override { return rights; }
+    ApprovalRights rights;
+};
 
 class DataSetActionsTest : public kelu::test::PanelScreenTest {
 protected:
@@ -56,7 +65,8 @@ TEST_P(DataSetActionsTest, ApprovalActionsWriteStatusAndDatesThenMoveTheListOn) 
         auto list = query("select po_no,status from pomaster order by po_no");
         DataSource source(list.get());
         ASSERT_TRUE(list->locate("po_no", QString(c.document)));
-        TWkADOQuery entry;
+        RightsHolder screen;
+        TWkADOQuery entry(&screen);
         entry.setConnection(&db());
         entry.setCommandText("select * from pomaster where po_no=:po_no");
         entry.setDataSource(&source);
@@ -79,7 +89,8 @@ TEST_P(DataSetActionsTest, ASecondClickBeforeTheNextDocumentShowsChangesNothing)
     auto list = query("select po_no,status from pomaster order by po_no");
     DataSource source(list.get());
     ASSERT_TRUE(list->locate("po_no", QString("24000003")));
-    TWkADOQuery entry;
+    RightsHolder screen;
+    TWkADOQuery entry(&screen);
     entry.setConnection(&db());
     entry.setCommandText("select * from pomaster where po_no=:po_no");
     entry.setDataSource(&source);
@@ -131,8 +142,10 @@ TEST_P(DataSetActionsTest, ApprovalActionsAreDisabledWhereTheyCannotActAndRefuse
         if (c.edit) q->cancel();
     }
     // The status of a joined table is not the saved table's: said, not dropped.
+    RightsHolder screen;
     auto joined = query("select d.po_no,d.line,m.status from podetail d join pomaster m on "
                         "m.po_no=d.po_no where d.po_no='24000001' order by d.line");
+    joined->setParent(&screen);
     op.UpdateTarget(joined.get());
     ASSERT_TRUE(op.isEnabled());
     op.ExecuteTarget(joined.get());
@@ -140,6 +153,53 @@ TEST_P(DataSetActionsTest, ApprovalActionsAreDisabledWhereTheyCannotActAndRefuse
     EXPECT_TRUE(messages_->texts().first().contains("status"));
     EXPECT_EQ(document("24000001"), "NA||");
     EXPECT_EQ(joined->pendingCount(), 0);
+}
+
+TEST_P(DataSetActionsTest, ApprovalActionsAskForTheRightOfTheScreenShowingTheDocument) {
+    struct Case {
+        const char* name;
+        std::optional<ApprovalRights> rights; // none: no screen grants any
+        int kind;                             // 0 OP, 1 NA, 2 FP
+        bool written;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"approve with the approve right", ApprovalRights{true, false, false}, 0, true, nullptr},
+        {"approve with the cancel right only", ApprovalRights{false, true, false}, 0, false,
+         "你沒有批準單據的權限......"},
+        {"cancel with the approve right only", ApprovalRights{true, false, false}, 1, false,
+         "你沒有取消單據的批準的權限......"},
+        {"cancel with the cancel right", ApprovalRights{false, true, false}, 1, true, nullptr},
+        {"audit without its right", ApprovalRights{true, true, false}, 2, false,
+         "你沒有審核單據的權限......"},
+        {"no screen behind the dataset", std::nullopt, 0, false, "你沒有批準單據的權限......"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute("update pomaster set status=:s where po_no='24000001'",
+                     {{"s", c.kind == 1 ? "OP" : "NA"}});
+        const QString before = document("24000001");
+        RightsHolder screen(c.rights.value_or(ApprovalRights{}));
+        TWkADOQuery entry(c.rights ? &screen : nullptr);
+        entry.setConnection(&db());
+        entry.setCommandText("select * from pomaster where po_no='24000001'");
+        entry.open();
+        std::unique_ptr<TApprovalAction> action;
+        if (c.kind == 0) action = std::make_unique<TOpaction>(nullptr);
+        if (c.kind == 1) action = std::make_unique<TNaaction>(nullptr);
+        if (c.kind == 2) action = std::make_unique<TFpaction>(nullptr);
+        const int shown = int(messages_->texts().size());
+        action->ExecuteTarget(&entry);
+        const QString status = document("24000001").section('|', 0, 0);
+        if (c.written) {
+            EXPECT_EQ(status, c.kind == 0 ? "OP" : "NA");
+            EXPECT_EQ(int(messages_->texts().size()), shown);
+        } else {
+            EXPECT_EQ(document("24000001"), before);
+            ASSERT_EQ(int(messages_->texts().size()), shown + 1);
+            EXPECT_EQ(messages_->texts().last(), QString::fromUtf8(c.said));
+        }
+    }
 }
 
 TEST_P(DataSetActionsTest, RefreshRereadsAndReturnsToTheSameRecord) {

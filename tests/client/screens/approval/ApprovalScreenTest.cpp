@@ -138,6 +138,66 @@ TEST_P(ApprovalScreenTest, RightsShowTheButtonsAndLimitItemsKeysAndDoubleClicks)
     }
 }
 
+TEST_P(ApprovalScreenTest, EveryWayToAStatusAsksForItsOwnRight) {
+    // Approve only: cancel and audit are refused from the buttons' handlers,
+    // the popup items, their keys and the detail view alike.
+    setRights("y", "n", "n", "y");
+    TF_OpNa* s = openApproval();
+    ASSERT_TRUE(s);
+    const QString before = statuses();
+    select(s, {1});
+    s->TbNaClick();
+    s->TbFpClick();
+    s->na->trigger();
+    s->db->setFocus();
+    QTest::keyClick(s->db, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(s->db, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(statuses(), before);
+    ASSERT_GE(messages_->texts().size(), 2);
+    EXPECT_EQ(messages_->texts().first(), QStringLiteral("你沒有取消單據的批準的權限......"));
+    EXPECT_EQ(messages_->texts().at(1), QStringLiteral("你沒有審核單據的權限......"));
+
+    s->q_brow->setRecNo(3);
+    s->tbcancelClick();
+    ASSERT_EQ(s->DetailViews().size(), 1);
+    TF_opdet* view = s->DetailViews().first();
+    EXPECT_FALSE(view->Tbnext->isHidden());
+    EXPECT_TRUE(view->tblast->isHidden());
+    EXPECT_TRUE(view->Tbrefresh->isHidden());
+    const QString third = document("24000003");
+    view->tblastClick();
+    view->TbrefreshClick();
+    EXPECT_EQ(document("24000003"), third);
+    EXPECT_EQ(messages_->texts().last(), QStringLiteral("你沒有審核單據的權限......"));
+    view->TbnextClick();
+    EXPECT_EQ(document("24000003").section('|', 0, 0), "OP");
+
+    // The approve right itself still works from the screen.
+    select(s, {0});
+    s->TbOpClick();
+    EXPECT_EQ(statuses().section(',', 0, 0), "OP");
+}
+
+TEST_P(ApprovalScreenTest, RightsThatCannotBeReadGrantNothingAndSaySo) {
+    db().execute("alter table kluserline rename to kluserline_away");
+    TF_OpNa* s = openApproval();
+    db().execute("alter table kluserline_away rename to kluserline");
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->TbOp->isHidden());
+    EXPECT_TRUE(s->TbNa->isHidden());
+    EXPECT_TRUE(s->TbFp->isHidden());
+    EXPECT_FALSE(s->tbcancel->isEnabled());
+    EXPECT_FALSE(s->op->isEnabled());
+    ASSERT_FALSE(messages_->texts().isEmpty());
+    EXPECT_TRUE(
+        messages_->texts().last().startsWith(QStringLiteral("讀不出你在這個畫面的使用權限")))
+        << messages_->texts().last().toStdString();
+    const QString before = statuses();
+    select(s, {0});
+    s->TbOpClick();
+    EXPECT_EQ(statuses(), before);
+}
+
 TEST_P(ApprovalScreenTest, RowsAreColouredByStatus) {
     struct Case {
         QVariant value;
@@ -294,6 +354,41 @@ TEST_P(ApprovalScreenTest, EntryScreenButtonsApproveTheDocumentShownAndMoveTheLi
         return document("24000002") == "NA||";
     }));
     EXPECT_TRUE(messages_->texts().isEmpty());
+    delete entry;
+}
+
+TEST_P(ApprovalScreenTest, EntryScreenApprovalButtonsFollowTheirOwnRights) {
+    db().execute("insert into sql (id,sql) values (910,'select po_no,status,opdate,fpdate from "
+                 "pomaster order by po_no prim po_no'), (911,'select * from pomaster where "
+                 "po_no=:po_no prim po_no')");
+    db().execute("insert into form (name,type,control,conid,sqlid) values "
+                 "('ftpo','singinsert','q_brow',NULL,910), ('ftpo','singinsert','q_m',NULL,911),"
+                 "('ftpo','singinsert','tablename','pomaster',NULL)");
+    // The cancel right only.
+    db().execute("insert into kluserline (usercode,formname,opop,naop,fpop) values "
+                 "('admin','ftpo',NULL,'y',NULL)");
+    OpenFormDefinition("ftpo", "singinsert");
+    OpenBrowseScreen("ftpo", "singinsert", "po");
+    auto* browse = qobject_cast<TF_insert*>(
+        main->mdiArea->subWindowList(QMdiArea::CreationOrder).last()->widget());
+    ASSERT_TRUE(browse);
+    ASSERT_TRUE(browse->q_brow->locate("po_no", QString("24000001")));
+    browse->tbcancelClick();
+    auto* entry = qobject_cast<TF_singinsert*>(CurrentEntryScreen());
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->Tbnext->isHidden()) << "批準 needs the approve right";
+    EXPECT_FALSE(entry->tblast->isHidden()) << "取消 needs the cancel right";
+    EXPECT_TRUE(entry->Tbrefresh->isHidden());
+    entry->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(entry));
+    QApplication::processEvents();
+    // The action itself, however it is reached, asks for the right.
+    QAction* approve = panel->Action("acOp");
+    ASSERT_TRUE(approve);
+    ASSERT_TRUE(approve->isEnabled());
+    approve->trigger();
+    EXPECT_EQ(document("24000001").section('|', 0, 0), "NA");
+    EXPECT_EQ(messages_->texts(), QStringList{QStringLiteral("你沒有批準單據的權限......")});
     delete entry;
 }
 

@@ -127,9 +127,12 @@ TEST_P(BrowseScreenTest, EachFormTypeOpensItsEntryScreenWithTheBrowseRights) {
     EXPECT_EQ(first->q_m->state(), kelu::data::DataSetState::Edit);
     EXPECT_EQ(first->q_m->fieldByName("item_code")->asString(),
               browse->q_brow->fieldByName("item_code")->asString());
-    // The approve and cancel rights are crossed on the entry screen.
-    EXPECT_FALSE(first->Tbnext->isVisibleTo(first));
-    EXPECT_TRUE(first->tblast->isVisibleTo(first));
+    // Each approval button follows its own right: 批準 the approve right (y),
+    // 取消 the cancel right (n).
+    EXPECT_TRUE(first->Tbnext->isVisibleTo(first));
+    EXPECT_FALSE(first->tblast->isVisibleTo(first));
+    EXPECT_TRUE(first->approvalRights().approve);
+    EXPECT_FALSE(first->approvalRights().cancel);
     EXPECT_FALSE(first->tbprint->isVisibleTo(first));
 
     QPointer<Tf_singbasic> watch = first;

@@ -239,6 +239,29 @@ TEST_P(ScrollBoxTest, TypedLookupBindsTheTextAndCopiesThePairs) {
     EXPECT_EQ(query.fieldByName("item_name")->asString(), "LED夾燈");
 }
 
+TEST_P(ScrollBoxTest, TypedLookupRestrictsEverySideOfTheStatementsOwnOr) {
+    openItems("item_code,item_name,model,unit");
+    QStringList lookups{
+        "item_code=select item_code,item_name from item where itemtype='F' or itemtype='S' "
+        "order by item_code into item_name=item_name,"};
+    box->SetLookupSqls(&lookups);
+    box->setActive(true);
+    host.show();
+    auto* code = qobject_cast<TWkdbedit*>(box->findControl("deitem_code"));
+    ASSERT_TRUE(code);
+    query.edit();
+    const QString name = query.fieldByName("item_name")->asString();
+    // A raw material is of neither kind.
+    code->setText("R0001");
+    box->TypedValueLookup(code);
+    EXPECT_EQ(messages_->texts(), QStringList{"數據輸入錯誤,查找數據失敗......"});
+    EXPECT_EQ(query.fieldByName("item_name")->asString(), name);
+    code->setText("S1005");
+    box->TypedValueLookup(code);
+    EXPECT_EQ(query.fieldByName("item_name")->asString(), QStringLiteral("底座組件"));
+    EXPECT_EQ(messages_->texts().size(), 1);
+}
+
 TEST_P(ScrollBoxTest, ButtonLookupCopiesThePickedRow) {
     openItems("item_code,item_name,unit");
     QStringList lookups{"unit=select distinct unit from item order by unit into unit=unit"};

@@ -78,6 +78,30 @@ TEST_P(ColVisibleTest, DefaultsAreStoredOncePerFieldAndUpdatedAfterwards) {
     EXPECT_EQ(storedRows("ftest"), (QStringList{"c0=Y", "c1=N", "c2=Y", "c3=Y"}));
 }
 
+TEST_P(ColVisibleTest, DefaultsSavedAgainOnFixedWidthKeysUpdateTheirRows) {
+    // The keys as fixed-width columns, which a server may hand back padded.
+    for (const bool keyed : {true, false}) {
+        SCOPED_TRACE(keyed ? "primary key" : "no key");
+        db().execute("drop table SysDbColVisible");
+        db().execute(QStringLiteral("create table SysDbColVisible (formname char(30) not null, "
+                                    "usercode char(10) not null, fieldname varchar(60) not null, "
+                                    "visible varchar(2)%1)")
+                         .arg(keyed ? ", primary key (formname, usercode, fieldname)" : ""));
+        DataSet ds;
+        openColumns(ds, 3);
+        Tf_colvisible dialog;
+        dialog.colPop->SetDataSet(&ds);
+        dialog.SetFormName("ftest");
+        dialog.BitBtn5Click();
+        dialog.colPop->checkBox("c1")->setChecked(false);
+        ASSERT_NO_THROW(dialog.BitBtn5Click());
+        dialog.colPop->checkBox("c2")->setChecked(false);
+        ASSERT_NO_THROW(dialog.BitBtn5Click());
+        EXPECT_EQ(storedRows("ftest"), (QStringList{"c0=Y", "c1=N", "c2=N"}));
+    }
+    EXPECT_TRUE(messages_->texts().isEmpty());
+}
+
 TEST_P(ColVisibleTest, PreviewChangesFieldsAndOkChangesColumnsByTheirOwnField) {
     DataSet ds;
     openColumns(ds, 4);

@@ -20,13 +20,23 @@ TEST(DetailLookupStatement, ConditionGoesIntoTheWhereClauseAheadOfGroupAndOrder)
         const char* expected;
     };
     const Case cases[] = {
-        {"select a,b from t", "select a,b from t  where c=1"},
+        {"select a,b from t", "select a,b from t\nwhere (c=1)\n"},
         {"select a from t where b='x' order by a",
-         "select a from t   where b='x'   and (c=1) order by a "},
+         "select a from t where (b='x'\n) and (c=1)\n order by a"},
         {"select a,count(*) from t group by a order by a",
-         "select a,count(*) from t   where c=1 group by a  order by a "},
+         "select a,count(*) from t \nwhere (c=1)\n group by a order by a"},
         {"select a from orders where fromdate>1",
-         "select a from orders   where fromdate>1  and (c=1)"},
+         "select a from orders where (fromdate>1\n) and (c=1)\n"},
+        // The statement's own "or" stays inside its brackets.
+        {"select code,kind from shp_item where kind='A' or kind='B'",
+         "select code,kind from shp_item where (kind='A' or kind='B'\n) and (c=1)\n"},
+        // A closing comment does not swallow what is added.
+        {"select a from t where b=1 -- the open ones",
+         "select a from t where (b=1 -- the open ones\n) and (c=1)\n"},
+        {"select a from t -- all", "select a from t -- all\nwhere (c=1)\n"},
+        {"select a from t where b in (select b from u where c=2 or d=3) having count(*)>1",
+         "select a from t where (b in (select b from u where c=2 or d=3)\n) and (c=1)\n "
+         "having count(*)>1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -108,6 +118,35 @@ TEST_P(DetailLookupTest, SeveralFoundRowsFillTheRowAndAppendOnesAndABlankRowIsNo
               "S1002");
 }
 
+TEST_P(DetailLookupTest, TheTypedCodeRestrictsEverySideOfTheStatementsOwnOr) {
+    addControl("fpo", "moduleinsert", "dbgd", "remark",
+               "select item_code,unit from item where itemtype='F' or itemtype='S' "
+               "into item_code=item_code,unit=unit,",
+               9001);
+    Tf_moduleinsert* s = newOrder();
+    ASSERT_TRUE(s);
+    const QString notFound = QStringLiteral("數據輸入錯誤,查找數據失敗......");
+    // The item codes the lines hold.
+    auto codes = [s] {
+        QStringList out;
+        for (s->Q_d->first(); !s->Q_d->eof(); s->Q_d->next())
+            if (!s->Q_d->fieldByName("item_code")->isNull())
+                out << s->Q_d->fieldByName("item_code")->asString();
+        return out;
+    };
+    // A raw material is on neither side: nothing found, no line filled or added.
+    typeAndEnter(s, "remark", "R0001");
+    EXPECT_EQ(messages_->texts().count(notFound), 1);
+    EXPECT_TRUE(s->Q_d->fieldByName("item_code")->isNull());
+    const int rows = s->Q_d->recordCount();
+    EXPECT_TRUE(codes().isEmpty());
+    // A part of the second kind is found, and only it.
+    typeAndEnter(s, "remark", "S1003");
+    EXPECT_EQ(codes(), QStringList{"S1003"});
+    EXPECT_LE(s->Q_d->recordCount(), rows + 1);
+    EXPECT_EQ(messages_->texts().count(notFound), 1);
+}
+
 TEST_P(DetailLookupTest, ExplosionQuantityOnEitherSideMultipliesTheOtherColumn) {
     struct Case {
         const char* source;
@@ -153,6 +192,15 @@ TEST_P(DetailLookupTest, ExplosionRoundsOnlyIntoWholeNumberFields) {
     EXPECT_EQ(detail.fieldByName("id")->asInteger(), 7);
     EXPECT_EQ(detail.fieldByName("whole")->value(), QVariant(qint64(1)));
     EXPECT_EQ(detail.fieldByName("part")->asFloat(), 0.9);
+
+    // A whole number beyond a double's 53 bits is copied as it is.
+    DataSet large;
+    large.setConnection(&db());
+    large.setCommandText("select 1234567890123456789 as code, 0.3 as per");
+    large.open();
+    ASSERT_EQ(large.fieldByName("code")->asString(), "1234567890123456789");
+    EXPECT_EQ(ExplodeDetailRow(large, detail, pairs, "qty"), 1);
+    EXPECT_EQ(detail.fieldByName("id")->asString(), "1234567890123456789");
 }
 
 TEST_P(DetailLookupTest, DoubleClickExplodesTheBillOfMaterials) {

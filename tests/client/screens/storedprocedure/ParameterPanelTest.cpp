@@ -163,6 +163,26 @@ TEST_P(ParameterPanelTest, PickButtonsAndF9FillTheEdits) {
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
+TEST_P(ParameterPanelTest, ATypedCodeRestrictsEverySideOfThePickStatementsOwnOr) {
+    panel->SetPickSqls({"@loca_code=select loca_code,loca_name from loca where loca_code='A01' "
+                        "or loca_code='B01' order by loca_code into @loca_code=loca_code"});
+    panel->SetActive(true);
+    QLineEdit* code = edit("meloca_code");
+    for (const char* typed : {"C01", "ZZ"}) {
+        SCOPED_TRACE(typed);
+        const qsizetype before = messages_->texts().size();
+        code->setText(QLatin1String(typed));
+        QTest::keyClick(code, Qt::Key_Return);
+        EXPECT_EQ(code->text(), QLatin1String(typed));
+        ASSERT_EQ(messages_->texts().size(), before + 1);
+        EXPECT_EQ(messages_->texts().last(), "數據輸入錯誤,查找數據失敗......");
+    }
+    code->setText("B01");
+    QTest::keyClick(code, Qt::Key_Return);
+    EXPECT_EQ(code->text(), "B01");
+    EXPECT_EQ(messages_->texts().size(), 2);
+}
+
 TEST_P(ParameterPanelTest, LookupByEnterRunAndTheFailuresOfARun) {
     db().execute("insert into loca (loca_code, loca_name) values ('Q''1', 'quote')");
     db().execute("insert into stock (item_code, loca_code, qty) values ('F1001', 'Q''1', 0)");
