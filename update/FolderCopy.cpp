@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -19,8 +21,10 @@ namespace kelu::update {
 namespace {
 
 // Temporary names are short whatever the length of the file's own name, and
-// a run recognises the leftovers of a killed one by them.
+// a run recognises the leftovers of a killed one by them: new files before
+// they take their places, old ones set aside until the copy is done.
 constexpr std::string_view TemporaryPrefix = ".kelu-new.";
+constexpr std::string_view SetAsidePrefix = ".kelu-old.";
 
 fs::path toPath(const QString& path) {
     return fs::path(QFile::encodeName(path).toStdString());
@@ -40,7 +44,8 @@ CopyOutcome failure(const QString& what, const fs::path& path, int error) {
 }
 
 bool isTemporary(const fs::path& path) {
-    return path.filename().string().starts_with(TemporaryPrefix);
+    const std::string name = path.filename().string();
+    return name.starts_with(TemporaryPrefix) || name.starts_with(SetAsidePrefix);
 }
 
 // What the copy has written so far. Whatever was not renamed into place when
@@ -50,6 +55,7 @@ struct Staging {
     struct File {
         fs::path temporary;
         fs::path place;
+        fs::path setAside; // where the old file waits; empty: there was none
     };
     std::vector<File> files;
     std::size_t renamed = 0;
@@ -137,6 +143,67 @@ void removeLeftovers(const fs::path& folder) {
         fs::remove(p, ec);
 }
 
+// Sets each old file aside and renames the new one into its place. On a
+// failure the steps done are undone in reverse, so the folder is as before.
+CopyOutcome putInPlace(Staging& staging, const CopySteps& steps) {
+    auto rename = [&](const fs::path& from, const fs::path& to, std::error_code& ec) {
+        ec.clear();
+        if (steps.rename)
+            steps.rename(from, to, ec);
+        else
+            fs::rename(from, to, ec);
+    };
+    std::error_code ec;
+    CopyOutcome failed;
+    std::size_t i = 0;
+    for (; i < staging.files.size(); ++i) {
+        auto& file = staging.files[i];
+        if (fs::exists(fs::symlink_status(file.place, ec))) {
+            const fs::path aside =
+                file.place.parent_path() / (std::string(SetAsidePrefix) + std::to_string(i));
+            rename(file.place, aside, ec);
+            if (ec) {
+                failed = failure(QStringLiteral("無法取代"), file.place, ec);
+                break;
+            }
+            file.setAside = aside;
+        }
+        rename(file.temporary, file.place, ec);
+        if (ec) {
+            failed = failure(QStringLiteral("無法寫入"), file.place, ec);
+            break;
+        }
+        staging.renamed = i + 1;
+    }
+    if (i == staging.files.size()) {
+        staging.done = true;
+        for (const auto& file : staging.files)
+            if (!file.setAside.empty()) fs::remove(file.setAside, ec);
+        return {true, {}};
+    }
+
+    // Back as it was: the file that failed first, then those before it.
+    QStringList notRestored;
+    for (std::size_t j = i + 1; j-- > 0;) {
+        const auto& file = staging.files[j];
+        if (j < staging.renamed && file.setAside.empty()) {
+            fs::remove(file.place, ec);
+            if (ec) notRestored << fromPath(file.place);
+        } else if (!file.setAside.empty()) {
+            // Renaming the old file back also removes the new one.
+            rename(file.setAside, file.place, ec);
+            if (ec)
+                notRestored << fromPath(file.place) + QStringLiteral(" (舊檔在 ") +
+                                   fromPath(file.setAside) + u')';
+        }
+    }
+    staging.renamed = 0;
+    if (!notRestored.isEmpty())
+        failed.error +=
+            QStringLiteral("\n以下檔案無法還原，程式資料夾可能不完整:\n") + notRestored.join(u'\n');
+    return failed;
+}
+
 } // namespace
 
 QString CutPathTail(const QString& path, int n) {
@@ -149,8 +216,7 @@ QString CutPathTail(const QString& path, int n) {
     return rest;
 }
 
-CopyOutcome CopyFolder(const QString& source, const QString& target,
-                       const std::function<void(int)>& staged) {
+CopyOutcome CopyFolder(const QString& source, const QString& target, const CopySteps& steps) {
     const QString cleanSource = QDir::cleanPath(source);
     const fs::path from = toPath(cleanSource);
     std::error_code ec;
@@ -165,6 +231,10 @@ CopyOutcome CopyFolder(const QString& source, const QString& target,
         entries.push_back(*it);
     if (ec) return failure(QStringLiteral("無法讀取"), from, ec);
 
+    const int total = int(std::count_if(entries.begin(), entries.end(), [&](const auto& e) {
+        const bool link = e.is_symlink(ec);
+        return (link || e.is_regular_file(ec)) && !isTemporary(e.path());
+    }));
     removeLeftovers(into);
     Staging staging;
     if (CopyOutcome made = makeFolders(into, staging); !made.ok) return made;
@@ -180,24 +250,18 @@ CopyOutcome CopyFolder(const QString& source, const QString& target,
         if (fs::is_directory(fs::symlink_status(to, ec)))
             return {false, QStringLiteral("無法以檔案取代資料夾 %1").arg(fromPath(to))};
         const fs::path temporary = staging.nextTemporary(to);
-        staging.files.push_back({temporary, to});
+        staging.files.push_back({temporary, to, {}});
         if (link) {
             fs::copy_symlink(entry.path(), temporary, ec);
             if (ec) return failure(QStringLiteral("無法寫入"), to, ec);
         } else if (CopyOutcome copied = stageFile(entry.path(), temporary, to); !copied.ok) {
             return copied;
         }
-        if (staged) staged(int(staging.files.size()));
+        if (steps.staged) steps.staged(int(staging.files.size()), total);
     }
 
     // Every new file is whole; now they take their places.
-    staging.done = true;
-    for (; staging.renamed < staging.files.size(); ++staging.renamed) {
-        const auto& [temporary, place] = staging.files[staging.renamed];
-        fs::rename(temporary, place, ec);
-        if (ec) return failure(QStringLiteral("無法寫入"), place, ec);
-    }
-    return {true, {}};
+    return putInPlace(staging, steps);
 }
 
 } // namespace kelu::update

@@ -7,14 +7,20 @@
 #include "update/FolderCopy.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
+#include <exception>
 
 namespace kelu::update {
 
@@ -68,6 +74,12 @@ void Tf_KeluUpdate::buildControls() {
     CheckBox1->setObjectName("CheckBox1");
     CheckBox1->setGeometry(24, 86, 200, 22);
     CheckBox1->setChecked(true);
+
+    Progress = new QProgressBar(this);
+    Progress->setObjectName("Progress");
+    Progress->setGeometry(24, 122, kWidth - 48, 24);
+    Progress->setFormat(QStringLiteral("已複製 %v / %m 個檔案"));
+    Progress->hide();
 
     const struct {
         QPushButton** button;
@@ -135,7 +147,7 @@ void Tf_KeluUpdate::OkClick() {
                 .arg(sourceName, programName),
             MessageService::Warning, windowTitle());
     } else {
-        const CopyOutcome outcome = CopyFolder(source, CutPathTail(programDir_ + u'/', 1));
+        const CopyOutcome outcome = copyWithProgress(source, CutPathTail(programDir_ + u'/', 1));
         if (outcome.ok)
             updated_ = true;
         else
@@ -146,6 +158,56 @@ void Tf_KeluUpdate::OkClick() {
     if (CheckBox1->isChecked())
         Registry::WriteRegString(HKEY_CURRENT_CONFIG, kSourDirKey, "SourDir", source);
     if (updated_) close();
+}
+
+CopyOutcome Tf_KeluUpdate::copyWithProgress(const QString& source, const QString& target) {
+    // The copy of a large build takes a while: it runs on its own thread
+    // while this one keeps the window drawn and its bar moving.
+    copying_ = true;
+    for (QWidget* w : std::initializer_list<QWidget*>{Edit, BitBtn1, CheckBox1, Ok, Exit, BitBtn2})
+        w->setEnabled(false);
+    Progress->setRange(0, 0);
+    Progress->setValue(0);
+    Progress->show();
+    QPointer<QProgressBar> bar = Progress;
+    CopyOutcome outcome;
+    QThread* worker = QThread::create([&] {
+        try {
+            outcome = CopyFolder(source, target, {.staged = [bar](int done, int total) {
+                                     QMetaObject::invokeMethod(
+                                         bar,
+                                         [bar, done, total] {
+                                             if (!bar) return;
+                                             bar->setMaximum(total);
+                                             bar->setValue(done);
+                                         },
+                                         Qt::QueuedConnection);
+                                 }});
+        } catch (const std::exception& e) {
+            // Nothing may leave a thread: the failure is the copy's outcome.
+            outcome = {false, QString::fromLocal8Bit(e.what())};
+        }
+    });
+    QEventLoop wait;
+    connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
+    worker->start();
+    wait.exec(); // the controls are disabled and closing is refused meanwhile
+    worker->wait();
+    delete worker;
+    QCoreApplication::sendPostedEvents(Progress); // the count of the last file
+    copying_ = false;
+    for (QWidget* w : std::initializer_list<QWidget*>{Edit, BitBtn1, CheckBox1, Ok, Exit, BitBtn2})
+        w->setEnabled(true);
+    if (!outcome.ok) Progress->hide();
+    return outcome;
+}
+
+void Tf_KeluUpdate::closeEvent(QCloseEvent* event) {
+    // Half a copy is undone only by the copy itself.
+    if (copying_)
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 void Tf_KeluUpdate::ExitClick() {

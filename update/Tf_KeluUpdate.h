@@ -1,19 +1,24 @@
 #pragma once
 
+#include "update/FolderCopy.h"
+
 #include <QString>
 #include <QWidget>
 
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace kelu::update {
 
 // The updater's one window: a source folder (remembered between runs), and
 // "確定" copies it over the program folder of the same name, beside which
-// the updater itself lives. After a successful copy the window closes, which
-// ends the program; after a failure it stays for another try.
+// the updater itself lives. The copy runs beside the window, which shows how
+// many files are written and cannot be closed meanwhile. After a successful
+// copy the window closes, which ends the program; after a failure it stays
+// for another try.
 class Tf_KeluUpdate : public QWidget {
     Q_OBJECT
 public:
@@ -41,13 +46,19 @@ public:
     QPushButton* Exit = nullptr;
     QPushButton* BitBtn2 = nullptr;
     QPlainTextEdit* Memo = nullptr;
+    QProgressBar* Progress = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
+    CopyOutcome copyWithProgress(const QString& source, const QString& target);
 
     QString programDir_;
     QString sourceDir_; // as read at start: where the folder chooser opens
     bool updated_ = false;
+    bool copying_ = false;
 };
 
 } // namespace kelu::update

@@ -1,6 +1,7 @@
 #include "platform/data/Connection.h"
 
 #include "platform/data/Backend.h"
+#include "platform/data/ConnectTimeout.h"
 #include "platform/data/DataError.h"
 #include "platform/data/RecordStore.h"
 #include "platform/data/SqlText.h"
@@ -62,6 +63,22 @@ QString stripAt(const QString& name) {
 
 } // namespace
 
+namespace {
+thread_local int connectTimeout = 30;
+} // namespace
+
+int ConnectTimeoutSeconds() {
+    return connectTimeout;
+}
+
+ScopedConnectTimeout::ScopedConnectTimeout(int seconds) : previous_(connectTimeout) {
+    connectTimeout = seconds;
+}
+
+ScopedConnectTimeout::~ScopedConnectTimeout() {
+    connectTimeout = previous_;
+}
+
 Connection::Connection(QObject* parent) : QObject(parent) {}
 
 Connection::~Connection() {
@@ -109,7 +126,7 @@ void Connection::open(const ConnectionString& cs) {
         db.setDatabaseName(cs.initialCatalog.isEmpty() ? "postgres" : cs.initialCatalog);
         db.setUserName(cs.userId);
         db.setPassword(cs.password);
-        db.setConnectOptions("connect_timeout=30");
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutSeconds()));
         break;
     }
     case Provider::SqlServer: {
@@ -122,6 +139,8 @@ void Connection::open(const ConnectionString& cs) {
                            "TDS_Version=7.4;ClientCharset=UTF-8")
                 .arg(odbcBrace(host), QString::number(port > 0 ? port : 1433),
                      odbcBrace(cs.initialCatalog), odbcBrace(cs.userId), odbcBrace(cs.password)));
+        db.setConnectOptions(
+            QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(ConnectTimeoutSeconds()));
         break;
     }
     }

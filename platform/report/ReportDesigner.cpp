@@ -190,7 +190,11 @@ ReportDesigner::ReportDesigner(ReportTemplate layout, std::vector<const ReportPi
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-ReportDesigner::~ReportDesigner() = default;
+ReportDesigner::~ReportDesigner() {
+    // The scene goes with the widgets, after this object's own part: the
+    // selection changes its items' deletion sends must not reach it.
+    scene_->disconnect(this);
+}
 
 void ReportDesigner::setFileName(const QString& name) {
     fileName_ = name;
@@ -630,7 +634,8 @@ bool ReportDesigner::setItemPicture(const QString& imageFile) {
 }
 
 bool ReportDesigner::openTemplate() {
-    const QString path = ChooseTemplateFile(this, TemplateFileMode::Open);
+    // Starts beside the template being designed, where its fellows are kept.
+    const QString path = ChooseTemplateFile(this, TemplateFileMode::Open, fileName_);
     return !path.isEmpty() && openFile(path);
 }
 

@@ -12,7 +12,9 @@
 //
 // The page line is written on one line. Items belong to the band above them.
 // Values are bare words or "quoted" with \" \\ and \n escapes. Blank lines
-// and lines starting with # are skipped. Band kinds: title, pageheader,
+// and lines starting with # are comments; a save keeps them above the record
+// they stood above, and writes the records it did not change as they were
+// (a changed one keeps its keys, explicit defaults included). Band kinds: title, pageheader,
 // master, detail, summary, pagefooter. Item kinds: text, field, system, line,
 // picture. System values: page, pagecount, pageofpages, date, time, datetime,
 // caption. Sizes are millimetres, font sizes points. Keys left out take the
@@ -21,6 +23,7 @@
 #include "platform/report/ReportTemplate.h"
 
 #include "platform/report/ReportFiles.h"
+#include "platform/report/TemplateRecord.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +33,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <utility>
 
 namespace kelu::report {
 
@@ -75,137 +79,52 @@ constexpr NameTable<SystemValue, 7> SystemNames{{{{SystemValue::PageNumber, "pag
 constexpr NameTable<Align, 3> AlignNames{
     {{{Align::Left, "left"}, {Align::Center, "center"}, {Align::Right, "right"}}}};
 
-QString quoted(const QString& s) {
-    bool bare = !s.isEmpty();
-    for (QChar c : s)
-        if (c.isSpace() || c == u'"' || c == u'=' || c == u'\\' || c == u'#') bare = false;
-    if (bare) return s;
-    QString out = QStringLiteral("\"");
-    for (QChar c : s) {
-        if (c == u'"' || c == u'\\') out += u'\\';
-        if (c == u'\n') {
-            out += QStringLiteral("\\n");
-            continue;
-        }
-        if (c == u'\r') continue;
-        out += c;
-    }
-    return out + u'"';
+template <class E, std::size_t N>
+E pick(const TemplateReader& rd, const TemplateRecord& r, const char* key,
+       const NameTable<E, N>& table, E fallback) {
+    auto it = r.values.find(QLatin1String(key));
+    if (it == r.values.end()) return fallback;
+    E out{};
+    if (!table.find(*it, out))
+        rd.fail(QStringLiteral("%1 的值無效: %2").arg(QLatin1String(key), *it));
+    return out;
 }
 
-QString number(double v) {
-    return QString::number(v, 'g', 10);
+// Every key of each record as this program writes it; those left out when
+// not needed take their defaults on reading.
+std::vector<TemplateField> pageFields(const ReportTemplate& t) {
+    return {{"width", numberValue(t.pageWidth)},   {"height", numberValue(t.pageHeight)},
+            {"left", numberValue(t.marginLeft)},   {"top", numberValue(t.marginTop)},
+            {"right", numberValue(t.marginRight)}, {"bottom", numberValue(t.marginBottom)},
+            {"main", quotedValue(t.mainPipeline)}, {"name", quotedValue(t.documentName)}};
 }
 
-struct Record {
-    QString name;
-    QHash<QString, QString> values;
-    QStringList order;
-};
+std::vector<TemplateField> bandFields(const ReportBand& b) {
+    return {{"kind", bandKindName(b.kind)}, {"height", numberValue(b.height)}};
+}
 
-class Reader {
-public:
-    Reader(QString source) : source_(std::move(source)) {}
-
-    [[noreturn]] void fail(const QString& what) const {
-        QString where = source_.isEmpty() ? QString() : source_ + QStringLiteral(": ");
-        if (line_ > 0) where += QStringLiteral("第 %1 行: ").arg(line_);
-        throw TemplateError(
-            QStringLiteral("報表範本無法讀取, %1%2").arg(where, what).toStdString());
-    }
-
-    void setLine(int l) { line_ = l; }
-
-    Record parse(const QString& text) {
-        Record r;
-        int i = 0;
-        const int n = int(text.size());
-        auto skipSpace = [&] {
-            while (i < n && text[i].isSpace())
-                ++i;
-        };
-        auto word = [&] {
-            const int start = i;
-            while (i < n && !text[i].isSpace() && text[i] != u'=' && text[i] != u'"')
-                ++i;
-            return text.mid(start, i - start);
-        };
-        skipSpace();
-        r.name = word();
-        while (true) {
-            skipSpace();
-            if (i >= n) break;
-            const QString key = word();
-            if (key.isEmpty() || i >= n || text[i] != u'=')
-                fail(QStringLiteral("應為 名稱=值 (%1)").arg(text.mid(i, 20)));
-            ++i;
-            QString value;
-            if (i < n && text[i] == u'"') {
-                ++i;
-                bool closed = false;
-                while (i < n) {
-                    QChar c = text[i++];
-                    if (c == u'"') {
-                        closed = true;
-                        break;
-                    }
-                    if (c == u'\\' && i < n) {
-                        c = text[i++];
-                        if (c == u'n') c = u'\n';
-                    }
-                    value += c;
-                }
-                if (!closed) fail(QStringLiteral("引號未結束 (%1)").arg(key));
-            } else {
-                value = word();
-                if (i < n && !text[i].isSpace()) fail(QStringLiteral("值有誤 (%1)").arg(key));
-            }
-            if (r.values.contains(key.toLower())) fail(QStringLiteral("重複的名稱 %1").arg(key));
-            r.values.insert(key.toLower(), value);
-            r.order << key.toLower();
-        }
-        return r;
-    }
-
-    // Each key must be one the record kind knows.
-    void onlyKeys(const Record& r, std::initializer_list<const char*> allowed) const {
-        for (const QString& k : r.order)
-            if (std::none_of(allowed.begin(), allowed.end(),
-                             [&](const char* a) { return k == QLatin1String(a); }))
-                fail(QStringLiteral("%1 沒有 %2 這一項").arg(r.name, k));
-    }
-
-    double num(const Record& r, const char* key, double fallback, double min = -1e6) const {
-        auto it = r.values.find(QLatin1String(key));
-        if (it == r.values.end()) return fallback;
-        bool ok = false;
-        const double v = it->toDouble(&ok);
-        if (!ok || v < min || v > 1e6)
-            fail(QStringLiteral("%1 不是有效的數值: %2").arg(QLatin1String(key), *it));
-        return v;
-    }
-
-    bool flag(const Record& r, const char* key) const {
-        const QString v = r.values.value(QLatin1String(key), QStringLiteral("0"));
-        if (v == QLatin1String("1")) return true;
-        if (v == QLatin1String("0")) return false;
-        fail(QStringLiteral("%1 應為 0 或 1: %2").arg(QLatin1String(key), v));
-    }
-
-    template <class E, std::size_t N>
-    E pick(const Record& r, const char* key, const NameTable<E, N>& table, E fallback) const {
-        auto it = r.values.find(QLatin1String(key));
-        if (it == r.values.end()) return fallback;
-        E out{};
-        if (!table.find(*it, out))
-            fail(QStringLiteral("%1 的值無效: %2").arg(QLatin1String(key), *it));
-        return out;
-    }
-
-private:
-    QString source_;
-    int line_ = 0;
-};
+std::vector<TemplateField> itemFields(const ReportItem& it) {
+    const ReportItem defaults;
+    return {
+        {"kind", itemKindName(it.kind)},
+        {"x", numberValue(it.x)},
+        {"y", numberValue(it.y)},
+        {"width", numberValue(it.width)},
+        {"height", numberValue(it.height)},
+        {"text", quotedValue(it.text), !it.text.isEmpty()},
+        {"pipeline", quotedValue(it.pipeline), !it.pipeline.isEmpty()},
+        {"field", quotedValue(it.field), !it.field.isEmpty()},
+        {"format", quotedValue(it.format), !it.format.isEmpty()},
+        {"value", systemValueName(it.system), it.kind == ItemKind::System},
+        {"font", quotedValue(it.fontFamily), !it.fontFamily.isEmpty()},
+        {"size", numberValue(it.fontSize), it.fontSize != defaults.fontSize},
+        {"bold", it.bold ? QStringLiteral("1") : QStringLiteral("0"), it.bold},
+        {"italic", it.italic ? QStringLiteral("1") : QStringLiteral("0"), it.italic},
+        {"align", alignName(it.align), it.align != defaults.align},
+        {"pen", numberValue(it.lineWidth), it.lineWidth != defaults.lineWidth},
+        {"data", quotedValue(QString::fromLatin1(it.picture.toBase64())), !it.picture.isEmpty()},
+    };
+}
 
 } // namespace
 
@@ -233,52 +152,37 @@ const ReportBand* ReportTemplate::band(BandKind kind) const {
 }
 
 QString ReportTemplate::toText() const {
-    QStringList out;
+    QStringList out = fileLines.aboveHeader;
     out << QStringLiteral("%1 %2").arg(Magic).arg(CurrentVersion);
-    out << QStringLiteral(
-               "page width=%1 height=%2 left=%3 top=%4 right=%5 bottom=%6 main=%7 name=%8")
-               .arg(number(pageWidth), number(pageHeight), number(marginLeft), number(marginTop),
-                    number(marginRight), number(marginBottom), quoted(mainPipeline),
-                    quoted(documentName));
-    const ReportItem defaults;
+    WriteRecord(QStringLiteral("page"), pageFields(*this), pageWritten, out);
     for (const auto& b : bands) {
-        out << QStringLiteral("band kind=%1 height=%2").arg(bandKindName(b.kind), number(b.height));
-        for (const auto& it : b.items) {
-            QString s = QStringLiteral("item kind=%1 x=%2 y=%3 width=%4 height=%5")
-                            .arg(itemKindName(it.kind), number(it.x), number(it.y),
-                                 number(it.width), number(it.height));
-            auto add = [&](const char* key, const QString& v) {
-                s += QStringLiteral(" %1=%2").arg(QLatin1String(key), quoted(v));
-            };
-            if (!it.text.isEmpty()) add("text", it.text);
-            if (!it.pipeline.isEmpty()) add("pipeline", it.pipeline);
-            if (!it.field.isEmpty()) add("field", it.field);
-            if (!it.format.isEmpty()) add("format", it.format);
-            if (it.kind == ItemKind::System) add("value", systemValueName(it.system));
-            if (!it.fontFamily.isEmpty()) add("font", it.fontFamily);
-            if (it.fontSize != defaults.fontSize) add("size", number(it.fontSize));
-            if (it.bold) add("bold", QStringLiteral("1"));
-            if (it.italic) add("italic", QStringLiteral("1"));
-            if (it.align != defaults.align) add("align", alignName(it.align));
-            if (it.lineWidth != defaults.lineWidth) add("pen", number(it.lineWidth));
-            if (!it.picture.isEmpty()) add("data", QString::fromLatin1(it.picture.toBase64()));
-            out << s;
-        }
+        WriteRecord(QStringLiteral("band"), bandFields(b), b.written, out);
+        for (const auto& it : b.items)
+            WriteRecord(QStringLiteral("item"), itemFields(it), it.written, out);
     }
+    out << fileLines.atEnd;
     return out.join(u'\n') + u'\n';
 }
 
 ReportTemplate ReportTemplate::fromText(const QString& text, const QString& source) {
-    Reader rd(source);
+    TemplateReader rd(source);
     ReportTemplate t;
     t.bands.clear();
-    const QStringList lines = text.split(u'\n');
+    QStringList lines = text.split(u'\n');
+    if (text.endsWith(u'\n')) lines.removeLast(); // the last line's end, not an empty line
     bool headerSeen = false;
+    QStringList above; // comment and blank lines not yet given to a record
     for (int i = 0; i < lines.size(); ++i) {
         rd.setLine(i + 1);
-        const QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(u'#')) continue;
+        QString asRead = lines[i];
+        if (asRead.endsWith(u'\r')) asRead.chop(1);
+        const QString line = asRead.trimmed();
+        if (line.isEmpty() || line.startsWith(u'#')) {
+            above << asRead;
+            continue;
+        }
         if (!headerSeen) {
+            t.fileLines.aboveHeader = std::exchange(above, {});
             const QStringList head = line.split(u' ', Qt::SkipEmptyParts);
             if (head.size() != 2 || head[0] != Magic) rd.fail(QStringLiteral("這不是報表範本檔案"));
             bool ok = false;
@@ -292,7 +196,7 @@ ReportTemplate ReportTemplate::fromText(const QString& text, const QString& sour
             headerSeen = true;
             continue;
         }
-        const Record r = rd.parse(line);
+        const TemplateRecord r = rd.parse(line);
         if (r.name == QLatin1String("page")) {
             rd.onlyKeys(r, {"width", "height", "left", "top", "right", "bottom", "main", "name"});
             t.pageWidth = rd.num(r, "width", t.pageWidth, 10);
@@ -306,14 +210,16 @@ ReportTemplate ReportTemplate::fromText(const QString& text, const QString& sour
             if (t.marginLeft + t.marginRight >= t.pageWidth ||
                 t.marginTop + t.marginBottom >= t.pageHeight)
                 rd.fail(QStringLiteral("頁邊距大於紙張"));
+            t.pageWritten = RememberWritten(r, asRead, std::exchange(above, {}), pageFields(t));
         } else if (r.name == QLatin1String("band")) {
             rd.onlyKeys(r, {"kind", "height"});
             if (!r.values.contains(QStringLiteral("kind")))
                 rd.fail(QStringLiteral("區段缺少 kind"));
             ReportBand b;
-            b.kind = rd.pick(r, "kind", BandNames, BandKind::Detail);
+            b.kind = pick(rd, r, "kind", BandNames, BandKind::Detail);
             if (t.band(b.kind)) rd.fail(QStringLiteral("區段 %1 重複").arg(bandKindName(b.kind)));
             b.height = rd.num(r, "height", b.height, 0);
+            b.written = RememberWritten(r, asRead, std::exchange(above, {}), bandFields(b));
             t.bands.push_back(std::move(b));
         } else if (r.name == QLatin1String("item")) {
             rd.onlyKeys(r,
@@ -323,7 +229,7 @@ ReportTemplate ReportTemplate::fromText(const QString& text, const QString& sour
             if (!r.values.contains(QStringLiteral("kind")))
                 rd.fail(QStringLiteral("項目缺少 kind"));
             ReportItem it;
-            it.kind = rd.pick(r, "kind", ItemNames, ItemKind::Text);
+            it.kind = pick(rd, r, "kind", ItemNames, ItemKind::Text);
             it.x = rd.num(r, "x", it.x);
             it.y = rd.num(r, "y", it.y);
             it.width = rd.num(r, "width", it.width, 0);
@@ -332,12 +238,12 @@ ReportTemplate ReportTemplate::fromText(const QString& text, const QString& sour
             it.pipeline = r.values.value(QStringLiteral("pipeline"));
             it.field = r.values.value(QStringLiteral("field"));
             it.format = r.values.value(QStringLiteral("format"));
-            it.system = rd.pick(r, "value", SystemNames, SystemValue::PageNumber);
+            it.system = pick(rd, r, "value", SystemNames, SystemValue::PageNumber);
             it.fontFamily = r.values.value(QStringLiteral("font"));
             it.fontSize = rd.num(r, "size", it.fontSize, 1);
             it.bold = rd.flag(r, "bold");
             it.italic = rd.flag(r, "italic");
-            it.align = rd.pick(r, "align", AlignNames, Align::Left);
+            it.align = pick(rd, r, "align", AlignNames, Align::Left);
             it.lineWidth = rd.num(r, "pen", it.lineWidth, 0);
             if (r.values.contains(QStringLiteral("data"))) {
                 auto decoded = QByteArray::fromBase64Encoding(
@@ -350,6 +256,7 @@ ReportTemplate ReportTemplate::fromText(const QString& text, const QString& sour
             }
             if (it.kind == ItemKind::Field && it.field.isEmpty())
                 rd.fail(QStringLiteral("欄位項目缺少 field"));
+            it.written = RememberWritten(r, asRead, std::exchange(above, {}), itemFields(it));
             t.bands.back().items.push_back(std::move(it));
         } else {
             rd.fail(QStringLiteral("不認識的記錄 %1").arg(r.name));
@@ -357,6 +264,7 @@ ReportTemplate ReportTemplate::fromText(const QString& text, const QString& sour
     }
     rd.setLine(0);
     if (!headerSeen) rd.fail(QStringLiteral("檔案是空的"));
+    t.fileLines.atEnd = above;
     return t;
 }
 

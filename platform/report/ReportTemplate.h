@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 #include <vector>
 
@@ -12,6 +14,21 @@ namespace kelu::report {
 class TemplateError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// How a record stood in the file it was read from, so that a save writes
+// what it did not change as the file had it: the comment and blank lines
+// above it, its line, its keys in their order and each value as spelled
+// there (explicit defaults included). Not part of what a layout is: two
+// layouts that differ only here are equal.
+struct WrittenAs {
+    QStringList linesAbove;
+    QString line;                    // empty: not read from a file
+    QStringList keys;                // in the file's order
+    QHash<QString, QString> spelled; // key -> value as in the file
+    QHash<QString, QString> read;    // key -> value as this program writes it, when read
+
+    bool operator==(const WrittenAs&) const { return true; }
 };
 
 enum class BandKind { Title, PageHeader, Master, Detail, Summary, PageFooter };
@@ -36,6 +53,7 @@ struct ReportItem {
     Align align = Align::Left;
     double lineWidth = 0.2; // Line: pen width in millimetres
     QByteArray picture;     // Picture: the image file's bytes
+    WrittenAs written{};
 
     bool operator==(const ReportItem&) const = default;
 };
@@ -44,6 +62,7 @@ struct ReportBand {
     BandKind kind = BandKind::Detail;
     double height = 8; // millimetres
     std::vector<ReportItem> items;
+    WrittenAs written{};
 
     bool operator==(const ReportBand&) const = default;
 };
@@ -59,6 +78,13 @@ struct ReportTemplate {
     QString mainPipeline = QStringLiteral("PdpDetail");
     QString documentName = QStringLiteral("Report");
     std::vector<ReportBand> bands;
+    WrittenAs pageWritten{};
+    // The file's comment and blank lines above its first line and after its
+    // last record.
+    struct FileLines {
+        QStringList aboveHeader, atEnd;
+        bool operator==(const FileLines&) const { return true; }
+    } fileLines;
 
     ReportBand* band(BandKind kind);
     const ReportBand* band(BandKind kind) const;

@@ -41,6 +41,9 @@ TEST(ManageReconnect, TheToolConnectsAgainBeforeActingAndSaysWhatHappenedInChine
     QDir(workstation.path()).mkpath("config");
     kelu::Registry::WriteRegString(kelu::HKEY_CURRENT_CONFIG, kelu::kErpKey, "ServerName",
                                    server.connectionString("kelu_manage_reconnect"));
+    // About the reconnect, not its pacing: a try after each failed one.
+    const auto interval = kelu::client::ReconnectInterval();
+    kelu::client::SetReconnectInterval(std::chrono::milliseconds(0));
     {
         kelu::ScriptedMessageService messages;
         Tdm_ManageDataModule module;
@@ -78,6 +81,7 @@ TEST(ManageReconnect, TheToolConnectsAgainBeforeActingAndSaysWhatHappenedInChine
     }
     kelu::Application::setExceptionHook({});
     kelu::client::WatchConnection(nullptr);
+    kelu::client::SetReconnectInterval(interval);
     qunsetenv("KELU_CONFIG_DIR");
 }
 

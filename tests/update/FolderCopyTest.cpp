@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -129,9 +131,10 @@ TEST(CopyFolderTest, AFailureBeforeTheRenamesLeavesTheOldFolderWhole) {
         const QStringList before = folders.state();
         CopyOutcome outcome;
         try {
-            outcome = CopyFolder(folders.path("release/App"), folders.path("prog"), [&](int n) {
-                if (n == c.stopAfter) throw std::runtime_error("stopped");
-            });
+            outcome = CopyFolder(folders.path("release/App"), folders.path("prog"),
+                                 {.staged = [&](int n, int) {
+                                     if (n == c.stopAfter) throw std::runtime_error("stopped");
+                                 }});
         } catch (const std::runtime_error&) {
             outcome.error = "stopped";
         }
@@ -149,9 +152,10 @@ TEST(CopyFolderTest, ARunKilledHalfWayIsCompletedByTheNext) {
     const QStringList before = folders.state();
     const QString source = folders.path("release/App"), target = folders.path("prog");
     EXPECT_EXIT(CopyFolder(source, target,
-                           [](int n) {
-                               if (n == 6) ::kill(::getpid(), SIGKILL);
-                           }),
+                           {.staged =
+                                [](int n, int) {
+                                    if (n == 6) ::kill(::getpid(), SIGKILL);
+                                }}),
                 testing::KilledBySignal(SIGKILL), "");
     const QStringList killed = folders.state();
     EXPECT_TRUE(killed.join(' ').contains(".kelu-new.")) << "the killed run left its files";
@@ -164,6 +168,46 @@ TEST(CopyFolderTest, ARunKilledHalfWayIsCompletedByTheNext) {
     EXPECT_EQ(after.size(), 16) << after.join(' ').toStdString();
     EXPECT_EQ(after.filter(QRegularExpression("=new$")).size(), 12);
     EXPECT_FALSE(after.join(' ').contains("kelu-new"));
+}
+
+// Every rename of the copy in turn fails: the ones done before it are undone,
+// so the program folder holds exactly its old files again.
+TEST(CopyFolderTest, AFailedRenameLeavesTheOldFolderWhole) {
+    using Rename = std::function<void(const std::filesystem::path&, const std::filesystem::path&,
+                                      std::error_code&)>;
+    auto failingAt = [](int failAt, int* count) -> Rename {
+        return [=](const auto& from, const auto& to, std::error_code& ec) {
+            if (++*count == failAt)
+                ec = std::make_error_code(std::errc::io_error);
+            else
+                std::filesystem::rename(from, to, ec);
+        };
+    };
+    int renames = 0;
+    {
+        TwelveFiles folders;
+        folders.write("release/App/pic/new/logo.png", "picture");
+        ASSERT_TRUE(CopyFolder(folders.path("release/App"), folders.path("prog"),
+                               {.rename = failingAt(0, &renames)})
+                        .ok);
+        EXPECT_FALSE(folders.files("prog/App").join(' ').contains("kelu-"));
+    }
+    // Fifteen new files and nine old ones set aside first.
+    ASSERT_EQ(renames, 24);
+    for (int failAt = 1; failAt <= renames; ++failAt) {
+        SCOPED_TRACE(failAt);
+        TwelveFiles folders;
+        folders.write("release/App/pic/new/logo.png", "picture");
+        const QStringList before = folders.state();
+        int count = 0;
+        const CopyOutcome outcome = CopyFolder(folders.path("release/App"), folders.path("prog"),
+                                               {.rename = failingAt(failAt, &count)});
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_TRUE(outcome.error.contains(folders.path("prog/App/")))
+            << outcome.error.toStdString();
+        EXPECT_EQ(folders.state(), before);
+        EXPECT_FALSE(folders.exists("prog/App/pic")) << "the folders it made are gone too";
+    }
 }
 
 // The place that cannot be written is named, not the file being copied.

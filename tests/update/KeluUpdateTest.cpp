@@ -9,8 +9,10 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace kelu::update {
@@ -75,6 +77,32 @@ TEST_F(KeluUpdateTest, OkCopiesTheChosenFolderOnlyWhenItIsNamedAsTheProgramFolde
             EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         }
     }
+}
+
+// The copy runs while the window goes on drawing itself: its timers fire
+// during the copy, and the bar counts the files written.
+TEST_F(KeluUpdateTest, TheCopyShowsItsProgressAndLeavesTheWindowResponsive) {
+    for (int i = 0; i < 20; ++i)
+        folders_.write(QStringLiteral("release/App/lib/file%1").arg(i), "new");
+    ScriptedMessageService messages;
+    Tf_KeluUpdate dialog(folders_.programDir());
+    dialog.show();
+    dialog.Edit->setText(folders_.path("release/App"));
+    bool copying = false, windowServed = false;
+    QList<int> counted;
+    QObject::connect(dialog.Progress, &QProgressBar::valueChanged, [&](int v) {
+        if (copying) counted << v;
+    });
+    QTimer::singleShot(0, &dialog, [&] { windowServed = copying; });
+    copying = true;
+    QTest::mouseClick(dialog.Ok, Qt::LeftButton);
+    copying = false;
+    EXPECT_TRUE(dialog.Updated());
+    EXPECT_TRUE(windowServed) << "the window's events ran during the copy";
+    ASSERT_FALSE(counted.isEmpty());
+    EXPECT_EQ(counted.last(), 22);
+    EXPECT_EQ(dialog.Progress->maximum(), 22);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
 }
 
 TEST_F(KeluUpdateTest, AFailedCopyCanBeTriedAgain) {

@@ -2,11 +2,13 @@
 
 #include "client/foundation/startup/SysDataModule.h"
 #include "platform/data/Backend.h"
+#include "platform/data/ConnectTimeout.h"
 #include "platform/data/Connection.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
+#include <optional>
 
 namespace kelu::client {
 
@@ -15,6 +17,17 @@ namespace {
 bool& lost() {
     static bool flag = false;
     return flag;
+}
+
+struct FailedTry {
+    std::optional<std::chrono::steady_clock::time_point> at;
+    QString why;
+    std::chrono::milliseconds interval = std::chrono::seconds(5);
+};
+
+FailedTry& failedTry() {
+    static FailedTry state;
+    return state;
 }
 
 std::function<kelu::data::Connection*()>& watched() {
@@ -68,6 +81,9 @@ bool ReconnectIfLost() {
     if (!connection) return false;
     kelu::data::Connection& db = *connection;
     if (!lost() && !dropped(db)) return db.isOpen();
+    FailedTry& failed = failedTry();
+    const auto now = std::chrono::steady_clock::now();
+    if (failed.at && now - *failed.at < failed.interval) return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
         ~Restore() { QApplication::restoreOverrideCursor(); }
@@ -81,14 +97,37 @@ bool ReconnectIfLost() {
         } catch (...) {
         }
     }
+    std::optional<QString> why;
     try {
+        const kelu::data::ScopedConnectTimeout brief(ReconnectTimeoutSeconds);
         db.open(settings);
+    } catch (const std::exception& e) {
+        why = QString::fromUtf8(e.what());
     } catch (...) {
-        // Still away: the action reports it, and the next one tries again.
+        why = QStringLiteral("無法連接資料庫");
+    }
+    if (why) {
+        // Still away: the action reports it, and a later one tries again.
+        failed.at = std::chrono::steady_clock::now();
+        failed.why = *why;
+        lost() = true;
         return false;
     }
+    failed = FailedTry{{}, {}, failed.interval};
     lost() = false;
     return true;
+}
+
+QString ReconnectFailure() {
+    return failedTry().at ? failedTry().why : QString();
+}
+
+void SetReconnectInterval(std::chrono::milliseconds interval) {
+    failedTry().interval = interval;
+}
+
+std::chrono::milliseconds ReconnectInterval() {
+    return failedTry().interval;
 }
 
 void WatchConnection(std::function<kelu::data::Connection*()> connection) {

@@ -1,6 +1,9 @@
 #include "client/foundation/startup/EngineMessages.h"
 
+#include "client/foundation/startup/ConnectionWatch.h"
+
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace kelu::client {
 
@@ -49,7 +52,15 @@ QString UserErrorText(const QString& message) {
         {"database is locked|lock timeout|deadlock",
          "資料正被其他使用者使用，這次沒有完成：請稍後再試。"},
     };
-    if (IsLostConnectionText(message)) return kLost + QLatin1Char('\n') + message;
+    if (IsLostConnectionText(message)) {
+        const QString failure = ReconnectFailure();
+        if (failure.isNull()) return kLost + QLatin1Char('\n') + message;
+        // A try to reconnect failed: the server cannot be reached now.
+        return QStringLiteral("與資料庫伺服器的連線已中斷，目前連不上伺服器：請確認伺服器已啟動、"
+                              "網路已接通。系統每 %1 秒最多重新連接一次，連上後再操作即可。\n%2")
+            .arg(std::max<qint64>(1, ReconnectInterval().count() / 1000))
+            .arg(failure.isEmpty() ? message : failure);
+    }
     for (const Kind& k : kinds)
         if (matches(message, k.pattern))
             return QString::fromUtf8(k.sentence) + QLatin1Char('\n') + message;

@@ -161,13 +161,19 @@ void TF_insert::buildToolBar() {
 
     // The navigation buttons stand for the shared navigation actions.
     TakeNavigationCaptions(Tbfirst, Tbprior, Tbnext, tblast);
-    auto move = [this](void (DataSet::*step)()) {
-        if (q_brow->active()) (q_brow->*step)();
+    // Plain functions, not member-function pointers: GCC's sanitizer build
+    // misreads a call through one in a slot.
+    auto move = [this](void (*step)(DataSet&)) {
+        if (q_brow->active()) step(*q_brow);
     };
-    connect(Tbfirst, &QToolButton::clicked, this, guardedSlot([move] { move(&DataSet::first); }));
-    connect(Tbprior, &QToolButton::clicked, this, guardedSlot([move] { move(&DataSet::prior); }));
-    connect(Tbnext, &QToolButton::clicked, this, guardedSlot([move] { move(&DataSet::next); }));
-    connect(tblast, &QToolButton::clicked, this, guardedSlot([move] { move(&DataSet::last); }));
+    connect(Tbfirst, &QToolButton::clicked, this,
+            guardedSlot([move] { move([](DataSet& d) { d.first(); }); }));
+    connect(Tbprior, &QToolButton::clicked, this,
+            guardedSlot([move] { move([](DataSet& d) { d.prior(); }); }));
+    connect(Tbnext, &QToolButton::clicked, this,
+            guardedSlot([move] { move([](DataSet& d) { d.next(); }); }));
+    connect(tblast, &QToolButton::clicked, this,
+            guardedSlot([move] { move([](DataSet& d) { d.last(); }); }));
     connect(Tbrefresh, &QToolButton::clicked, this, guardedSlot([this] { TbrefreshClick(); }));
     connect(Tbinsert, &QToolButton::clicked, this, guardedSlot([this] { TbinsertClick(); }));
     connect(Tbedit, &QToolButton::clicked, this, guardedSlot([this] { TbeditClick(); }));

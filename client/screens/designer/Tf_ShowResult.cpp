@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <iterator>
 
 namespace kelu::client {
 
@@ -29,6 +30,25 @@ const Title kTitles[] = {
     {"ControlName", "控件名稱"}, {"ctLeft", "左坐標"},      {"cttop", "頂點坐標"},
     {"ctWidth", "寬度"},         {"ctHeight", "高度"},      {"Password", "密碼字符"},
     {"Color", "控件顏色"},       {"FontColor", "字體顏色"},
+};
+
+// The record navigator's buttons. Plain functions, not member-function
+// pointers: GCC's sanitizer build misreads a call through one in a slot.
+const struct {
+    const char* name;
+    const char* text;
+    void (*step)(DataSet&);
+} NavigatorSteps[] = {
+    {"nbFirst", "|<", [](DataSet& d) { d.first(); }},
+    {"nbPrior", "<", [](DataSet& d) { d.prior(); }},
+    {"nbNext", ">", [](DataSet& d) { d.next(); }},
+    {"nbLast", ">|", [](DataSet& d) { d.last(); }},
+    {"nbInsert", "+", [](DataSet& d) { d.insert(); }},
+    {"nbDelete", "-", [](DataSet& d) { d.deleteRecord(); }},
+    {"nbEdit", "^", [](DataSet& d) { d.edit(); }},
+    {"nbPost", "v", [](DataSet& d) { d.post(); }},
+    {"nbCancel", "x", [](DataSet& d) { d.cancel(); }},
+    {"nbRefresh", "@", [](DataSet& d) { d.requery(); }},
 };
 
 } // namespace
@@ -58,23 +78,13 @@ Tf_ShowResult::Tf_ShowResult(QWidget* parent) : Tf_CompBasic(parent) {
 
     DBNavigator1 = new QToolBar(this);
     DBNavigator1->setObjectName("DBNavigator1");
-    const struct {
-        const char* name;
-        const char* text;
-        void (DataSet::*step)();
-    } steps[] = {
-        {"nbFirst", "|<", &DataSet::first},  {"nbPrior", "<", &DataSet::prior},
-        {"nbNext", ">", &DataSet::next},     {"nbLast", ">|", &DataSet::last},
-        {"nbInsert", "+", &DataSet::insert}, {"nbDelete", "-", &DataSet::deleteRecord},
-        {"nbEdit", "^", &DataSet::edit},     {"nbPost", "v", &DataSet::post},
-        {"nbCancel", "x", &DataSet::cancel}, {"nbRefresh", "@", &DataSet::requery},
-    };
-    for (const auto& s : steps)
+    // Each slot captures its row's index.
+    for (std::size_t i = 0; i < std::size(NavigatorSteps); ++i)
         DBNavigator1
-            ->addAction(QLatin1String(s.text), kelu::guardedSlot([this, step = s.step] {
-                            if (Q_showresult->active()) (Q_showresult->*step)();
+            ->addAction(QLatin1String(NavigatorSteps[i].text), kelu::guardedSlot([this, i] {
+                            if (Q_showresult->active()) NavigatorSteps[i].step(*Q_showresult);
                         }))
-            ->setObjectName(QLatin1String(s.name));
+            ->setObjectName(QLatin1String(NavigatorSteps[i].name));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(DBNavigator1);

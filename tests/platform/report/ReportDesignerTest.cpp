@@ -6,6 +6,7 @@
 #include "tests/support/TestApplication.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -157,6 +158,46 @@ TEST_F(ReportDesignerTest, MouseMovesAndResizesItems) {
     EXPECT_NEAR(resized.height, 12, 0.3);
 }
 
+// Moving one item rewrites that item's line only: the file's comments and
+// what the designer does not show (a line's pen, explicit defaults) stay.
+TEST_F(ReportDesignerTest, SavingAfterAMoveKeepsEverythingElseOfTheFile) {
+    const QString original = QStringLiteral(
+        "kelu-report-template 1\n"
+        "# The item list: one line per item.\n"
+        "page width=215.9 height=279.4 left=6.35 top=6.35 right=6.35 bottom=6.35 "
+        "main=PdpDetail name=Report\n"
+        "band kind=detail height=20\n"
+        "item kind=field x=10 y=2 width=40 height=8 pipeline=PdpDetail field=item_code size=9\n"
+        "item kind=line x=0 y=12 width=203.2 height=0 pen=0.2\n"
+        "# summary\n");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("item-list.rtm");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(original.toUtf8());
+    }
+    ReportDesigner designer(ReportTemplate{}, {&detail});
+    ASSERT_TRUE(designer.openFile(path));
+    designer.show();
+    QGraphicsView* view = designer.view();
+    const double px = ReportDesigner::PixelsPerMm;
+    const QPoint from = view->mapFromScene(designer.itemScenePos(0, 0) + QPointF(20, 10));
+    kelu::test::dragInView(view, from, from + QPoint(int(5 * px), 0));
+    const ReportItem& moved = designer.layout().bands[0].items[0];
+    ASSERT_NEAR(moved.x, 15, 0.3);
+    ASSERT_TRUE(designer.saveTemplate());
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList expected = original.split(u'\n');
+    expected[4] = QStringLiteral("item kind=field x=%1 y=2 width=40 height=8 pipeline=PdpDetail "
+                                 "field=item_code size=9")
+                      .arg(moved.x);
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), expected.join(u'\n'));
+    EXPECT_TRUE(messages.unexpected().isEmpty());
+}
+
 TEST_F(ReportDesignerTest, ToolBarItemsArePlacedWhereTheUserClicks) {
     ReportTemplate t;
     t.bands = {ReportBand{BandKind::Title, 20, {}}, ReportBand{BandKind::Detail, 10, {}}};
@@ -194,6 +235,17 @@ TEST_F(ReportDesignerTest, FileCommandsSaveOpenAndReportErrors) {
     EXPECT_TRUE(designer.saveTemplate());
     EXPECT_EQ(designer.fileName(), path);
     EXPECT_EQ(ReportTemplate::load(path), designer.layout());
+
+    // Open starts beside the template being designed.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("other"));
+    ASSERT_TRUE(designer.saveFile(dir.filePath("other/c.rtm")));
+    messages.expectDialog([&](QDialog& d) {
+        EXPECT_EQ(d.objectName(), "OpenDialog");
+        EXPECT_EQ(dynamic_cast<QFileDialog&>(d).directory().absolutePath(), dir.filePath("other"));
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(designer.openTemplate());
+    ASSERT_TRUE(designer.saveFile(path));
 
     EXPECT_FALSE(designer.saveFile(dir.filePath("missing/folder/b.rtm")));
     EXPECT_TRUE(messages.texts().last().contains("b.rtm"));

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -71,6 +72,58 @@ TEST(ReportTemplate, RoundTripThroughTextAndFile) {
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), b.readAll());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file left";
+}
+
+// A template as a site keeps it: comments, blank lines, explicit defaults
+// and values spelled otherwise than this program would.
+const QString Kept = QStringLiteral("# Item list\n"
+                                    "kelu-report-template 1\n"
+                                    "page width=215.9 height=279.4 left=6.35 top=6.35 "
+                                    "right=6.35 bottom=6.35 main=PdpDetail name=Report\n"
+                                    "\n"
+                                    "# column heads\n"
+                                    "band kind=pageheader height=9.0\n"
+                                    "item kind=text x=0 y=1 width=26 height=7 text=\"物料編號\" "
+                                    "bold=1\n"
+                                    "item kind=line x=0 y=8.5 width=203.2 height=0 pen=0.2\n"
+                                    "band kind=detail height=6\n"
+                                    "item  kind=field x=0 y=0 width=26 height=6 "
+                                    "pipeline=PdpDetail field=item_code size=9 italic=0\n"
+                                    "# end\n");
+
+TEST(ReportTemplate, ASaveWritesWhatItDidNotChangeAsTheFileHadIt) {
+    EXPECT_EQ(ReportTemplate::fromText(Kept).toText(), Kept);
+
+    const struct {
+        const char* what;
+        std::function<void(ReportTemplate&)> change;
+        QString line; // the changed record's line as saved
+        int at;       // its line in the file
+    } cases[] = {
+        {"a moved item keeps its other keys as spelled",
+         [](ReportTemplate& t) { t.bands[0].items[1].y = 9; },
+         QStringLiteral("item kind=line x=0 y=9 width=203.2 height=0 pen=0.2"), 7},
+        {"an explicit default set to another value stays in its place",
+         [](ReportTemplate& t) { t.bands[1].items[0].italic = true; },
+         QStringLiteral("item kind=field x=0 y=0 width=26 height=6 pipeline=PdpDetail "
+                        "field=item_code size=9 italic=1"),
+         9},
+        {"a key the file lacked is added at the end",
+         [](ReportTemplate& t) { t.bands[0].items[0].align = Align::Right; },
+         QStringLiteral("item kind=text x=0 y=1 width=26 height=7 text=\"物料編號\" bold=1 "
+                        "align=right"),
+         6},
+        {"a band's height", [](ReportTemplate& t) { t.bands[0].height = 10; },
+         QStringLiteral("band kind=pageheader height=10"), 5},
+    };
+    for (const auto& c : cases) {
+        ReportTemplate t = ReportTemplate::fromText(Kept);
+        c.change(t);
+        QStringList expected = Kept.split(u'\n');
+        expected[c.at] = c.line;
+        EXPECT_EQ(t.toText(), expected.join(u'\n')) << c.what;
+        EXPECT_EQ(ReportTemplate::fromText(t.toText()), t) << c.what;
+    }
 }
 
 TEST(ReportTemplate, BadFilesGiveClearErrors) {

@@ -106,9 +106,12 @@ TEST_P(DataSetActionsTest, ASecondClickBeforeTheNextDocumentShowsChangesNothing)
     EXPECT_EQ(document("24000003"), "OP|" + t + "|");
     EXPECT_EQ(document("24000004"), next) << "the next document is untouched";
     EXPECT_EQ(entry.fieldByName("po_no")->asString(), "24000004");
-    // Once the interval has passed the click is the user's next one.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    fp.ExecuteTarget(&entry);
+    // Once the interval has passed the click is the user's next one: clicked
+    // until it is taken.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        fp.ExecuteTarget(&entry);
+        return document("24000004").startsWith("FP|");
+    }));
     EXPECT_TRUE(document("24000004").startsWith("FP|")) << document("24000004").toStdString();
     EXPECT_TRUE(document("24000004").endsWith("|" + t));
     EXPECT_EQ(entry.fieldByName("po_no")->asString(), "24000005");

@@ -294,8 +294,9 @@ public:
     std::function<void()> onAsk;
     bool askYesNo(const QString& text, const QString& title) override {
         if (onAsk) onAsk();
+        // Its own loop: it ends once what was posted before it has run.
         QEventLoop loop;
-        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
         loop.exec();
         return ScriptedMessageService::askYesNo(text, title);
     }

@@ -49,6 +49,9 @@ TEST(Reconnect, TheNextActionAfterALostServerReconnectsAndKeepsTheScreen) {
     QDir(workstation.path()).mkpath("SysForm");
     SetExeDirForTesting(workstation.path());
     WriteLanguage("lgmudle");
+    // About the reconnect, not its pacing: a try after each failed one.
+    const auto interval = ReconnectInterval();
+    SetReconnectInterval(std::chrono::milliseconds(0));
     {
         TSysDataModule module;
         module.SysConnect->open(server.connectionString("kelu_reconnect"));
@@ -104,6 +107,7 @@ TEST(Reconnect, TheNextActionAfterALostServerReconnectsAndKeepsTheScreen) {
         EXPECT_TRUE(browse->q_brow->active());
         EXPECT_EQ(browse->q_brow->recordCount(), rows);
     }
+    SetReconnectInterval(interval);
     SetExeDirForTesting({});
     qunsetenv("KELU_CONFIG_DIR");
 }
