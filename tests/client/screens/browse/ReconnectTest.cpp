@@ -13,6 +13,7 @@
 #include "db/DemoDatabase.h"
 #include "platform/data/Connection.h"
 #include "platform/gui/ScriptedMessageService.h"
+#include "tests/client/screens/DemoWorkstation.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestApplication.h"
 
@@ -43,28 +44,11 @@ TEST(Reconnect, TheNextActionAfterALostServerReconnectsAndKeepsTheScreen) {
         admin.open(server.connectionString("postgres"));
         admin.execute("create database kelu_reconnect");
     }
-    QTemporaryDir workstation;
-    qputenv("KELU_CONFIG_DIR", workstation.filePath("config").toUtf8());
-    QDir(workstation.path()).mkpath("config");
-    QDir(workstation.path()).mkpath("SysForm");
-    SetExeDirForTesting(workstation.path());
-    WriteLanguage("lgmudle");
     {
-        TSysDataModule module;
-        module.SysConnect->open(server.connectionString("kelu_reconnect"));
-        module.SysConnect->execute("create extension if not exists citext");
-        kelu::db::createDemoDatabase(*module.SysConnect);
-        module.OpenSystemTables();
-        RegisterDataScreens();
-        module.Q_UserLib->setParamValue("usercode", "admin");
-        module.Q_UserLib->open();
-        kelu::ScriptedMessageService messages;
-        Tmain main;
-        main.show();
-        OpenFormDefinition("fitem", "singinsert");
-        OpenBrowseScreen("fitem", "singinsert", QStringLiteral("物料資料"));
-        auto* browse = qobject_cast<TF_insert*>(
-            main.mdiArea->subWindowList(QMdiArea::CreationOrder).last()->widget());
+        kelu::test::DemoWorkstation workstation(
+            kelu::data::ConnectionString::parse(server.connectionString("kelu_reconnect")));
+        kelu::ScriptedMessageService& messages = *workstation.messages;
+        auto* browse = workstation.openBrowse("fitem", "singinsert", QStringLiteral("物料資料"));
         ASSERT_TRUE(browse);
         const int rows = browse->q_brow->recordCount();
         ASSERT_GT(rows, 0);
@@ -104,6 +88,4 @@ TEST(Reconnect, TheNextActionAfterALostServerReconnectsAndKeepsTheScreen) {
         EXPECT_TRUE(browse->q_brow->active());
         EXPECT_EQ(browse->q_brow->recordCount(), rows);
     }
-    SetExeDirForTesting({});
-    qunsetenv("KELU_CONFIG_DIR");
 }

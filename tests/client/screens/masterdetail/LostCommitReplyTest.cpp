@@ -3,26 +3,17 @@
 // stored once is never stored again.
 
 #include "client/foundation/dataset/TWkADOQuery.h"
-#include "client/foundation/mainwindow/Tmain.h"
-#include "client/foundation/startup/FormDefQuery.h"
-#include "client/foundation/startup/SettingsRoutines.h"
 #include "client/foundation/startup/SysDataModule.h"
-#include "client/screens/DataScreens.h"
 #include "client/screens/browse/TF_insert.h"
 #include "client/screens/masterdetail/Tf_moduleinsert.h"
-#include "db/DemoDatabase.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Field.h"
-#include "platform/gui/ScriptedMessageService.h"
+#include "tests/client/screens/DemoWorkstation.h"
 #include "tests/support/CommitCutRelay.h"
 #include "tests/support/TestApplication.h"
 
-#include <QDir>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <optional>
@@ -45,32 +36,14 @@ TEST(LostCommitReply, TheDocumentScreenShowsWhetherTheServerStoredTheOrder) {
     admin.open(shared);
     admin.execute("create database " + name);
     const int serverPort = shared.dataSource.section(',', 1).trimmed().toInt();
-    QTemporaryDir workstation;
-    qputenv("KELU_CONFIG_DIR", workstation.filePath("config").toUtf8());
-    QDir(workstation.path()).mkpath("config");
-    QDir(workstation.path()).mkpath("SysForm");
-    SetExeDirForTesting(workstation.path());
-    WriteLanguage("lgmudle");
     {
         CommitCutRelay relay(serverPort > 0 ? serverPort : 5432);
         ConnectionString linked = shared;
         linked.initialCatalog = name;
         linked.dataSource = QStringLiteral("127.0.0.1,%1").arg(relay.port());
-        TSysDataModule module;
-        module.SysConnect->open(linked);
-        module.SysConnect->execute("create extension if not exists citext");
-        kelu::db::createDemoDatabase(*module.SysConnect);
-        module.OpenSystemTables();
-        RegisterDataScreens();
-        module.Q_UserLib->setParamValue("usercode", "admin");
-        module.Q_UserLib->open();
-        kelu::ScriptedMessageService messages;
-        Tmain main;
-        main.show();
-        OpenFormDefinition("fpo", "moduleinsert");
-        OpenBrowseScreen("fpo", "moduleinsert", QStringLiteral("採購訂單"));
-        auto* browse = qobject_cast<TF_insert*>(
-            main.mdiArea->subWindowList(QMdiArea::CreationOrder).last()->widget());
+        kelu::test::DemoWorkstation workstation(linked);
+        TSysDataModule& module = *workstation.module;
+        auto* browse = workstation.openBrowse("fpo", "moduleinsert", QStringLiteral("採購訂單"));
         ASSERT_TRUE(browse);
         auto stored = [&](const QString& po) {
             Connection look;
@@ -130,10 +103,9 @@ TEST(LostCommitReply, TheDocumentScreenShowsWhetherTheServerStoredTheOrder) {
                       1)
                 << "the connection works again";
         }
-        EXPECT_TRUE(messages.unexpected().isEmpty()) << messages.texts().join(" | ").toStdString();
+        EXPECT_TRUE(workstation.messages->unexpected().isEmpty())
+            << workstation.messages->texts().join(" | ").toStdString();
         delete CurrentEntryScreen();
     }
-    SetExeDirForTesting({});
-    qunsetenv("KELU_CONFIG_DIR");
     admin.execute("drop database " + name + " with (force)");
 }
