@@ -265,6 +265,8 @@ private:
     void unstage(Staged::Kind kind = Staged::None);
     int positionOfRow(std::size_t row) const;
     QString describeRow(std::size_t row, const QStringList& keys) const;
+    QString updateTableName() const;
+    void saveBatch();
 
     QPointer<Connection> connection_;
     QString commandText_;
