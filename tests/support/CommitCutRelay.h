@@ -1,7 +1,7 @@
 #pragma once
 
 // A TCP relay on the loopback in front of a PostgreSQL server that can break
-// the link at a client's COMMIT, as a network failing at the worst moment
+// the link at the COMMIT of a client's write transaction, as a network failing at the worst moment
 // would: after passing it on (the server commits, its answer never reaches
 // the client) or before (the server never sees it). A cut is made once;
 // connections opened afterwards are relayed whole, unless the server is to
@@ -51,6 +51,7 @@ private:
         int client;
         int server;
         std::atomic<bool> swallowAnswers{false};
+        bool writing = false; // a transaction begun for writing is open
         Pair(int c, int s) : client(c), server(s) {}
         ~Pair() {
             ::close(client);
@@ -108,8 +109,12 @@ private:
             const ssize_t n = ::recv(pair->client, buf.data(), buf.size(), 0);
             if (n <= 0) break;
             const std::string chunk(buf.data(), std::size_t(n));
+            // The client's write transactions begin by asking for their id;
+            // its read-only cursor transactions end with a commit too.
+            if (chunk.find("txid_current()") != std::string::npos) pair->writing = true;
+            const bool commit = chunk.find(commitMessage()) != std::string::npos;
             Cut how = state.cut;
-            if (how != Cut::None && chunk.find(commitMessage()) != std::string::npos &&
+            if (commit && pair->writing && how != Cut::None &&
                 state.cut.compare_exchange_strong(how, Cut::None)) {
                 if (how == Cut::BeforeCommit) {
                     state.made = true;
@@ -117,6 +122,7 @@ private:
                 }
                 pair->swallowAnswers = true;
             }
+            if (commit) pair->writing = false;
             if (!sendAll(pair->server, chunk)) break;
         }
         pair->cut();
