@@ -4,20 +4,16 @@
 // direction, so a server on this machine answers as one a network away would.
 // Bandwidth is not limited: chunks queue up, each leaving its delay after it
 // arrived.
-#include <arpa/inet.h>
+#include "tests/support/LoopbackSockets.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace kelu::bench {
@@ -27,16 +23,7 @@ public:
     // Relays to 127.0.0.1:targetPort; listens on a free loopback port.
     DelayProxy(int targetPort, std::chrono::microseconds delay)
         : target_(targetPort), delay_(delay) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listener_, 16);
-        socklen_t len = sizeof a;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listener_ = kelu::test::listenOnLoopback(&port_);
         std::thread([this] { acceptLoop(); }).detach();
     }
     // The relay lives as long as the program: its threads end with it.
@@ -56,27 +43,17 @@ private:
         std::deque<Chunk> chunks;
     };
 
-    static void noDelay(int fd) {
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
-
     void acceptLoop() {
         for (;;) {
             const int client = ::accept(listener_, nullptr, nullptr);
             if (client < 0) return;
-            const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a.sin_port = htons(std::uint16_t(target_));
-            if (::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            const int server = kelu::test::connectToLoopback(target_);
+            if (server < 0) {
                 ::close(client);
-                ::close(server);
                 continue;
             }
-            noDelay(client);
-            noDelay(server);
+            kelu::test::sendAtOnce(client);
+            kelu::test::sendAtOnce(server);
             relay(client, server);
             relay(server, client);
         }
@@ -114,13 +91,7 @@ private:
                     ::shutdown(to, SHUT_WR);
                     return;
                 }
-                std::size_t sent = 0;
-                while (sent < c.bytes.size()) {
-                    const ssize_t n =
-                        ::send(to, c.bytes.data() + sent, c.bytes.size() - sent, MSG_NOSIGNAL);
-                    if (n <= 0) return;
-                    sent += std::size_t(n);
-                }
+                if (!kelu::test::sendAll(to, c.bytes)) return;
             }
         }).detach();
     }

@@ -79,6 +79,17 @@ public:
     // (a server stopped or restarted); sends the server nothing.
     virtual bool dropped() { return false; }
 
+    // What became of a transaction whose commit lost its answer.
+    enum class Outcome { Committed, Aborted, Unknown };
+    // Names the open transaction so that another connection can later ask
+    // what became of it; null when the engine cannot be asked.
+    virtual QVariant transactionToken() const { return {}; }
+    // Asked on a new connection after the one that sent the commit broke.
+    virtual Outcome transactionOutcome(const QVariant& token) {
+        (void)token;
+        return Outcome::Unknown;
+    }
+
     // SQLite through its own C interface (the fast path); other engines
     // through Qt's drivers.
     static std::unique_ptr<Backend> createSqlite(QSqlDatabase& db);

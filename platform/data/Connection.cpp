@@ -7,9 +7,11 @@
 #include "platform/data/SqlText.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QThread>
 #include <QUrl>
 #include <exception>
 
@@ -18,6 +20,8 @@ namespace kelu::data {
 namespace {
 
 QAtomicInt connectionCounter;
+
+constexpr int kLockWaitSeconds = 5;
 
 QString odbcBrace(const QString& v) {
     QString out = v;
@@ -172,8 +176,13 @@ void Connection::open(const ConnectionString& cs) {
     inTransaction_ = false;
     engineEnded_ = false;
     // Server notices would go to the terminal; errors still arrive as errors.
-    if (cs.provider == Provider::PostgreSQL)
+    if (cs.provider == Provider::PostgreSQL) {
         backend_->execute("set client_min_messages to warning", {});
+        // A row another session holds stops a save for a few seconds, not
+        // for as long as that session likes: the save then fails with the
+        // values kept, as on SQLite after its busy limit.
+        backend_->execute(QStringLiteral("set lock_timeout to '%1s'").arg(kLockWaitSeconds), {});
+    }
 }
 
 void Connection::open(const ConnectionString& cs, std::unique_ptr<Backend> backend) {
@@ -490,10 +499,17 @@ void Connection::commitTrans() {
     if (engineEnded_) {
         why = QStringLiteral("資料庫已經復原了這筆交易，其中的資料都沒有保存。");
     } else {
+        const QVariant token = backend_->transactionToken();
         try {
             backend_->commit();
         } catch (const DataError& e) {
             why = scrub(e.message());
+            // The commit may have reached the server before the break:
+            // guessing either way stores the document twice or loses it.
+            if (!token.isNull() && backend_->dropped()) {
+                settleLostCommit(token, why);
+                return;
+            }
         }
     }
     if (why.isEmpty()) {
@@ -513,6 +529,56 @@ void Connection::commitTrans() {
     engineEnded_ = false;
     emit rolledBack();
     throw DataError(why);
+}
+
+void Connection::settleLostCommit(const QVariant& token, const QString& why) {
+    inTransaction_ = false;
+    engineEnded_ = false;
+    const bool reached = reopen();
+    Backend::Outcome outcome = Backend::Outcome::Unknown;
+    if (reached) {
+        try {
+            outcome = backend_->transactionOutcome(token);
+        } catch (const DataError&) {
+            // Not answered: told as not known below.
+        }
+    }
+    if (outcome == Backend::Outcome::Committed) {
+        emit committed();
+        return;
+    }
+    // The rows stay pending whether or not they were stored: nothing typed is lost.
+    emit rolledBack();
+    using Lost = CommitLostError::Outcome;
+    if (outcome == Backend::Outcome::Aborted)
+        throw CommitLostError(Lost::NotCommitted,
+                              "保存時與資料庫伺服器的連線中斷了，這次的資料沒有保存：畫面上的資料"
+                              "都還在，請再保存一次。");
+    if (reached)
+        throw CommitLostError(Lost::NotKnown,
+                              "保存時與資料庫伺服器的連線中斷了，無法確定這次的資料是否已經保存："
+                              "請先重新查詢這張單據，確認沒有保存後再保存，以免重複保存。");
+    throw CommitLostError(
+        Lost::NotKnown,
+        QStringLiteral("保存時與資料庫伺服器的連線中斷了，現在也連不上伺服器，無法確定這次的資料"
+                       "是否已經保存：請在伺服器恢復後先重新查詢這張單據，確認沒有保存後再保存，"
+                       "以免重複保存。\n%1")
+            .arg(why));
+}
+
+bool Connection::reopen() {
+    const ConnectionString cs = settings_;
+    // A server restarting refuses for a moment; one that stays away is told.
+    const QDeadlineTimer patience(std::chrono::seconds(5));
+    for (;;) {
+        try {
+            open(cs);
+            return true;
+        } catch (const DataError&) {
+            if (patience.hasExpired()) return false;
+            QThread::msleep(200);
+        }
+    }
 }
 
 void Connection::rollbackTrans() {

@@ -120,6 +120,12 @@ private:
     const sqltext::Positional& positional(const QString& sql);
     void writing();
     [[noreturn]] void failed(const DataError& e);
+    // After the connection broke during a commit: opens it again and asks
+    // what became of the transaction. Returns when it committed; throws
+    // CommitLostError otherwise.
+    void settleLostCommit(const QVariant& token, const QString& why);
+    // Opens again with the same settings; false when the server stays away.
+    bool reopen();
 
     ConnectionString settings_;
     QString connectionName_;

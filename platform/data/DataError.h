@@ -23,6 +23,22 @@ public:
     using DataError::DataError;
 };
 
+// The connection broke while a commit was under way, and afterwards the
+// transaction proved not committed, or whether it committed could not be
+// found out. Either way its rows stay pending. After NotKnown the rows may
+// be stored already: a save retried then can meet its own rows, which are
+// no reason to take new numbers.
+class CommitLostError : public DataError {
+public:
+    enum class Outcome { NotCommitted, NotKnown };
+    CommitLostError(Outcome outcome, const QString& message)
+        : DataError(message), outcome_(outcome) {}
+    Outcome outcome() const { return outcome_; }
+
+private:
+    Outcome outcome_;
+};
+
 // An open ran its statement, but the statement returns no rows.
 class NoResultSetError : public DataError {
 public:

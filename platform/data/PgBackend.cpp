@@ -15,10 +15,12 @@
 #include <QSet>
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <exception>
 #include <libpq-fe.h>
 #include <limits>
 #include <poll.h>
+#include <thread>
 #include <unordered_map>
 
 namespace kelu::data {
@@ -165,8 +167,53 @@ public:
         return id;
     }
     void begin() override {
-        simple("begin");
+        settle();
+        // The transaction's id comes with the begin, in the same round trip:
+        // should the answer to its commit be lost, a new connection can ask
+        // the server what became of it.
+        PGresult* res = PQexec(conn_, "begin; select txid_current()");
+        const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1;
+        const QString why = ok ? QString() : pgMessage(conn_, res);
+        txid_ = ok ? QByteArray(PQgetvalue(res, 0, 0)).toLongLong() : 0;
+        PQclear(res);
+        if (!ok) {
+            if (engineInTransaction()) PQclear(PQexec(conn_, "rollback"));
+            throw DataError(why);
+        }
         inTransaction_ = true;
+    }
+    QVariant transactionToken() const override {
+        if (!inTransaction_ || txid_ <= 0) return {};
+        return QVariantList{txid_, PQbackendPID(conn_)};
+    }
+    Outcome transactionOutcome(const QVariant& token) override {
+        settle();
+        const QVariantList t = token.toList();
+        if (t.size() != 2) return Outcome::Unknown;
+        const std::string txid = std::to_string(t[0].toLongLong());
+        const std::string pid = std::to_string(t[1].toInt());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (bool ended = false;;) {
+            const QString status = firstValue("select txid_status($1::bigint)", {txid});
+            if (status == QLatin1String("committed")) return Outcome::Committed;
+            if (status == QLatin1String("aborted")) return Outcome::Aborted;
+            // Null: too old to tell.
+            if (status != QLatin1String("in progress")) return Outcome::Unknown;
+            // The old session still holds it, its server not yet aware of the
+            // break: ending that session settles it one way or the other.
+            if (!ended) {
+                ended = true;
+                try {
+                    firstValue("select pg_terminate_backend(pid) from pg_stat_activity where pid = "
+                               "$1::int and backend_xid::text::bigint = $2::bigint % 4294967296",
+                               {pid, txid});
+                } catch (const DataError&) {
+                    // Not ours to end: it may still settle while we wait.
+                }
+            }
+            if (std::chrono::steady_clock::now() >= until) return Outcome::Unknown;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
     bool inTransaction() const { return inTransaction_; }
     void commit() override {
@@ -556,6 +603,23 @@ private:
         return finishCommand(res, sql);
     }
 
+    // The first column of the first row, empty when null or absent.
+    QString firstValue(const char* sql, const std::vector<std::string>& values) {
+        std::vector<const char*> v;
+        for (const std::string& s : values)
+            v.push_back(s.c_str());
+        PGresult* res =
+            PQexecParams(conn_, sql, int(v.size()), nullptr, v.data(), nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
+        const QString why = ok ? QString() : pgMessage(conn_, res);
+        const QString value = ok && PQntuples(res) > 0 && PQnfields(res) > 0
+                                  ? QString::fromUtf8(PQgetvalue(res, 0, 0))
+                                  : QString();
+        PQclear(res);
+        if (!ok) throw DataError(why);
+        return value;
+    }
+
     qint64 finishCommand(PGresult* res, const QString& sql) {
         const ExecStatusType st = PQresultStatus(res);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
@@ -817,6 +881,7 @@ private:
     bool readTxn_ = false;     // the cursors' own read-only transaction is open
     unsigned cursorCounter_ = 0;
     bool inTransaction_ = false;
+    qlonglong txid_ = 0;
     QHash<Oid, QString> tables_;
     QHash<quint64, QString> columnNames_;
     QSet<quint64> longText_;

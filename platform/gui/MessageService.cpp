@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 namespace kelu {
@@ -28,15 +29,33 @@ QMessageBox::Icon toBoxIcon(MessageService::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
-// The window that asks: the dialog already open in front, else the active
-// window, else the stay-on-top window shown last.
+bool stayOnTop(const QWidget* w) {
+    return w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog) &&
+           (w->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// The window that asks: the dialog already open in front, else a stay-on-top
+// window (the active one, or the one shown last), else the active window. A
+// box belonging to a window beneath a stay-on-top one opens behind that one
+// where the window manager stacks a dialog with its parent, holding the
+// keyboard unseen.
 QWidget* askingWindow() {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-    if (QWidget* active = QApplication::activeWindow()) return active;
+    QWidget* active = QApplication::activeWindow();
+    if (active && stayOnTop(active)) return active;
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it)
-        if ((*it)->isVisible() && ((*it)->windowFlags() & Qt::WindowStaysOnTopHint)) return *it;
-    return nullptr;
+        if (stayOnTop(*it)) return *it;
+    return active;
+}
+
+// Up in front and with the keyboard once the dialog's own loop runs, so
+// that it is painted and seen before anyone types into it.
+void bringToFront(QWidget& dialog) {
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        dialog.raise();
+        dialog.activateWindow();
+    });
 }
 
 // While a stay-on-top window is shown, a dialog must be one too, or it opens
@@ -57,6 +76,7 @@ int runBox(const QString& text, const QString& title, QMessageBox::Icon icon,
     QMessageBox box(icon, title.isEmpty() ? QApplication::applicationDisplayName() : title, text,
                     buttons, askingWindow());
     keepInFront(box);
+    bringToFront(box);
     box.setTextFormat(Qt::PlainText);
     // Qt wraps a wide text at about 500 pixels, anywhere in Chinese text.
     box.setText(WidgetMessageService::phraseLines(text, QFontMetrics(box.font()), 420));
@@ -139,6 +159,7 @@ MessageService::Choice WidgetMessageService::askYesNoCancel(const QString& text,
 
 int WidgetMessageService::runDialog(QDialog& dialog) {
     keepInFront(dialog);
+    bringToFront(dialog);
     return dialog.exec();
 }
 

@@ -8,6 +8,7 @@
 namespace kelu::test {
 
 using kelu::data::Connection;
+using kelu::data::ConnectionString;
 using kelu::data::DataError;
 
 std::string engineName(const testing::TestParamInfo<Engine>& info) {
@@ -60,6 +61,21 @@ std::unique_ptr<Connection> TestDatabase::openSecond() {
     c->open(connectionString_);
     if (!schema_.isEmpty()) c->execute("SET search_path TO " + schema_ + ", public");
     return c;
+}
+
+std::unique_ptr<Connection> TestDatabase::openThrough(int port) {
+    ConnectionString cs = ConnectionString::parse(connectionString_);
+    cs.dataSource = QStringLiteral("127.0.0.1,%1").arg(port);
+    auto c = std::make_unique<Connection>();
+    c->open(cs);
+    if (!schema_.isEmpty()) c->execute("SET search_path TO " + schema_ + ", public");
+    return c;
+}
+
+int TestDatabase::serverPort() const {
+    const QString source = ConnectionString::parse(connectionString_).dataSource;
+    const int comma = source.lastIndexOf(',');
+    return comma < 0 ? 5432 : source.mid(comma + 1).trimmed().toInt();
 }
 
 void EngineTest::SetUp() {

@@ -27,6 +27,10 @@ public:
     kelu::data::Connection& connection() { return *connection_; }
     // Another connection to the same database (for concurrent-user tests).
     std::unique_ptr<kelu::data::Connection> openSecond();
+    // The same on PostgreSQL through a relay listening on the loopback port.
+    std::unique_ptr<kelu::data::Connection> openThrough(int port);
+    // The server's port on this machine (PostgreSQL).
+    int serverPort() const;
     QString connectionString() const { return connectionString_; }
 
 private:

@@ -415,7 +415,7 @@ void TF_OpNa::tbexitClick() {
 void TF_OpNa::q_browAfterOpen() {
     conditions_->ShowOpened(*q_brow);
     // The rows read so far: the rest arrive while the screen is idle.
-    ShowRecordCountInStatus(q_brow->fetchedCount());
+    ShowRecordCountOf(this, q_brow->fetchedCount());
 }
 
 void TF_OpNa::q_browAfterClose() {

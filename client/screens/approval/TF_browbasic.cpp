@@ -153,11 +153,11 @@ void TF_browbasic::tbexitClick() {
 
 void TF_browbasic::Q_mAfterOpen() {
     // The rows read so far: the rest arrive while the screen is idle.
-    ShowRecordCountInStatus(Q_m->fetchedCount());
+    ShowRecordCountOf(this, Q_m->fetchedCount());
 }
 
 void TF_browbasic::Q_mFilterRecord() {
-    ShowRecordCountInStatus(Q_m->recordCount());
+    ShowRecordCountOf(this, Q_m->recordCount());
 }
 
 void TF_browbasic::FormClose() {

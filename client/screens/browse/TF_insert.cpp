@@ -573,12 +573,12 @@ void TF_insert::setcolClick() {
 void TF_insert::q_browAfterOpen() {
     conditions_->ShowOpened(*q_brow);
     // The rows read so far: the rest arrive while the screen is idle.
-    ShowRecordCountInStatus(q_brow->fetchedCount());
+    ShowRecordCountOf(this, q_brow->fetchedCount());
 }
 
 void TF_insert::q_browFilterRecord() {
     conditions_->ShowFiltered(*q_brow);
-    ShowRecordCountInStatus(q_brow->recordCount());
+    ShowRecordCountOf(this, q_brow->recordCount());
 }
 
 // ------------------------------------------------------------ window

@@ -542,6 +542,11 @@ void Tf_moduleinsert::ebpostClick() {
     bool written = false;
     try {
         written = WriteDocument();
+    } catch (const kelu::data::CommitLostError&) {
+        // Told as what the server did, or that nobody can tell: the numbers
+        // may be the user's own stored rows, and new ones would store the
+        // document twice.
+        throw;
     } catch (const DataError& e) {
         // Numbers another user took meanwhile give way to free ones, so that
         // the next Save goes through without typing the lines again.

@@ -153,13 +153,25 @@ void ShowRecordCountInStatus(int count) {
     if (Tmain* main = Tmain::instance()) main->ShowRecordCount(count);
 }
 
+bool ScreenInFront(const QWidget* screen) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget());
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (!area) return true;
+    // By the stack, not by activation: while an entry screen or a dialog is
+    // the active window, the screen in front still owns the count.
+    const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stack.crbegin(); it != stack.crend(); ++it)
+        if ((*it)->isVisible()) return *it == sub;
+    return true;
+}
+
+void ShowRecordCountOf(const QWidget* screen, int count) {
+    if (ScreenInFront(screen)) ShowRecordCountInStatus(count);
+}
+
 void FollowRecordCount(kelu::data::DataSet* ds, QWidget* screen) {
     QObject::connect(ds, &kelu::data::DataSet::rowsFetched, screen, kelu::guardedSlot([ds, screen] {
-                         auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget());
-                         QMdiArea* area = sub ? sub->mdiArea() : nullptr;
-                         if (area && area->activeSubWindow() && area->activeSubWindow() != sub)
-                             return;
-                         ShowRecordCountInStatus(ds->fetchedCount());
+                         ShowRecordCountOf(screen, ds->fetchedCount());
                      }));
 }
 

@@ -74,6 +74,11 @@ void TakeNavigationCaptions(QToolButton* first, QToolButton* prior, QToolButton*
 
 // Writes "當前記錄數: n" into the main window's status bar, when there is one.
 void ShowRecordCountInStatus(int count);
+// Whether the screen is the one in front of the main window's screens,
+// whichever window of the program is active; one outside it counts as in front.
+bool ScreenInFront(const QWidget* screen);
+// The count of a screen's rows, written only by the screen in front.
+void ShowRecordCountOf(const QWidget* screen, int count);
 // Keeps that count with a screen's dataset while its rows arrive (they are
 // read while the program is idle): the rows read so far, exact once reading
 // ends. Only the screen in front writes it.

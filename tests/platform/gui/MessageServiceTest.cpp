@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -137,6 +138,7 @@ TEST_F(MessageServiceTest, WideTextsBreakAfterTheirPunctuationNeverInAPhrase) {
 struct ShownDialog {
     bool stayOnTop = false;
     QWidget* parent = nullptr;
+    bool active = false; // it has the keyboard
 };
 
 void endWhenShown(ShownDialog* seen) {
@@ -147,6 +149,7 @@ void endWhenShown(ShownDialog* seen) {
             if (!d || !d->isVisible()) continue;
             seen->stayOnTop = d->windowFlags() & Qt::WindowStaysOnTopHint;
             seen->parent = d->parentWidget();
+            seen->active = QTest::qWaitForWindowActive(d, 2000);
             d->done(QDialog::Rejected);
             poll->deleteLater();
             return;
@@ -179,6 +182,34 @@ TEST_F(MessageServiceTest, RealDialogsOpenInFrontOfStayOnTopWindows) {
     if (!QApplication::activeWindow()) {
         EXPECT_EQ(box.parent, &onTop);
     }
+}
+
+// A window of the program is active beneath a stay-on-top one (the browse
+// screen's tool bar clicked while an entry screen is up): the question that
+// follows belongs to the stay-on-top window, so that it opens over it, and
+// it takes the keyboard.
+TEST_F(MessageServiceTest, AQuestionOpensOverTheStayOnTopWindowAndTakesTheKeyboard) {
+    WidgetMessageService real;
+    QWidget main;
+    main.resize(400, 300);
+    main.show();
+    QWidget onTop(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    onTop.resize(200, 100);
+    onTop.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ShownDialog box;
+    endWhenShown(&box);
+    real.askYesNo("數據已經修改,是否保存?");
+    EXPECT_EQ(box.parent, &onTop);
+    EXPECT_TRUE(box.stayOnTop);
+    EXPECT_TRUE(box.active);
+    ShownDialog dialog;
+    QDialog parentless;
+    endWhenShown(&dialog);
+    real.runDialog(parentless);
+    EXPECT_TRUE(dialog.stayOnTop);
+    EXPECT_TRUE(dialog.active);
 }
 
 } // namespace

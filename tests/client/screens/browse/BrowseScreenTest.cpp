@@ -226,6 +226,45 @@ TEST_P(BrowseScreenTest, ALargeResultIsStillBeingReadWhenTheScreenFirstShows) {
     }
 }
 
+// The rows of a list read again (after an entry screen saved) arrive while
+// the program is idle, often while another window is the active one.
+TEST_P(BrowseScreenTest, TheRecordCountFollowsTheScreenInFrontWhicheverWindowIsActive) {
+    static constexpr int kRows = 3000;
+    kelu::db::createBigTable(db(), kRows);
+    db().execute("insert into sql (id, sql) values (9001, 'select * from bigitem prim id')");
+    db().execute("insert into form (name, type, control, conid, sqlid) values "
+                 "('fbigi', 'singinsert', 'q_brow', NULL, 9001), "
+                 "('fbigi', 'singinsert', 'qbtablename', 'bigitem', NULL)");
+    TF_insert* big = open("fbigi", "singinsert");
+    ASSERT_TRUE(big);
+    auto readAgain = [&] {
+        big->q_brow->requery();
+        ASSERT_TRUE(big->q_brow->canFetchMore());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !big->q_brow->canFetchMore(); }, 20000));
+    };
+    {
+        SCOPED_TRACE("another window active");
+        QWidget other;
+        other.setWindowFlags(other.windowFlags() | Qt::WindowStaysOnTopHint);
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        readAgain();
+        EXPECT_EQ(main->StatusPanel(4)->text(), "當前記錄數: " + QString::number(kRows));
+    }
+    {
+        SCOPED_TRACE("another screen in front");
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        TF_insert* items = open("fitem", "singinsert");
+        ASSERT_TRUE(items);
+        const QString shown = "當前記錄數: " + scalar("select count(*) from item");
+        EXPECT_EQ(main->StatusPanel(4)->text(), shown);
+        readAgain();
+        EXPECT_EQ(main->StatusPanel(4)->text(), shown) << "the screen behind keeps its count";
+    }
+}
+
 TEST_P(BrowseScreenTest, DeleteRemovesTheStoredRowAfterTheQuestionAndTheGridRowWithIt) {
     TF_insert* browse = open("fitem", "singinsert");
     ASSERT_TRUE(browse);

@@ -13,6 +13,7 @@
 #include "db/DemoDatabase.h"
 #include "platform/data/Connection.h"
 #include "platform/gui/ScriptedMessageService.h"
+#include "tests/client/screens/DemoWorkstation.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestApplication.h"
 
@@ -43,31 +44,14 @@ TEST(Reconnect, TheNextActionAfterALostServerReconnectsAndKeepsTheScreen) {
         admin.open(server.connectionString("postgres"));
         admin.execute("create database kelu_reconnect");
     }
-    QTemporaryDir workstation;
-    qputenv("KELU_CONFIG_DIR", workstation.filePath("config").toUtf8());
-    QDir(workstation.path()).mkpath("config");
-    QDir(workstation.path()).mkpath("SysForm");
-    SetExeDirForTesting(workstation.path());
-    WriteLanguage("lgmudle");
     // About the reconnect, not its pacing: a try after each failed one.
     const auto interval = ReconnectInterval();
     SetReconnectInterval(std::chrono::milliseconds(0));
     {
-        TSysDataModule module;
-        module.SysConnect->open(server.connectionString("kelu_reconnect"));
-        module.SysConnect->execute("create extension if not exists citext");
-        kelu::db::createDemoDatabase(*module.SysConnect);
-        module.OpenSystemTables();
-        RegisterDataScreens();
-        module.Q_UserLib->setParamValue("usercode", "admin");
-        module.Q_UserLib->open();
-        kelu::ScriptedMessageService messages;
-        Tmain main;
-        main.show();
-        OpenFormDefinition("fitem", "singinsert");
-        OpenBrowseScreen("fitem", "singinsert", QStringLiteral("物料資料"));
-        auto* browse = qobject_cast<TF_insert*>(
-            main.mdiArea->subWindowList(QMdiArea::CreationOrder).last()->widget());
+        kelu::test::DemoWorkstation workstation(
+            kelu::data::ConnectionString::parse(server.connectionString("kelu_reconnect")));
+        kelu::ScriptedMessageService& messages = *workstation.messages;
+        auto* browse = workstation.openBrowse("fitem", "singinsert", QStringLiteral("物料資料"));
         ASSERT_TRUE(browse);
         const int rows = browse->q_brow->recordCount();
         ASSERT_GT(rows, 0);
@@ -108,6 +92,4 @@ TEST(Reconnect, TheNextActionAfterALostServerReconnectsAndKeepsTheScreen) {
         EXPECT_EQ(browse->q_brow->recordCount(), rows);
     }
     SetReconnectInterval(interval);
-    SetExeDirForTesting({});
-    qunsetenv("KELU_CONFIG_DIR");
 }

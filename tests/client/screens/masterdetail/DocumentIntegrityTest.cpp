@@ -3,6 +3,7 @@
 
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/grid/TWkdbgrid.h"
+#include "client/foundation/startup/EngineMessages.h"
 #include "client/screens/masterdetail/Tf_moduleinsert.h"
 #include "client/screens/multidetail/Tf_manyInsert.h"
 #include "client/screens/reports/TF_Report.h"
@@ -12,6 +13,9 @@
 #include "tests/client/screens/masterdetail/DocumentScreenFixture.h"
 
 #include <QTest>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace kelu::client;
 
@@ -291,6 +295,57 @@ TEST_P(DocumentIntegrityTest, SubDetailGridsTakeNewRowsWithTheMastersKeys) {
     QTest::keyClick(s->dbgdOne, Qt::Key_Insert);
     EXPECT_EQ(s->q_dOne->recordCount(), shown);
     EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(DocumentIntegrityTest, ASaveMeetingAnotherWorkstationsLockGivesUpAndKeepsTheTypedValues) {
+    auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "edit", "po_no", "24000001");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->dbgdEnter());
+    s->Q_d->first();
+    s->Q_d->edit();
+    s->Q_d->fieldByName("qty")->setValue(777);
+    s->Q_d->post();
+    // Another workstation is in the middle of saving the same order.
+    kelu::data::Connection other;
+    other.open(db().settings());
+    if (engine() == kelu::test::Engine::PostgreSQL)
+        other.execute("SET search_path TO " + scalar("select current_schema()") + ", public");
+    other.beginTrans();
+    other.execute("update pomaster set remark='held' where po_no='24000001'");
+    // Should the save wait without limit, the other workstation lets go
+    // after a while, so that the test fails instead of hanging.
+    std::mutex m;
+    std::condition_variable cv;
+    bool saved = false;
+    std::thread release([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(30), [&] { return saved; }))
+            other.rollbackTrans();
+    });
+    QString error;
+    try {
+        s->ebpostClick();
+    } catch (const std::exception& e) {
+        error = UserErrorText(QString::fromUtf8(e.what()));
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        saved = true;
+    }
+    cv.notify_one();
+    release.join();
+    const bool stillHeld = other.inTransaction();
+    if (stillHeld) other.rollbackTrans();
+    EXPECT_TRUE(stillHeld) << "the save waited until the other workstation let go";
+    EXPECT_TRUE(
+        error.startsWith(QStringLiteral("資料正被其他使用者使用，這次沒有完成：請稍後再試。")))
+        << error.toStdString();
+    EXPECT_EQ(count("select count(*) from podetail where po_no='24000001' and qty=777"), 0);
+    EXPECT_GT(s->Q_d->pendingCount(), 0);
+    EXPECT_EQ(s->Q_d->fieldByName("qty")->asInteger(), 777);
+    // Once the other workstation is done, the same Save goes through.
+    s->ebpostClick();
+    EXPECT_EQ(count("select count(*) from podetail where po_no='24000001' and qty=777"), 1);
 }
 
 KELU_INSTANTIATE_ENGINES(DocumentIntegrityTest);

@@ -1,0 +1,113 @@
+// A connection that breaks while its commit is under way: the save tells
+// what really happened on the server, found out on a new connection, and
+// never stores a document twice because an answer got lost.
+#include "platform/data/DataError.h"
+#include "platform/data/DataSet.h"
+#include "tests/support/CommitCutRelay.h"
+#include "tests/support/TestDatabase.h"
+
+#include <optional>
+
+using namespace kelu::data;
+using namespace kelu::test;
+
+class LostCommitTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        db().execute("create table head (id integer primary key, note varchar(20))");
+        schema = db().scalar("select current_schema()").toString();
+        relay = std::make_unique<CommitCutRelay>(database().serverPort());
+        linked = database().openThrough(relay->port());
+        heads.setConnection(linked.get());
+        heads.setCommandText("select * from head order by id");
+        heads.open();
+    }
+    void TearDown() override {
+        heads.close();
+        linked.reset();
+        relay.reset();
+    }
+    int stored() { return db().scalar("select count(*) from head").toInt(); }
+    // Saves the pending rows as the screens do: their own transaction,
+    // rolled back on failure.
+    void save() {
+        const bool began = linked->beginTransIfNone();
+        try {
+            heads.updateBatch();
+            if (began) linked->commitTrans();
+        } catch (...) {
+            if (began && linked->inTransaction()) linked->rollbackTrans();
+            throw;
+        }
+    }
+    // A new connection knows nothing of the session's settings.
+    void findTablesAgain() { linked->execute("SET search_path TO " + schema + ", public"); }
+
+    QString schema;
+    std::unique_ptr<CommitCutRelay> relay;
+    std::unique_ptr<Connection> linked;
+    DataSet heads;
+};
+INSTANTIATE_TEST_SUITE_P(Engines, LostCommitTest, testing::Values(Engine::PostgreSQL), engineName);
+
+TEST_P(LostCommitTest, TheSaveTellsWhetherTheServerCommitted) {
+    using Outcome = CommitLostError::Outcome;
+    struct Case {
+        const char* what;
+        CommitCutRelay::Cut cut;
+        bool unreachable;
+        std::optional<Outcome> error; // none: reported saved
+        int storedAfter;
+    } cases[] = {
+        {"answer lost after the commit", CommitCutRelay::Cut::AfterCommit, false, std::nullopt, 1},
+        {"link lost before the commit", CommitCutRelay::Cut::BeforeCommit, false,
+         Outcome::NotCommitted, 0},
+        {"server unreachable afterwards", CommitCutRelay::Cut::AfterCommit, true, Outcome::NotKnown,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().execute("delete from head");
+        if (!linked->isOpen()) linked->open(linked->settings());
+        findTablesAgain();
+        heads.requery();
+        heads.append();
+        heads.fieldByName("id")->setValue(1);
+        heads.fieldByName("note")->setValue("order");
+        heads.post();
+        relay->cutAtNextCommit(c.cut, c.unreachable);
+        std::optional<Outcome> error;
+        QString message;
+        try {
+            save();
+        } catch (const CommitLostError& e) {
+            error = e.outcome();
+            message = e.message();
+        }
+        EXPECT_TRUE(relay->cutMade());
+        EXPECT_EQ(error, c.error) << message.toStdString();
+        EXPECT_EQ(stored(), c.storedAfter);
+        EXPECT_FALSE(linked->inTransaction());
+        relay->cutAtNextCommit(CommitCutRelay::Cut::None);
+        if (!error) {
+            // Saved: nothing is pending, and saving again stores nothing twice.
+            EXPECT_EQ(heads.pendingCount(), 0);
+            findTablesAgain();
+            save();
+            EXPECT_EQ(stored(), 1);
+        } else if (*error == Outcome::NotCommitted) {
+            // Not saved: the row is pending still, and the next save stores it once.
+            EXPECT_EQ(heads.pendingCount(), 1);
+            findTablesAgain();
+            save();
+            EXPECT_EQ(stored(), 1);
+            EXPECT_EQ(heads.pendingCount(), 0);
+        } else {
+            // Unknown: said so, with the row kept for the user to check.
+            EXPECT_EQ(heads.pendingCount(), 1);
+            EXPECT_TRUE(message.contains("無法確定")) << message.toStdString();
+        }
+    }
+}
