@@ -497,9 +497,8 @@ void TF_insert::DeleteDocumentOf(const DocumentParts& parts) {
     DocumentOutcome outcome;
     try {
         outcome = DocumentWriter(parts).remove();
-    } catch (const std::exception& e) {
-        messages.showMessage(QStringLiteral("刪除數據錯誤......\n") + QString::fromUtf8(e.what()),
-                             kelu::MessageService::Warning);
+    } catch (const std::exception&) {
+        messages.showMessage(QStringLiteral("刪除數據錯誤......"), kelu::MessageService::Warning);
         return;
     }
     if (!outcome.done() && outcome.kind != DocumentOutcome::Nothing) {

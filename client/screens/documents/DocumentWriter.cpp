@@ -9,6 +9,8 @@
 #include "platform/data/Field.h"
 #include "platform/data/OwnTransaction.h"
 
+#include <algorithm>
+
 namespace kelu::client {
 
 using kelu::data::DataError;
@@ -115,7 +117,7 @@ bool DocumentWriter::refusedByStored(DocumentOutcome& out, bool deleting) {
     if (stored.state == StoredDocument::Missing) {
         out =
             outcome(DocumentOutcome::MasterGone,
-                    deleting ? QStringLiteral("找不到這張單據:它已被其他使用者刪除或修改,"
+                    deleting ? QStringLiteral("沒有刪除任何記錄:這筆記錄已被其他使用者刪除或修改,"
                                               "請重新查詢後再試。")
                              : QStringLiteral("這張單據已被其他使用者刪除,這次什麼都沒有保存:"
                                               "輸入的內容還在畫面上,可以放棄或重新輸入為新單據。"));
@@ -161,11 +163,11 @@ DocumentOutcome DocumentWriter::save() {
         o.asRead = true;
         return o;
     }
-    if (m.editing()) m.post();
-    bool pending = m.pendingCount() > 0;
+    bool pending = m.editing() || m.pendingCount() > 0;
     for (const DocumentParts::Detail& d : parts_.details)
         pending = pending || hasPending(*d.rows);
     if (!pending) return outcome(DocumentOutcome::Nothing);
+    // Checked before the post: the record stays as it is typed, in its state.
     if (!m.isEmpty())
         if (Field* empty = FindEmptyRequiredField(parts_.requiredFields, m)) {
             DocumentOutcome o = outcome(DocumentOutcome::EmptyField,
@@ -174,6 +176,7 @@ DocumentOutcome DocumentWriter::save() {
             o.field = empty->fieldName();
             return o;
         }
+    if (m.editing()) m.post();
     checkDetailsBelongToMaster();
     kelu::data::Connection& db = connectionOf(m);
     DocumentOutcome out = outcome(DocumentOutcome::Done);
@@ -274,10 +277,8 @@ DocumentOutcome DocumentWriter::remove() {
     // Lines typed for the deleted document have no master to be saved with.
     for (const DocumentParts::Detail& d : parts_.details)
         if (d.rows->active()) d.rows->cancelBatch();
-    if (m.canModify()) {
-        m.cancelBatch();
-        m.dropRecord();
-    }
+    // The screen reads its rows again: the deleted one is not shown as if stored.
+    if (m.canModify()) m.cancelBatch();
     return out;
 }
 
@@ -322,6 +323,12 @@ DocumentOutcome DocumentWriter::removeLine(DataSet& detail) {
         return out;
     }
     detail.deleteRecord();
+    // The lines after it close the gap (as the screen's own dataset does).
+    if (const Field* line =
+            own && !own->lineField.trimmed().isEmpty() ? detail.findField(own->lineField) : nullptr)
+        for (int pos = std::max(0, detail.currentPosition()); pos < detail.recordCount(); ++pos)
+            if (detail.valueAt(pos, line->index()).toLongLong() != pos + 1)
+                detail.setValueAt(pos, line->index(), pos + 1);
     try {
         kelu::data::OwnTransaction transaction(db);
         if (refusedByStored(out, true)) {

@@ -364,6 +364,17 @@ void Tf_singbasic::ReloadRecord() {
             names << k;
             values << f->value();
         }
+    if (!names.isEmpty()) {
+        // A record the statement does not read (a new one saved under another
+        // number than the browse row's) stays as it is shown.
+        DataSet probe;
+        probe.setConnection(q_m->connection());
+        probe.setCommandText(q_m->commandText());
+        for (auto& p : probe.parameters())
+            if (const kelu::data::Param* own = q_m->findParam(p.name)) p.value = own->value;
+        probe.open();
+        if (!probe.locate(names.join(';'), values)) return;
+    }
     const int at = q_m->recNo();
     q_m->requery();
     if (!names.isEmpty() && q_m->locate(names.join(';'), values)) return;
@@ -418,7 +429,10 @@ bool Tf_singbasic::ShowDocumentOutcome(const DocumentOutcome& outcome) {
 }
 
 void Tf_singbasic::ShowAfterDelete() {
-    if (q_m->dataSource() && q_m->dataSource()->dataSet()) RefreshMaster();
+    if (q_m->dataSource() && q_m->dataSource()->dataSet())
+        RefreshMaster();
+    else if (q_m->active())
+        q_m->requery();
     // Nothing left to show: nothing to edit or delete.
     const bool any = q_m->active() && !q_m->isEmpty();
     Tbedit->setEnabled(any);

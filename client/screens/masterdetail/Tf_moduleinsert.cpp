@@ -495,13 +495,16 @@ void Tf_moduleinsert::ebdeleteClick() {
     auto& messages = kelu::MessageService::instance();
     if (RefuseChangeOfApprovedDocument(*q_m, DocumentChange::Delete)) return;
     if (!messages.askYesNo(QStringLiteral("確定要刪除當前記錄嗎....?"))) return;
+    const QString failed = QStringLiteral("刪除數據錯誤......\n單據與明細都沒有刪除:");
     bool deleted = false;
     try {
-        deleted = DeleteDocumentRecord();
+        const DocumentOutcome outcome = DocumentWriter(documentParts()).remove();
+        if (outcome.kind == DocumentOutcome::MasterGone)
+            messages.showMessage(failed + outcome.message, kelu::MessageService::Warning);
+        else
+            deleted = ShowDocumentOutcome(outcome);
     } catch (const std::exception& e) {
-        messages.showMessage(QStringLiteral("刪除數據錯誤......\n單據與明細都沒有刪除:") +
-                                 QString::fromUtf8(e.what()),
-                             kelu::MessageService::Warning);
+        messages.showMessage(failed + QString::fromUtf8(e.what()), kelu::MessageService::Warning);
     }
     // The deleted document leaves the screen: the next one shows, or none.
     if (deleted) ShowAfterDelete();

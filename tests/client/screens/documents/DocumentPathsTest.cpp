@@ -85,6 +85,8 @@ TEST_P(DocumentPathsTest, ApprovedSingleRecordIsRefusedOnEveryPath) {
         switch (c.path) {
         case Escape:
             messages_->expectQuestion(true);
+            s->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(s));
             QTest::keyClick(s, Qt::Key_Escape);
             break;
         case CloseBox:
@@ -130,6 +132,8 @@ TEST_P(DocumentPathsTest, SaveChecksTheRequiredMasterFields) {
     ASSERT_TRUE(s);
     const QString po = s->q_m->fieldByName("po_no")->asString();
     // F5 straight after F2: no supplier, no lines.
+    s->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s));
     QTest::keyClick(s, Qt::Key_F5);
     ASSERT_FALSE(messages_->texts().isEmpty());
     EXPECT_TRUE(messages_->texts().last().startsWith(QStringLiteral("字段：")));
