@@ -6,10 +6,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
+#include <malloc.h>
 #include <sqlite3.h>
+#include <thread>
 #include <vector>
 
 namespace kelu::bench {
@@ -19,6 +22,37 @@ using Clock = std::chrono::steady_clock;
 inline double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
+
+// Bytes the process has taken from the allocator (heap and mapped blocks).
+inline std::size_t heapBytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// The highest heap use while it runs, above the use when it started.
+class PeakHeap {
+public:
+    PeakHeap() : base_(heapBytes()), peak_(base_) {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                peak_ = std::max(peak_.load(), heapBytes());
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    double stopMb() {
+        stop_ = true;
+        thread_.join();
+        peak_ = std::max(peak_.load(), heapBytes());
+        return double(peak_ - base_) / (1024.0 * 1024.0);
+    }
+
+private:
+    std::size_t base_;
+    std::atomic<std::size_t> peak_;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
 
 // A SQLite file in dir holding table bigitem with rows rows; returns its
 // connection string. The data layer opens existing files only, so the file

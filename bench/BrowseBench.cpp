@@ -1,9 +1,13 @@
 // Browse screens over a million rows: the time from opening a browse screen
-// (the browse of the entry types and the browse-only screen) to its first
-// rows painted and the record count shown, against a bare read of the first
-// 100 rows of the same statement (the SQLite C interface; libpq in
-// single-row mode). Runs on SQLite and, when --pg or KELU_TEST_PG names a
-// server, on PostgreSQL in a schema of its own.
+// (the browse of the entry types, without and with a detail list, and the
+// browse-only screen) to its first rows painted and the record count shown,
+// against a bare read of the first 100 rows of the same statement (the
+// SQLite C interface; libpq in single-row mode). The paint comes straight
+// after showing, or after one pass of the event loop, where the rows read
+// while idle compete with it. The screen with a detail list also reads all
+// its rows, its heap peak sampled against the rows' raw bytes. Runs on
+// SQLite and, when --pg or KELU_TEST_PG names a server, on PostgreSQL in a
+// schema of its own.
 //   browse_bench [--pg="Provider=PostgreSQL;...;Data Source=host,port"]
 #include "bench/BenchSupport.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
@@ -25,6 +29,7 @@
 #include <cstring>
 #include <libpq-fe.h>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 
 using namespace kelu::data;
@@ -138,10 +143,15 @@ struct Workstation {
             bare = std::make_unique<BarePg>(pgConnection, schema);
         }
         c.execute("insert into sql (id, sql) values (9001, 'select * from bigitem prim id'), "
-                  "(9002, 'select * from bigitem')");
+                  "(9002, 'select * from bigitem'), "
+                  "(9003, 'select * from bigitem where id = :id prim id')");
         c.execute("insert into form (name, type, control, conid, sqlid) values "
                   "('fbigi', 'singinsert', 'q_brow', NULL, 9001), "
                   "('fbigi', 'singinsert', 'qbtablename', 'bigitem', NULL), "
+                  "('fbigd', 'moduleinsert', 'q_brow', NULL, 9001), "
+                  "('fbigd', 'moduleinsert', 'qbtablename', 'bigitem', NULL), "
+                  "('fbigd', 'moduleinsert', 'q_d', NULL, 9003), "
+                  "('fbigd', 'moduleinsert', 'qdtablename', 'bigitem', NULL), "
                   "('fbigb', 'singbrowser', 'q_m', NULL, 9002)");
         module->OpenSystemTables();
         module->Q_UserLib->close();
@@ -170,16 +180,28 @@ Workstation& postgres() {
 
 using StationFn = Workstation& (*)();
 
-enum class Screen { Browse, BrowseOnly };
+enum class Screen { Browse, BrowseWithDetail, BrowseOnly };
+enum class Paint { AtOnce, AfterEventLoopPass };
+
+// The raw bytes of a store's values: 8 for a number or date, a text's length.
+double rawMb(const RecordStore& store) {
+    std::size_t bytes = 0;
+    for (int c = 0; c < store.columnCount(); ++c) {
+        const bool text = store.columnKind(c) == RecordStore::Kind::Text;
+        for (std::size_t r = 0; r < store.rowCount(); ++r)
+            if (!store.isNull(r, c)) bytes += text ? store.textAt(r, c).size() : 8;
+    }
+    return double(bytes) / (1024.0 * 1024.0);
+}
 
 using kelu::client::TF_insert;
 using kelu::client::Tf_singbrowser;
 using kelu::client::TWkADOQuery;
 
-void firstRows(benchmark::State& state, StationFn station, Screen kind) {
+void firstRows(benchmark::State& state, StationFn station, Screen kind, Paint paint) {
     Workstation& w = station();
     kelu::ScriptedMessageService messages;
-    double screenMs = 0, bareMs = 0;
+    double screenMs = 0, bareMs = 0, allMs = 0, peakMb = 0, rowsMb = 0;
     int rows = 0;
     for (auto _ : state) {
         if (w.bare->firstRows(kStatement, kFirstRows, &bareMs) != kFirstRows)
@@ -188,13 +210,17 @@ void firstRows(benchmark::State& state, StationFn station, Screen kind) {
         std::unique_ptr<QWidget> screen;
         TWkADOQuery* query = nullptr;
         kelu::client::TWkdbgrid* grid = nullptr;
+        std::optional<kelu::bench::PeakHeap> heap;
+        if (kind == Screen::BrowseWithDetail) heap.emplace();
         const auto t = Clock::now();
-        if (kind == Screen::Browse) {
-            kelu::client::OpenFormDefinition("fbigi", "singinsert");
+        if (kind != Screen::BrowseOnly) {
+            const char* form = kind == Screen::Browse ? "fbigi" : "fbigd";
+            const char* type = kind == Screen::Browse ? "singinsert" : "moduleinsert";
+            kelu::client::OpenFormDefinition(form, type);
             auto* s = new TF_insert;
             screen.reset(s);
-            s->SetFormName("fbigi");
-            s->SetFormType("singinsert");
+            s->SetFormName(form);
+            s->SetFormType(type);
             s->SetUserCode("admin");
             s->LoadUserRights();
             s->SetupBrowse();
@@ -210,10 +236,21 @@ void firstRows(benchmark::State& state, StationFn station, Screen kind) {
         }
         screen->resize(1200, 800);
         screen->show();
+        if (paint == Paint::AfterEventLoopPass) QCoreApplication::processEvents();
         grid->viewport()->repaint();
         screenMs += msSince(t);
         rows = query->fetchedCount();
         if (rows < 20) state.SkipWithError("no rows shown");
+        if (heap) {
+            // The rest arrives while the screen is idle.
+            while (query->canFetchMore())
+                QCoreApplication::processEvents();
+            allMs += msSince(t);
+            // The last screen's: the first also fills the program's own caches.
+            peakMb = heap->stopMb();
+            rowsMb = rawMb(query->store());
+            if (query->recordCount() != kBigRows) state.SkipWithError("rows lost");
+        }
     }
     const double n = double(state.iterations());
     state.counters["screen_first_ms"] = screenMs / n;
@@ -221,19 +258,35 @@ void firstRows(benchmark::State& state, StationFn station, Screen kind) {
     state.counters["ratio"] = screenMs / bareMs;
     // All rows when the engine's reader is not lazy.
     state.counters["rows_at_first_paint"] = rows;
+    if (allMs > 0) {
+        state.counters["all_rows_ms"] = allMs / n;
+        state.counters["peak_mb"] = peakMb;
+        state.counters["rows_mb"] = rowsMb;
+        state.counters["memory_ratio"] = peakMb / rowsMb;
+    }
 }
 
 void registerAll(const char* engine, StationFn station) {
     const struct {
         const char* name;
         Screen kind;
-    } screens[] = {{"BrowseScreen", Screen::Browse}, {"BrowseOnlyScreen", Screen::BrowseOnly}};
-    for (const auto& s : screens)
-        benchmark::RegisterBenchmark(
-            (std::string(s.name) + "FirstRows/" + engine).c_str(),
-            [station, kind = s.kind](benchmark::State& st) { firstRows(st, station, kind); })
-            ->Iterations(5)
-            ->Unit(benchmark::kMillisecond);
+    } screens[] = {{"BrowseScreen", Screen::Browse},
+                   {"BrowseDetailScreen", Screen::BrowseWithDetail},
+                   {"BrowseOnlyScreen", Screen::BrowseOnly}};
+    const struct {
+        const char* name;
+        Paint paint;
+    } paints[] = {{"FirstRows", Paint::AtOnce},
+                  {"FirstRowsAfterEventLoop", Paint::AfterEventLoopPass}};
+    for (const auto& p : paints)
+        for (const auto& s : screens)
+            benchmark::RegisterBenchmark(
+                (std::string(s.name) + p.name + "/" + engine).c_str(),
+                [station, kind = s.kind, paint = p.paint](benchmark::State& st) {
+                    firstRows(st, station, kind, paint);
+                })
+                ->Iterations(5)
+                ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

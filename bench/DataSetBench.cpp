@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <charconv>
@@ -25,6 +26,7 @@
 #include <malloc.h>
 #include <sqlite3.h>
 #include <string>
+#include <unordered_map>
 
 using namespace kelu::data;
 using kelu::bench::Clock;
@@ -121,8 +123,17 @@ public:
     // Runs sql once per row with the values each call of fill gives, all in
     // one transaction, on a statement prepared once.
     using Fill = std::function<void(int i, Row& values)>;
-    // Without transaction the caller has begun one.
-    virtual void batch(const char* sql, int rows, const Fill& fill, bool transaction = true) = 0;
+    virtual void batch(const char* sql, int rows, const Fill& fill) = 0;
+    // A statement prepared now, outside any timer, for runPrepared.
+    virtual void prepare(const std::string& name, const char* sql) = 0;
+    // Runs each part's prepared statement once per row, the parts in order,
+    // all in one transaction.
+    struct Part {
+        std::string name;
+        int rows;
+        Fill fill;
+    };
+    virtual void runPrepared(const std::vector<Part>& parts) = 0;
 };
 
 class BareSqlite : public Bare {
@@ -130,7 +141,11 @@ public:
     explicit BareSqlite(const QString& path) {
         sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
     }
-    ~BareSqlite() override { sqlite3_close(db_); }
+    ~BareSqlite() override {
+        for (auto& [name, st] : prepared_)
+            sqlite3_finalize(st);
+        sqlite3_close(db_);
+    }
     Scan scan(const char* sql, bool convert) override {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
@@ -194,10 +209,28 @@ public:
         sqlite3_finalize(st);
         return out;
     }
-    void batch(const char* sql, int rows, const Fill& fill, bool transaction = true) override {
-        if (transaction) exec("begin");
+    void batch(const char* sql, int rows, const Fill& fill) override {
+        exec("begin");
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+        run(st, rows, fill);
+        sqlite3_finalize(st);
+        exec("commit");
+    }
+    void prepare(const std::string& name, const char* sql) override {
+        sqlite3_stmt*& st = prepared_[name];
+        sqlite3_finalize(st);
+        sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+    }
+    void runPrepared(const std::vector<Part>& parts) override {
+        exec("begin");
+        for (const Part& p : parts)
+            run(prepared_.at(p.name), p.rows, p.fill);
+        exec("commit");
+    }
+
+private:
+    void run(sqlite3_stmt* st, int rows, const Fill& fill) {
         Row values;
         for (int i = 1; i <= rows; ++i) {
             fill(i, values);
@@ -219,11 +252,9 @@ public:
             sqlite3_step(st);
             sqlite3_reset(st);
         }
-        sqlite3_finalize(st);
-        if (transaction) exec("commit");
     }
 
-private:
+    std::unordered_map<std::string, sqlite3_stmt*> prepared_;
     sqlite3* db_ = nullptr;
 };
 
@@ -265,8 +296,9 @@ public:
     // Row by row as well, but keeping every value as a program that holds
     // the rows would: numbers and dates converted into a typed array per
     // column, texts in one buffer per column with their ends, a null mark
-    // per value. Everything kept is given back before returning.
-    Scan scanKept(const char* sql) {
+    // per value, every array sized ahead from what an earlier read of the
+    // same statement found. Everything kept is given back before returning.
+    Scan scanKept(const char* sql, std::size_t rows, const std::vector<std::size_t>& textBytes) {
         struct Column {
             std::vector<std::int64_t> ints;
             std::vector<double> doubles;
@@ -284,6 +316,18 @@ public:
                 if (kinds.empty()) {
                     kinds = kindsOf(res);
                     columns.resize(kinds.size());
+                    for (std::size_t c = 0; c < kinds.size(); ++c) {
+                        Column& col = columns[c];
+                        col.nulls.reserve(rows);
+                        if (kinds[c] == Int || kinds[c] == Stamp) {
+                            col.ints.reserve(rows);
+                        } else if (kinds[c] == Double) {
+                            col.doubles.reserve(rows);
+                        } else {
+                            col.ends.reserve(rows);
+                            if (c < textBytes.size()) col.text.reserve(textBytes[c]);
+                        }
+                    }
                 }
                 for (int c = 0; c < int(kinds.size()); ++c) {
                     Column& col = columns[std::size_t(c)];
@@ -318,6 +362,17 @@ public:
         benchmark::DoNotOptimize(columns.data());
         return s;
     }
+    // The bytes of each column's values over the whole result, to size the
+    // kept read's buffers ahead.
+    std::vector<std::size_t> columnBytes(const char* sql) {
+        PGresult* res = PQexec(conn_, sql);
+        std::vector<std::size_t> bytes(std::size_t(PQnfields(res)), 0);
+        for (int r = 0; r < PQntuples(res); ++r)
+            for (int c = 0; c < PQnfields(res); ++c)
+                bytes[std::size_t(c)] += std::size_t(PQgetlength(res, r, c));
+        PQclear(res);
+        return bytes;
+    }
     void exec(const char* sql) override { PQclear(PQexec(conn_, sql)); }
     std::string first(const char* sql) override {
         PGresult* res = PQexec(conn_, sql);
@@ -331,39 +386,36 @@ public:
         PQclear(res);
         return out;
     }
-    void batch(const char* sql, int rows, const Fill& fill, bool transaction = true) override {
-        if (transaction) exec("begin");
-        PQclear(PQprepare(conn_, "bare", sql, 0, nullptr));
-        Row values;
-        std::vector<std::string> text;
-        std::vector<const char*> pointers;
-        for (int i = 1; i <= rows; ++i) {
-            fill(i, values);
-            text.resize(values.size());
-            pointers.resize(values.size());
-            for (std::size_t k = 0; k < values.size(); ++k) {
-                const Value& v = values[k];
-                char buf[32];
-                switch (v.kind) {
-                case Value::Int:
-                    text[k].assign(buf, std::to_chars(buf, buf + sizeof buf, v.i).ptr);
-                    pointers[k] = text[k].c_str();
-                    break;
-                case Value::Double:
-                    text[k].assign(buf, std::to_chars(buf, buf + sizeof buf, v.d).ptr);
-                    pointers[k] = text[k].c_str();
-                    break;
-                case Value::Text:
-                    pointers[k] = v.t.c_str();
-                    break;
-                }
-            }
-            PQclear(PQexecPrepared(conn_, "bare", int(pointers.size()), pointers.data(), nullptr,
-                                   nullptr, 0));
-        }
-        exec("deallocate bare");
-        if (transaction) exec("commit");
+    // Pipelined as the data layer sends a batch: statements go out without
+    // waiting for answers, with a sync every kPipeline of them after which
+    // the answers are read. The transaction's begin and end and the prepare
+    // travel in the same pipelines.
+    void batch(const char* sql, int rows, const Fill& fill) override {
+        PQenterPipelineMode(conn_);
+        command("begin");
+        PQsendPrepare(conn_, "bare", sql, 0, nullptr);
+        sent();
+        send("bare", rows, fill);
+        command("deallocate bare");
+        command("commit");
+        sync();
+        PQexitPipelineMode(conn_);
     }
+    void prepare(const std::string& name, const char* sql) override {
+        PQclear(PQexec(conn_, ("deallocate " + name).c_str()));
+        PQclear(PQprepare(conn_, name.c_str(), sql, 0, nullptr));
+    }
+    void runPrepared(const std::vector<Part>& parts) override {
+        PQenterPipelineMode(conn_);
+        command("begin");
+        for (const Part& p : parts)
+            send(p.name.c_str(), p.rows, p.fill);
+        command("commit");
+        sync();
+        PQexitPipelineMode(conn_);
+    }
+    // Answers that were errors, over all pipelines: none is expected.
+    int failures() const { return failures_; }
 
 private:
     enum Kind : char { Text, Int, Double, Stamp };
@@ -414,7 +466,65 @@ private:
             }
         }
     }
+    void command(const char* sql) {
+        PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0);
+        sent();
+    }
+    void send(const char* name, int rows, const Fill& fill) {
+        Row values;
+        for (int i = 1; i <= rows; ++i) {
+            fill(i, values);
+            text_.resize(values.size());
+            pointers_.resize(values.size());
+            for (std::size_t k = 0; k < values.size(); ++k) {
+                const Value& v = values[k];
+                char buf[32];
+                switch (v.kind) {
+                case Value::Int:
+                    text_[k].assign(buf, std::to_chars(buf, buf + sizeof buf, v.i).ptr);
+                    pointers_[k] = text_[k].c_str();
+                    break;
+                case Value::Double:
+                    text_[k].assign(buf, std::to_chars(buf, buf + sizeof buf, v.d).ptr);
+                    pointers_[k] = text_[k].c_str();
+                    break;
+                case Value::Text:
+                    pointers_[k] = v.t.c_str();
+                    break;
+                }
+            }
+            PQsendQueryPrepared(conn_, name, int(pointers_.size()), pointers_.data(), nullptr,
+                                nullptr, 0);
+            sent();
+        }
+    }
+    void sent() {
+        if (++inFlight_ >= kPipeline) sync();
+    }
+    // Ends the pipeline's current part and reads every answer up to it.
+    void sync() {
+        if (inFlight_ == 0) return;
+        PQpipelineSync(conn_);
+        inFlight_ = 0;
+        for (;;) {
+            PGresult* r = PQgetResult(conn_);
+            if (!r) {
+                if (PQstatus(conn_) != CONNECTION_OK) return;
+                continue;
+            }
+            const ExecStatusType st = PQresultStatus(r);
+            PQclear(r);
+            if (st == PGRES_PIPELINE_SYNC) return;
+            if (st == PGRES_FATAL_ERROR || st == PGRES_PIPELINE_ABORTED) ++failures_;
+        }
+    }
+
+    static constexpr int kPipeline = 2000; // as the data layer's
     PGconn* conn_ = nullptr;
+    int inFlight_ = 0;
+    int failures_ = 0;
+    std::vector<std::string> text_;
+    std::vector<const char*> pointers_;
 };
 
 // ------------------------------------------------------------ the engines
@@ -422,19 +532,32 @@ private:
 struct Engine {
     QString connectionString;
     std::unique_ptr<Bare> bare;
-    const char* timestamp; // the engine's date-time type
-    QTemporaryDir dir;     // SQLite's file
+    const char* timestamp;              // the engine's date-time type
+    std::unique_ptr<QTemporaryDir> dir; // SQLite's file
 };
 
+// A SQLite file in dir holding bigitem with rows rows.
+Engine sqliteIn(std::unique_ptr<QTemporaryDir> dir, int rows) {
+    Engine x;
+    QString path;
+    x.dir = std::move(dir);
+    x.connectionString = kelu::bench::createBigSqlite(*x.dir, rows, &path);
+    x.bare = std::make_unique<BareSqlite>(path);
+    x.timestamp = "datetime";
+    return x;
+}
+
+// In the temporary folder, on disk.
 Engine& sqliteEngine() {
-    static Engine e = [] {
-        Engine x;
-        QString path;
-        x.connectionString = kelu::bench::createBigSqlite(x.dir, kBigRows, &path);
-        x.bare = std::make_unique<BareSqlite>(path);
-        x.timestamp = "datetime";
-        return x;
-    }();
+    static Engine e = sqliteIn(std::make_unique<QTemporaryDir>(), kBigRows);
+    return e;
+}
+
+// In memory-backed storage (tmpfs), for the saves: there the commit's sync to
+// disk does not hide the program's own cost.
+Engine& sqliteTmpfsEngine() {
+    static Engine e =
+        sqliteIn(std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/kelu-bench-XXXXXX")), 1);
     return e;
 }
 
@@ -491,39 +614,58 @@ void openMillionRows(benchmark::State& state, EngineFn engine) {
     c.open(e.connectionString);
     const char* sql = "select * from bigitem";
     double bareMs = 0, rawMs = 0, rowsMs = 0, keptMs = 0, openMs = 0, firstMs = 0;
+    std::vector<std::size_t> keptBytes;
+    if (auto* pg = dynamic_cast<BarePg*>(e.bare.get())) keptBytes = pg->columnBytes(sql);
+    // The sides take turns at going first, so what one leaves in the
+    // caches (and the memory it gave back) favours neither.
+    bool bareFirst = true;
     for (auto _ : state) {
-        auto t = Clock::now();
-        const Scan bare = e.bare->scan(sql, true);
-        bareMs += msSince(t);
-        t = Clock::now();
-        const Scan raw = e.bare->scan(sql, false);
-        rawMs += msSince(t);
-        if (auto* pg = dynamic_cast<BarePg*>(e.bare.get())) {
+        Scan bare, raw;
+        auto runBare = [&] {
+            auto t = Clock::now();
+            bare = e.bare->scan(sql, true);
+            bareMs += msSince(t);
             t = Clock::now();
-            const Scan rows = pg->scanRows(sql);
-            rowsMs += msSince(t);
-            if (!(rows == bare)) state.SkipWithError("the two bare reads differ");
+            raw = e.bare->scan(sql, false);
+            rawMs += msSince(t);
+            if (auto* pg = dynamic_cast<BarePg*>(e.bare.get())) {
+                t = Clock::now();
+                const Scan rows = pg->scanRows(sql);
+                rowsMs += msSince(t);
+                if (!(rows == bare)) state.SkipWithError("the two bare reads differ");
+                t = Clock::now();
+                const Scan kept = pg->scanKept(sql, bare.rows, keptBytes);
+                keptMs += msSince(t);
+                if (!(kept == bare)) state.SkipWithError("the bare read that keeps differs");
+            }
+        };
+        Scan got;
+        double ms = 0;
+        auto runDataSet = [&] {
+            DataSet ds;
+            ds.setConnection(&c);
+            ds.setCommandText(sql);
+            auto t = Clock::now();
+            ds.open();
+            for (int i = 0; i < 100 && !ds.eof(); ++i, ds.next())
+                benchmark::DoNotOptimize(ds.field(1)->value());
+            firstMs += msSince(t);
+            ds.close();
             t = Clock::now();
-            const Scan kept = pg->scanKept(sql);
-            keptMs += msSince(t);
-            if (!(kept == bare)) state.SkipWithError("the bare read that keeps differs");
+            ds.open();
+            ds.fetchAll();
+            ms = msSince(t);
+            openMs += ms;
+            got = held(ds);
+        };
+        if (bareFirst) {
+            runBare();
+            runDataSet();
+        } else {
+            runDataSet();
+            runBare();
         }
-
-        DataSet ds;
-        ds.setConnection(&c);
-        ds.setCommandText(sql);
-        t = Clock::now();
-        ds.open();
-        for (int i = 0; i < 100 && !ds.eof(); ++i, ds.next())
-            benchmark::DoNotOptimize(ds.field(1)->value());
-        firstMs += msSince(t);
-        ds.close();
-        t = Clock::now();
-        ds.open();
-        ds.fetchAll();
-        const double ms = msSince(t);
-        openMs += ms;
-        const Scan got = held(ds);
+        bareFirst = !bareFirst;
         if (got.rows != bare.rows || got.values != bare.values || !(raw == bare))
             state.SkipWithError("the two sides read different rows or values");
         state.SetIterationTime(ms / 1000.0);
@@ -706,6 +848,11 @@ void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
         const double ms = msSince(t);
         return std::make_pair(ms, contents(*e.bare, "target"));
     };
+    // One save on each side first, untimed: the catalogue look-ups and the
+    // statement preparing are a long-lived connection's, not a save's.
+    runBare();
+    runDataSet();
+    editMs = 0;
     const auto [bareMs, batchMs] =
         alternate(state, runBare, runDataSet, [](const std::string& bare, const std::string& mine) {
             return bare == mine ? std::string()
@@ -734,33 +881,29 @@ void saveDocument(benchmark::State& state, EngineFn engine) {
                  "varchar(20), qty double precision, price numeric(12, 2), primary key "
                  "(doc_no, line))");
     int serial = 0;
+    // Prepared once, outside the timer, as the data layer keeps its
+    // statements prepared on a warm connection.
+    e.bare->prepare("head", "insert into dochead (doc_no, party, status) values ($1, $2, $3)");
+    e.bare->prepare("line", "insert into docline (doc_no, line, item_code, qty, price) values "
+                            "($1, $2, $3, $4, $5)");
     auto runBare = [&] {
         const std::string doc = "B" + std::to_string(++serial);
         const auto t = Clock::now();
-        e.bare->exec("begin");
-        e.bare->batch(
-            "insert into dochead (doc_no, party, status) values ($1, $2, $3)", 1,
-            [&](int, Row& v) {
-                v.resize(3);
-                setText(v[0], doc.c_str());
-                setText(v[1], "V001");
-                setText(v[2], "NA");
-            },
-            false);
-        e.bare->batch(
-            "insert into docline (doc_no, line, item_code, qty, price) values ($1, "
-            "$2, $3, $4, $5)",
-            lines,
-            [&](int i, Row& v) {
-                v.resize(5);
-                setText(v[0], doc.c_str());
-                setInt(v[1], i);
-                setText(v[2], "R00", 10 + i % 10);
-                setDouble(v[3], i % 50 + 1);
-                setDouble(v[4], 1.5);
-            },
-            false);
-        e.bare->exec("commit");
+        e.bare->runPrepared({{"head", 1,
+                              [&](int, Row& v) {
+                                  v.resize(3);
+                                  setText(v[0], doc.c_str());
+                                  setText(v[1], "V001");
+                                  setText(v[2], "NA");
+                              }},
+                             {"line", lines, [&](int i, Row& v) {
+                                  v.resize(5);
+                                  setText(v[0], doc.c_str());
+                                  setInt(v[1], i);
+                                  setText(v[2], "R00", 10 + i % 10);
+                                  setDouble(v[3], i % 50 + 1);
+                                  setDouble(v[4], 1.5);
+                              }}});
         return std::make_pair(msSince(t), doc);
     };
     DataSet head, body;
@@ -777,6 +920,9 @@ void saveDocument(benchmark::State& state, EngineFn engine) {
         body.close();
         body.setParamValue("doc", doc);
         body.open();
+        // The screen's opens are long over by the time its user saves.
+        head.fetchAll();
+        body.fetchAll();
         const auto t = Clock::now();
         head.append();
         head.field(0)->setAsString(doc);
@@ -919,6 +1065,8 @@ int main(int argc, char** argv) {
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     registerAll("sqlite", &sqliteEngine);
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        registerSaves("sqlite_tmpfs", &sqliteTmpfsEngine, 6);
     if (!pgConnection.isEmpty()) {
         registerAll("postgresql", &pgEngine);
         registerSaves("postgresql_1ms", &pgFarEngine, 2);

@@ -3,7 +3,8 @@
 // inserts in one transaction, opening an order of 100,000 lines in it against
 // a bare scan of the same detail statement reading each value in its stored
 // type, and deleting a line of an order of 4,000 lines shown in the screen's
-// grid against the bare statements that delete and renumber it. Each
+// grid and saving the order against the bare statements that delete and
+// renumber it and commit. Each
 // benchmark times both sides, checks that they did the same work and reports
 // the ratio.
 #include "bench/BenchSupport.h"
@@ -89,33 +90,44 @@ Workstation& workstation() {
     return w;
 }
 
-double bareInsert(sqlite3* db, const QByteArray& po) {
-    const auto t = Clock::now();
-    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "insert into podetail (po_no,line,item_code,qty,price) values (?,?,?,?,?)",
-                       -1, &st, nullptr);
-    for (int i = 1; i <= kSaveLines; ++i) {
-        const QByteArray code = "R00" + QByteArray::number(10 + i % 10);
-        sqlite3_bind_text(st, 1, po.constData(), int(po.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st, 2, i);
-        sqlite3_bind_text(st, 3, code.constData(), int(code.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st, 4, i % 50 + 1);
-        sqlite3_bind_double(st, 5, 1.5);
-        sqlite3_step(st);
-        sqlite3_reset(st);
+// The bare side's two inserts, prepared once outside the timer as the data
+// layer keeps its statements prepared on the workstation's connection.
+struct BareInserts {
+    explicit BareInserts(sqlite3* db) : db(db) {
+        sqlite3_prepare_v2(
+            db, "insert into podetail (po_no,line,item_code,qty,price) values (?,?,?,?,?)", -1,
+            &line, nullptr);
+        sqlite3_prepare_v2(db,
+                           "insert into pomaster (po_no,supp_code,status) values (?,'V001','NA')",
+                           -1, &head, nullptr);
     }
-    sqlite3_finalize(st);
-    sqlite3_stmt* m = nullptr;
-    sqlite3_prepare_v2(db, "insert into pomaster (po_no,supp_code,status) values (?,'V001','NA')",
-                       -1, &m, nullptr);
-    sqlite3_bind_text(m, 1, po.constData(), int(po.size()), SQLITE_TRANSIENT);
-    sqlite3_step(m);
-    sqlite3_finalize(m);
-    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-    return msSince(t);
-}
+    ~BareInserts() {
+        sqlite3_finalize(line);
+        sqlite3_finalize(head);
+    }
+    double run(const QByteArray& po) {
+        const auto t = Clock::now();
+        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+        for (int i = 1; i <= kSaveLines; ++i) {
+            const QByteArray code = "R00" + QByteArray::number(10 + i % 10);
+            sqlite3_bind_text(line, 1, po.constData(), int(po.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(line, 2, i);
+            sqlite3_bind_text(line, 3, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(line, 4, i % 50 + 1);
+            sqlite3_bind_double(line, 5, 1.5);
+            sqlite3_step(line);
+            sqlite3_reset(line);
+        }
+        sqlite3_bind_text(head, 1, po.constData(), int(po.size()), SQLITE_TRANSIENT);
+        sqlite3_step(head);
+        sqlite3_reset(head);
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        return msSince(t);
+    }
+    sqlite3* db;
+    sqlite3_stmt* line = nullptr;
+    sqlite3_stmt* head = nullptr;
+};
 
 // What an order holds, to compare the two sides' work.
 std::string orderContents(sqlite3* db, const QByteArray& po) {
@@ -141,9 +153,10 @@ void BM_SaveDocumentLines(benchmark::State& state) {
     Workstation& w = workstation();
     double bareMs = 0, screenMs = 0, editMs = 0;
     int n = 0;
+    BareInserts bareInserts(w.bare);
     for (auto _ : state) {
         const QByteArray barePo = QByteArray("B") + QByteArray::number(++n);
-        bareMs += bareInsert(w.bare, barePo);
+        bareMs += bareInserts.run(barePo);
 
         Tf_moduleinsert screen;
         screen.OpenModuleForm("fpo", "bench");
@@ -222,6 +235,19 @@ void BM_OpenDocumentLines(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenDocumentLines)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
+// Puts the long order back as it was: kDeleteLines lines numbered from 1.
+void resetLongOrder(sqlite3* db) {
+    const QByteArray sql =
+        QByteArray("delete from podetail where po_no='") + kLongOrder +
+        "'; with recursive n(i) as (select 1 union all select i+1 from n where i<" +
+        QByteArray::number(kDeleteLines) +
+        ") insert into podetail (po_no,line,item_code,qty,price) select '" + kLongOrder +
+        "',i,'R00'||(10+i%10),i%50+1,1.5 from n";
+    sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+}
+
+// Both sides take the first line out, close the gap in the numbering and
+// commit: the screen by its grid's delete and its Save button.
 void BM_DeleteDocumentLine(benchmark::State& state) {
     Workstation& w = workstation();
     DataSet browse;
@@ -230,43 +256,48 @@ void BM_DeleteDocumentLine(benchmark::State& state) {
                               .arg(QLatin1String(kLongOrder)));
     browse.open();
     DataSource source(&browse);
-    Tf_moduleinsert screen;
-    screen.q_m->setDataSource(&source);
-    screen.OpenModuleForm("fpo", "bench");
-    screen.TbeditClick();
-    screen.show();
-    QApplication::processEvents();
+    const QByteArray po(kLongOrder);
     double bareMs = 0, screenMs = 0;
     for (auto _ : state) {
-        // The statements that take the first line out and close the gap.
+        resetLongOrder(w.bare);
         auto t = Clock::now();
         sqlite3_exec(w.bare, "begin", nullptr, nullptr, nullptr);
         const QByteArray del = QByteArray("delete from podetail where po_no='") + kLongOrder +
                                "' and line=1; update podetail set line=line-1 where po_no='" +
                                kLongOrder + "' and line>1";
         sqlite3_exec(w.bare, del.constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(w.bare, "commit", nullptr, nullptr, nullptr);
         bareMs += msSince(t);
-        sqlite3_exec(w.bare, "rollback", nullptr, nullptr, nullptr);
+        const std::string bare = orderContents(w.bare, po);
 
+        resetLongOrder(w.bare);
+        Tf_moduleinsert screen;
+        screen.q_m->setDataSource(&source);
+        screen.OpenModuleForm("fpo", "bench");
+        screen.TbeditClick();
+        screen.show();
         screen.Q_d->first();
         screen.Dbgd->setCurrentIndex(screen.Dbgd->model()->index(0, 1));
         QApplication::processEvents();
         t = Clock::now();
         screen.Q_d->deleteRecord();
         QApplication::processEvents();
+        screen.ebpostClick();
         const double ms = msSince(t);
         screenMs += ms;
-        if (screen.Q_d->valueAt(0, screen.Q_d->fieldByName("line")->index()).toString() != "1")
-            state.SkipWithError("lines not renumbered");
+        const std::string mine = orderContents(w.bare, po);
+        if (bare != mine || bare.rfind(std::to_string(kDeleteLines - 1) + "|", 0) != 0)
+            state.SkipWithError(
+                ("the two sides left different orders: " + bare + " / " + mine).c_str());
         state.SetIterationTime(ms / 1000.0);
-        screen.Q_d->cancelBatch();
     }
+    resetLongOrder(w.bare);
     const double it = double(state.iterations());
     state.counters["bare_ms"] = bareMs / it;
     state.counters["screen_ms"] = screenMs / it;
     state.counters["ratio"] = screenMs / bareMs;
 }
-BENCHMARK(BM_DeleteDocumentLine)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK(BM_DeleteDocumentLine)->Unit(benchmark::kMillisecond)->Iterations(6)->UseManualTime();
 
 } // namespace
 

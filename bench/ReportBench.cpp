@@ -1,6 +1,7 @@
 // A detail report of 10,000 and 200,000 rows laid out and rendered to PDF,
 // against drawing the same text rows with QPainter straight to a PDF printer
-// (same page, same row height, same font, same values): both times, their
+// (same page, same row height, same font, same values, read with SQLite's C
+// interface and turned into text with Qt alone): both times, their
 // ratio, and the peak heap each took above what the rows already held,
 // beside the raw bytes of the rows. And the preview's first page, against
 // drawing one page of the same rows directly.
@@ -21,15 +22,20 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <array>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sqlite3.h>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace kelu::data;
 using namespace kelu::report;
 using kelu::bench::Clock;
 using kelu::bench::msSince;
+using kelu::bench::PeakHeap;
 
 namespace {
 
@@ -63,8 +69,66 @@ ReportTemplate rowTemplate() {
     return t;
 }
 
+// The rows as a program without the data layer holds them: each value in the
+// type SQLite gives it, read before any timer starts.
+struct PlainCell {
+    enum Kind : char { Null, Int, Double, Text } kind = Null;
+    std::int64_t i = 0;
+    double d = 0;
+    std::string t;
+};
+using PlainRows = std::vector<std::array<PlainCell, 5>>;
+
+PlainRows readPlain(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "select id, item_code, item_name, qty, price from bigitem order by id",
+                       -1, &st, nullptr);
+    PlainRows rows;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::array<PlainCell, 5>& row = rows.emplace_back();
+        for (int c = 0; c < 5; ++c) {
+            PlainCell& cell = row[std::size_t(c)];
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER:
+                cell.kind = PlainCell::Int;
+                cell.i = sqlite3_column_int64(st, c);
+                break;
+            case SQLITE_FLOAT:
+                cell.kind = PlainCell::Double;
+                cell.d = sqlite3_column_double(st, c);
+                break;
+            case SQLITE_NULL:
+                break;
+            default:
+                cell.kind = PlainCell::Text;
+                cell.t.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                              std::size_t(sqlite3_column_bytes(st, c)));
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+// A cell's text made with Qt alone, as the report shows it.
+QString plainText(const PlainCell& cell) {
+    switch (cell.kind) {
+    case PlainCell::Int:
+        return QString::number(cell.i);
+    case PlainCell::Double:
+        return QString::number(cell.d, 'g', 15);
+    case PlainCell::Text:
+        return QString::fromUtf8(cell.t.data(), qsizetype(cell.t.size()));
+    default:
+        return {};
+    }
+}
+
 // The same rows with QPainter alone: one drawText per cell.
-void drawDirect(DataSet& ds, const QString& path) {
+void drawDirect(const PlainRows& rows, const QString& path) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
@@ -78,8 +142,7 @@ void drawDirect(DataSet& ds, const QString& path) {
     p.setFont(font);
     const double bottom = 279.4 - 6.35 - 8;
     double y = 6.35;
-    const int n = ds.recordCount();
-    for (int row = 0; row < n; ++row) {
+    for (const auto& row : rows) {
         if (y + kRowMm > bottom) {
             printer.newPage();
             y = 6.35;
@@ -87,7 +150,7 @@ void drawDirect(DataSet& ds, const QString& path) {
         for (int c = 0; c < 5; ++c) {
             const QRectF r((6.35 + kX[c]) * dpm, y * dpm, kWidth[c] * dpm, kRowMm * dpm);
             p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       Field::formatValue(ds.field(c)->dataType(), ds.valueAt(row, c)));
+                       plainText(row[std::size_t(c)]));
         }
         y += kRowMm;
     }
@@ -96,7 +159,9 @@ void drawDirect(DataSet& ds, const QString& path) {
 // The rows of bigitem read into a dataset.
 struct BigRows {
     explicit BigRows(int rows) {
-        c.open(kelu::bench::createBigSqlite(dir, rows));
+        QString path;
+        c.open(kelu::bench::createBigSqlite(dir, rows, &path));
+        plain = readPlain(path);
         ds.setConnection(&c);
         ds.setCommandText("select id, item_code, item_name, qty, price from bigitem order by id");
         ds.open();
@@ -117,36 +182,7 @@ struct BigRows {
     Connection c;
     DataSet ds;
     ReportPipeline detail{"PdpDetail"};
-};
-
-std::size_t heapBytes() {
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
-
-// The highest heap use while it runs, above the use when it started.
-class PeakHeap {
-public:
-    PeakHeap() : base_(heapBytes()), peak_(base_) {
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                peak_ = std::max(peak_.load(), heapBytes());
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
-    }
-    double stopMb() {
-        stop_ = true;
-        thread_.join();
-        peak_ = std::max(peak_.load(), heapBytes());
-        return double(peak_ - base_) / (1024.0 * 1024.0);
-    }
-
-private:
-    std::size_t base_;
-    std::atomic<std::size_t> peak_;
-    std::atomic<bool> stop_ = false;
-    std::thread thread_;
+    PlainRows plain; // the bare side's copy of the same rows
 };
 
 void BM_DetailReportToPdf(benchmark::State& state) {
@@ -165,7 +201,7 @@ void BM_DetailReportToPdf(benchmark::State& state) {
         reportMs += msSince(t);
         t = Clock::now();
         PeakHeap directHeap;
-        drawDirect(rows.ds, rows.dir.filePath("direct.pdf"));
+        drawDirect(rows.plain, rows.dir.filePath("direct.pdf"));
         directPeak = std::max(directPeak, directHeap.stopMb());
         directMs += msSince(t);
     }
@@ -186,7 +222,7 @@ BENCHMARK(BM_DetailReportToPdf)
 
 // One page of the rows from first, drawn directly on an image of the page's
 // size at the screen's resolution.
-void drawPageDirect(const DataSet& ds, int first, QImage& image) {
+void drawPageDirect(const PlainRows& rows, std::size_t first, QImage& image) {
     QPainter p(&image);
     p.fillRect(image.rect(), Qt::white);
     const double dpm = image.logicalDpiY() / 25.4;
@@ -194,13 +230,13 @@ void drawPageDirect(const DataSet& ds, int first, QImage& image) {
     font.setPixelSize(int(9 * 25.4 / 72 * dpm + 0.5));
     p.setFont(font);
     const double bottom = 279.4 - 6.35 - 8;
-    for (int row = first; row < ds.fetchedCount(); ++row) {
-        const double y = 6.35 + (row - first) * kRowMm;
+    for (std::size_t row = first; row < rows.size(); ++row) {
+        const double y = 6.35 + double(row - first) * kRowMm;
         if (y + kRowMm > bottom) break;
         for (int c = 0; c < 5; ++c) {
             const QRectF r((6.35 + kX[c]) * dpm, y * dpm, kWidth[c] * dpm, kRowMm * dpm);
             p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       Field::formatValue(ds.field(c)->dataType(), ds.valueAt(row, c)));
+                       plainText(rows[row][std::size_t(c)]));
         }
     }
 }
@@ -224,7 +260,7 @@ void BM_PreviewFirstPage(benchmark::State& state) {
         const double dpm = qApp->primaryScreen()->logicalDotsPerInchY() / 25.4;
         QImage page(int(215.9 * dpm), int(279.4 * dpm), QImage::Format_ARGB32_Premultiplied);
         t = Clock::now();
-        drawPageDirect(rows.ds, 0, page);
+        drawPageDirect(rows.plain, 0, page);
         directMs += msSince(t);
     }
     const double n = double(state.iterations());

@@ -53,6 +53,11 @@ class Backend {
 public:
     virtual ~Backend() = default;
     virtual std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& values) = 0;
+    // The same, run to its end at once: for a statement that may write (a
+    // procedure), whose every row is wanted at once anyway.
+    virtual std::unique_ptr<Cursor> queryComplete(const QString& sql, const QVariantList& values) {
+        return query(sql, values);
+    }
     virtual qint64 execute(const QString& sql, const QVariantList& values) = 0;
     // The same with the values read from record stores: saves building a
     // value list for every row of a batch.

@@ -178,8 +178,7 @@ void Connection::close() {
     connectionName_.clear();
     inTransaction_ = false;
     engineEnded_ = false;
-    columnCache_.clear();
-    keyCache_.clear();
+    catalogue_.clear();
 }
 
 bool Connection::isOpen() const {
@@ -245,10 +244,7 @@ const sqltext::Positional& Connection::positional(const QString& sql) {
 qint64 Connection::execute(const QString& sql, const Params& params) {
     writing();
     const sqltext::Positional pos = positional(sql);
-    if (pos.changesSchema) {
-        columnCache_.clear();
-        keyCache_.clear();
-    }
+    if (pos.changesSchema) catalogue_.clear();
     try {
         return backend_->execute(pos.sql, bindValues(pos.names, params));
     } catch (const DataError& e) {
@@ -281,7 +277,9 @@ std::unique_ptr<Cursor> Connection::openCursor(const QString& sql, const Params&
     requireOpen();
     const sqltext::Positional pos = positional(sql);
     const QVariantList values = bindValues(pos.names, params);
-    if (settings_.provider != Provider::SQLite) finishPendingFetches();
+    // SQLite reads beside an open statement, PostgreSQL between a cursor's
+    // blocks; other engines are busy until a result is read.
+    if (settings_.provider == Provider::SqlServer) finishPendingFetches();
     return backend_->query(pos.sql, values);
 }
 
@@ -323,6 +321,53 @@ QStringList Connection::tables() {
 }
 
 QString Connection::canonicalTable(const QString& name) {
+    const auto info = tableInfo(name);
+    return info ? info->name : QString();
+}
+
+bool Connection::hasTable(const QString& name) {
+    return tableInfo(name) != nullptr;
+}
+
+QStringList Connection::columns(const QString& table) {
+    const auto info = tableInfo(table);
+    return info ? info->columns : QStringList();
+}
+
+QStringList Connection::primaryKey(const QString& table) {
+    const auto info = tableInfo(table);
+    return info ? info->primaryKey : QStringList();
+}
+
+std::shared_ptr<const TableInfo> Connection::tableInfo(const QString& name) {
+    requireOpen();
+    if (auto kept = catalogue_.find(name)) return kept;
+    auto info = readTableInfo(name);
+    catalogue_.keep(name, info);
+    return info;
+}
+
+bool Connection::refreshTable(const QString& name) {
+    requireOpen();
+    const auto before = catalogue_.find(name);
+    const auto now = readTableInfo(name);
+    if (before) catalogue_.forget(before->name);
+    catalogue_.keep(name, now);
+    if (!before || !now) return before != now;
+    return !(*before == *now);
+}
+
+std::shared_ptr<const TableInfo> Connection::readTableInfo(const QString& name) {
+    const QString table = lookUpTable(name);
+    if (table.isEmpty()) return nullptr;
+    auto info = std::make_shared<TableInfo>();
+    info->name = table;
+    info->columns = readColumns(table);
+    info->primaryKey = readPrimaryKey(table);
+    return info;
+}
+
+QString Connection::lookUpTable(const QString& name) {
     // A definition may write the name as the statements do: "Sales Lines",
     // [Sales Lines]. Quoted, its case is meant as written.
     QString want = name.trimmed();
@@ -353,13 +398,7 @@ QString Connection::canonicalTable(const QString& name) {
     return found.isEmpty() ? QString() : found.first();
 }
 
-bool Connection::hasTable(const QString& name) {
-    return !canonicalTable(name).isEmpty();
-}
-
-QStringList Connection::columns(const QString& table) {
-    const QString key = table.trimmed().toLower();
-    if (auto it = columnCache_.constFind(key); it != columnCache_.constEnd()) return *it;
+QStringList Connection::readColumns(const QString& table) {
     QStringList cols;
     switch (provider()) {
     case Provider::SQLite:
@@ -377,13 +416,10 @@ QStringList Connection::columns(const QString& table) {
                            {table.trimmed()});
         break;
     }
-    columnCache_.insert(key, cols);
     return cols;
 }
 
-QStringList Connection::primaryKey(const QString& table) {
-    const QString key = table.trimmed().toLower();
-    if (auto it = keyCache_.constFind(key); it != keyCache_.constEnd()) return *it;
+QStringList Connection::readPrimaryKey(const QString& table) {
     QStringList cols;
     switch (provider()) {
     case Provider::SQLite:
@@ -409,7 +445,6 @@ QStringList Connection::primaryKey(const QString& table) {
                            {table.trimmed()});
         break;
     }
-    keyCache_.insert(key, cols);
     return cols;
 }
 
@@ -646,7 +681,7 @@ bool Connection::runProcedure(const QString& name, const Params& params,
             backend_->execute("select " + callFolded, values);
             return false;
         }
-        auto cursor = backend_->query("select * from " + callFolded, values);
+        auto cursor = backend_->queryComplete("select * from " + callFolded, values);
         fill(*cursor);
         return true;
     }

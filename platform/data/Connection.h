@@ -4,6 +4,7 @@
 #include "platform/data/ConnectionString.h"
 #include "platform/data/Dialect.h"
 #include "platform/data/SqlText.h"
+#include "platform/data/TableCatalogue.h"
 #include "platform/data/Types.h"
 
 #include <QHash>
@@ -67,6 +68,13 @@ public:
     QStringList primaryKey(const QString& table);
     // The table or column name as the database spells it, or empty when it has none.
     QString canonicalTable(const QString& name);
+    // The table's name, columns and key, read once and then kept until a
+    // statement on this connection changes a schema or the table is read
+    // afresh; null when the database has no such table (which is not kept).
+    std::shared_ptr<const TableInfo> tableInfo(const QString& name);
+    // Reads the table afresh, for when a statement on it failed: another
+    // workstation may have changed it. True when it differs from what was kept.
+    bool refreshTable(const QString& name);
 
     // Transactions: begin only when none is active.
     void beginTrans();       // throws when one is active already
@@ -104,6 +112,10 @@ signals:
 private:
     void requireOpen() const;
     QStringList firstColumn(const QString& sql, const QVariantList& values);
+    std::shared_ptr<const TableInfo> readTableInfo(const QString& name);
+    QString lookUpTable(const QString& name);
+    QStringList readColumns(const QString& table);
+    QStringList readPrimaryKey(const QString& table);
     QString scrub(QString message) const;
     const sqltext::Positional& positional(const QString& sql);
     void writing();
@@ -116,8 +128,7 @@ private:
     bool inTransaction_ = false;
     bool engineEnded_ = false; // the engine rolled the open transaction back itself
     std::vector<std::pair<void*, std::function<void()>>> pendingFetches_;
-    QHash<QString, QStringList> columnCache_;
-    QHash<QString, QStringList> keyCache_;
+    TableCatalogue catalogue_;
     QHash<QString, sqltext::Positional> positionalCache_;
 };
 

@@ -6,15 +6,20 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/SqlText.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <exception>
 
 namespace kelu::data {
 
 namespace {
 constexpr int kFirstBatch = 100;
 constexpr int kNextBatch = 1000;
-constexpr int kIdleBatch = 20000;
+// Rows read while idle come in slices of a few milliseconds, read a step at
+// a time: a key press, a scroll or a paint waits at most one slice.
+constexpr int kIdleStep = 500;
+constexpr qint64 kIdleSliceMs = 6;
 } // namespace
 
 DataSet::DataSet(QObject* parent) : QObject(parent) {}
@@ -190,7 +195,11 @@ void DataSet::fetchFirst() {
             connection_->registerPendingFetch(this, [this] { fetchAll(); });
             // The rest arrives while the program is idle: an open result
             // holds a read lock that would keep other users from writing.
-            QTimer::singleShot(0, this, &DataSet::fetchWhileIdle);
+            // The first slice waits for the event loop's next pass: a screen
+            // shown with its first rows paints them in this one.
+            QTimer::singleShot(0, this, [this] {
+                if (cursor_) QTimer::singleShot(0, this, &DataSet::fetchWhileIdle);
+            });
         }
     } else {
         fetchRows(maxRecords_ > 0 ? maxRecords_ : -1);
@@ -203,7 +212,14 @@ bool DataSet::fetchRows(qint64 n) {
     if (maxRecords_ > 0)
         n = std::min<qint64>(n < 0 ? maxRecords_ : n, maxRecords_ - fetchedFromCursor_);
     const std::size_t before = store_.rowCount();
-    bool more = n != 0 && cursor_->fetch(store_, n);
+    bool more = false;
+    // Rows read before a failure (a connection lost) are kept and shown.
+    std::exception_ptr failure;
+    try {
+        more = n != 0 && cursor_->fetch(store_, n);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     const std::size_t after = store_.rowCount();
     fetchedFromCursor_ += qint64(after - before);
     flags_.resize(after, Unmodified);
@@ -217,7 +233,8 @@ bool DataSet::fetchRows(qint64 n) {
             if (!disableCount_) emit rowsFetched(first, int(order_.size()) - 1);
         }
     }
-    if (!more) finishFetch();
+    if (!more || failure) finishFetch();
+    if (failure) std::rethrow_exception(failure);
     return more;
 }
 
@@ -235,7 +252,13 @@ void DataSet::finishFetch() {
 
 void DataSet::fetchWhileIdle() {
     if (!cursor_) return;
-    if (fetchRows(kIdleBatch)) QTimer::singleShot(0, this, &DataSet::fetchWhileIdle);
+    QElapsedTimer slice;
+    slice.start();
+    bool more = true;
+    do
+        more = fetchRows(kIdleStep);
+    while (more && !slice.hasExpired(kIdleSliceMs));
+    if (more) QTimer::singleShot(0, this, &DataSet::fetchWhileIdle);
 }
 
 void DataSet::fetchAll() {

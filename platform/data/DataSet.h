@@ -269,6 +269,8 @@ private:
     // the conflict that says whether its key now names another row.
     void tellMissingRow(const QString& table, const std::vector<const ColumnTarget*>& keyTargets,
                         const QStringList& keyNames, std::size_t row, const char* what);
+    QString updateTableName() const;
+    void saveBatch();
 
     QPointer<Connection> connection_;
     QString commandText_;

@@ -44,13 +44,38 @@ QString DataSet::describeRow(std::size_t row, const QStringList& keys) const {
     return parts.join(", ");
 }
 
+QString DataSet::updateTableName() const {
+    return !updateTable_.trimmed().isEmpty()
+               ? updateTable_.trimmed()
+               : (fields_.empty() ? QString() : fields_[0]->baseTable());
+}
+
 void DataSet::updateBatch() {
     requireActive();
     post();
     fetchAll();
     if (!connection_ || !connection_->isOpen())
         throw DataError("資料庫連線沒有開啟：請重新連接資料庫。");
+    try {
+        saveBatch();
+    } catch (const DataError&) {
+        // The table's name, columns and key are kept from the connection's
+        // first look: when another workstation has changed the table since,
+        // the save is made once more with the table as it is now. A failed
+        // save has left every row pending and the database as it was.
+        bool changed = false;
+        try {
+            changed = connection_ && connection_->isOpen() &&
+                      connection_->refreshTable(updateTableName());
+        } catch (const DataError&) {
+            // The first error is the one to report.
+        }
+        if (!changed) throw;
+        saveBatch();
+    }
+}
 
+void DataSet::saveBatch() {
     std::vector<std::size_t> deletes, updates, inserts;
     for (std::size_t r = 0; r < flags_.size(); ++r) {
         switch (flags_[r]) {
@@ -71,21 +96,20 @@ void DataSet::updateBatch() {
 
     Connection& db = *connection_;
     const Dialect& dialect = db.dialect();
-    const QString wanted = !updateTable_.trimmed().isEmpty()
-                               ? updateTable_.trimmed()
-                               : (fields_.empty() ? QString() : fields_[0]->baseTable());
-    const QString table = wanted.isEmpty() ? QString() : db.canonicalTable(wanted);
-    if (table.isEmpty())
+    const QString wanted = updateTableName();
+    const auto tableInfo = wanted.isEmpty() ? nullptr : db.tableInfo(wanted);
+    if (!tableInfo)
         throw DataError(wanted.isEmpty()
                             ? QStringLiteral("無法保存：畫面定義沒有指定要保存到哪個資料表。")
                             : QStringLiteral("無法保存：資料庫中沒有資料表 %1。").arg(wanted));
+    const QString& table = tableInfo->name;
 
     // Which fields are columns of the table. Without base-column information
     // (a driver that gives none, a loaded file) the field names are matched.
     bool anyBase = false;
     for (const auto& f : fields_)
         anyBase = anyBase || !f->baseTable().isEmpty();
-    const QStringList tableColumns = db.columns(table);
+    const QStringList& tableColumns = tableInfo->columns;
     std::vector<ColumnTarget> targets;
     for (const auto& f : fields_) {
         QString col;
@@ -116,7 +140,7 @@ void DataSet::updateBatch() {
 
     std::vector<const ColumnTarget*> keyTargets;
     QStringList keyNames;
-    for (const QString& k : db.primaryKey(table)) {
+    for (const QString& k : tableInfo->primaryKey) {
         const ColumnTarget* found = nullptr;
         for (const ColumnTarget& t : targets)
             if (t.column.compare(k, Qt::CaseInsensitive) == 0) found = &t;
@@ -232,11 +256,16 @@ void DataSet::updateBatch() {
         autoKey = keyTargets[0];
 
     const bool own = !db.inTransaction();
-    if (own) {
-        db.beginTrans();
-    } else {
-        db.execute(dialect.savepoint("kelu_batch"));
-    }
+    if (own) db.beginTrans();
+    // Inside the caller's transaction the batch is a savepoint, set as the
+    // batch's first statement: on PostgreSQL it travels in the batch's first
+    // pipeline instead of waiting for its answer alone. Nothing runs before
+    // it is set, since a statement not yet prepared starts a pipeline of its
+    // own after everything before it ran. It is released only once every
+    // statement's answer has been checked: in a pipeline, statements after
+    // one found in conflict have run as well, and must be rolled back to it.
+    const QString savepoint = own ? QString() : dialect.savepoint("kelu_batch");
+    const QString release = own ? QString() : dialect.releaseSavepoint("kelu_batch");
     // The statements go to the engine a block at a time: the lists stay small
     // and are filled again in place instead of growing with the batch. A
     // PostgreSQL block is one pipeline, so one round trip; SQLite runs each
@@ -249,7 +278,7 @@ void DataSet::updateBatch() {
     auto run = [&] {
         if (statements.empty()) return;
         db.executeBatch(statements, cells, [&](std::size_t i, qint64 n) {
-            requireOne(n, targetRows[i].row, targetRows[i].what);
+            if (targetRows[i].what) requireOne(n, targetRows[i].row, targetRows[i].what);
         });
         statements.clear();
         cells.clear();
@@ -261,6 +290,7 @@ void DataSet::updateBatch() {
         if (statements.size() >= kBlock) run();
     };
     try {
+        if (!savepoint.isEmpty()) add(savepoint, cells.size(), 0, nullptr);
         for (std::size_t row : deletes) {
             const std::size_t first = cells.size();
             shape = "d";
@@ -353,7 +383,6 @@ void DataSet::updateBatch() {
                 db.rollbackTrans();
             } else {
                 db.execute(dialect.rollbackToSavepoint("kelu_batch"));
-                const QString release = dialect.releaseSavepoint("kelu_batch");
                 if (!release.isEmpty()) db.execute(release);
             }
         } catch (const DataError&) {
@@ -366,9 +395,8 @@ void DataSet::updateBatch() {
     if (own) {
         // A failed commit has rolled back and left every row pending.
         db.commitTrans();
-    } else {
-        const QString release = dialect.releaseSavepoint("kelu_batch");
-        if (!release.isEmpty()) db.execute(release);
+    } else if (!release.isEmpty()) {
+        db.execute(release);
     }
 
     for (auto& [row, id] : generated)

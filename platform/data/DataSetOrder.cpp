@@ -92,9 +92,61 @@ bool DataSet::accepts(std::size_t row) {
     return filterFunction_(*this);
 }
 
+namespace {
+
+// Sorts rows by one number column, each value taken out of the store once
+// beside its row instead of at every comparison. Nulls come first ascending
+// and last descending, equal values keep their order: as the store compares.
+template <typename T, typename Get>
+void sortByNumber(std::vector<std::uint32_t>& order, const RecordStore& store, int column,
+                  bool descending, Get get) {
+    struct Keyed {
+        T key;
+        std::uint32_t row;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(order.size());
+    std::vector<std::uint32_t> nulls;
+    for (std::uint32_t row : order) {
+        if (store.isNull(row, column))
+            nulls.push_back(row);
+        else
+            keyed.push_back({get(row), row});
+    }
+    if (descending)
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const Keyed& a, const Keyed& b) { return b.key < a.key; });
+    else
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    auto out = order.begin();
+    if (!descending) out = std::copy(nulls.begin(), nulls.end(), out);
+    for (const Keyed& k : keyed)
+        *out++ = k.row;
+    if (descending) std::copy(nulls.begin(), nulls.end(), out);
+}
+
+} // namespace
+
 void DataSet::applySort() {
     if (sort_.isEmpty()) return;
     const std::vector<SortKey> keys = parseSort(*this, sort_);
+    if (keys.size() == 1) {
+        const int c = keys[0].column;
+        const bool desc = keys[0].descending;
+        switch (store_.columnKind(c)) {
+        case RecordStore::Kind::Int:
+            sortByNumber<std::int64_t>(order_, store_, c, desc,
+                                       [&](std::uint32_t r) { return store_.intAt(r, c); });
+            return;
+        case RecordStore::Kind::Double:
+            sortByNumber<double>(order_, store_, c, desc,
+                                 [&](std::uint32_t r) { return store_.doubleAt(r, c); });
+            return;
+        default:
+            break;
+        }
+    }
     std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
         for (const SortKey& k : keys) {
             const int c = store_.compare(a, b, k.column);

@@ -1,19 +1,23 @@
 #include "platform/data/PgBackend.h"
 
 #include "platform/data/DataError.h"
+#include "platform/data/PgCursor.h"
 #include "platform/data/PgParams.h"
 #include "platform/data/PgResultReader.h"
 #include "platform/data/RecordStore.h"
+#include "platform/data/SqlText.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <charconv>
-#include <deque>
 #include <exception>
 #include <libpq-fe.h>
+#include <limits>
 #include <poll.h>
 #include <unordered_map>
 
@@ -75,95 +79,36 @@ struct Prepared {
     std::string name;
 };
 
-class PgBackend;
-
-class PgCursor : public Cursor {
-public:
-    PgCursor(PgBackend* owner, PGconn* conn, std::vector<ColumnInfo> cols,
-             std::vector<PgColumnReader> readers, QString sql)
-        : owner_(owner), conn_(conn), cols_(std::move(cols)), readers_(std::move(readers)),
-          sql_(std::move(sql)) {}
-    ~PgCursor() override;
-
-    const std::vector<ColumnInfo>& columns() const override { return cols_; }
-    bool lazy() const override { return true; }
-    bool fetch(RecordStore& store, qint64 maxRows) override;
-
-    // Takes every row still on the wire so the connection can run something
-    // else; fetch() then serves them from memory.
-    void drain();
-    void detach() { owner_ = nullptr; }
-
-private:
-    PGresult* next();
-    void finish();
-
-    PgBackend* owner_;
-    PGconn* conn_;
-    std::vector<ColumnInfo> cols_;
-    std::vector<PgColumnReader> readers_;
-    QString sql_;
-    std::deque<PGresult*> buffered_;
-    bool onWire_ = true;
-    QString error_;
-};
-
-class PgBackend : public Backend {
+// Rows of a statement that only reads are read through a server cursor, a
+// block of many rows at a time, so the connection is free between blocks:
+// other statements run while a screen's rows are still coming. Outside the
+// caller's transaction the cursors live in a read-only transaction of their
+// own, which ends when the last of them is closed; a statement that writes
+// cannot run in it and is run whole instead.
+class PgBackend : public Backend, public PgCursorHost {
 public:
     explicit PgBackend(PGconn* conn) : conn_(conn) {}
     ~PgBackend() override {
-        if (active_) {
-            active_->drain();
-            active_->detach();
-        }
+        // Cursors that outlive the connection keep every row.
+        settle();
+        for (PgCursor* c : cursors_)
+            c->detach();
     }
 
     std::unique_ptr<Cursor> query(const QString& sql, const QVariantList& values) override {
-        settle();
-        // Unnamed, described afresh each time: a table changed meanwhile (by
-        // anyone) cannot leave a stale row layout behind.
         int count = 0;
         const QByteArray text = pgPlaceholders(sql, &count).toUtf8();
-        if (count != values.size())
-            throw DataError(
-                QStringLiteral("語句需要 %1 個參數值，卻給了 %2 個：請檢查畫面定義中的 SQL。\n%3")
-                    .arg(count)
-                    .arg(values.size())
-                    .arg(sql));
-        prepareUnnamed(text, sql);
-        PGresult* d = PQdescribePrepared(conn_, "");
-        if (PQresultStatus(d) != PGRES_COMMAND_OK) {
-            const QString why = pgMessage(conn_, d);
-            PQclear(d);
-            throw DataError(QStringLiteral("%1\n%2").arg(why, sql));
-        }
-        bool lookedUp = false;
-        std::vector<ColumnInfo> columns = describe(d, &lookedUp);
-        std::vector<PgColumnReader> readers;
-        for (int i = 0; i < PQnfields(d); ++i)
-            readers.push_back(PgColumnReader::forType(PQftype(d, i)));
-        PQclear(d);
-        // Looking names up ran a statement of its own in the unnamed one's place.
-        if (lookedUp) prepareUnnamed(text, sql);
-        params_.clear();
-        for (const QVariant& v : values)
-            params_.add(v);
-        if (columns.empty()) {
-            finishCommand(PQexecPrepared(conn_, "", params_.count(), params_.values(),
-                                         params_.lengths(), params_.formats(), 0),
-                          sql);
-            throw NoResultSetError(
-                QStringLiteral("語句已執行，但沒有傳回資料：請檢查畫面定義中的 SQL。\n%1")
-                    .arg(sql));
-        }
-        if (!PQsendQueryPrepared(conn_, "", params_.count(), params_.values(), params_.lengths(),
-                                 params_.formats(), 0))
-            throw DataError(QStringLiteral("%1\n%2").arg(pgMessage(conn_, nullptr), sql));
-        PQsetSingleRowMode(conn_);
-        auto cursor =
-            std::make_unique<PgCursor>(this, conn_, std::move(columns), std::move(readers), sql);
-        active_ = cursor.get();
-        return cursor;
+        checkValueCount(count, values.size(), sql);
+        if (readsOnly(sql))
+            if (auto cursor = openServerCursor(text, sql, values)) return cursor;
+        return queryWhole(text, sql, values);
+    }
+
+    std::unique_ptr<Cursor> queryComplete(const QString& sql, const QVariantList& values) override {
+        int count = 0;
+        const QByteArray text = pgPlaceholders(sql, &count).toUtf8();
+        checkValueCount(count, values.size(), sql);
+        return queryWhole(text, sql, values);
     }
 
     qint64 execute(const QString& sql, const QVariantList& values) override {
@@ -244,12 +189,17 @@ public:
         if (!engineInTransaction()) return;
         simple("rollback");
     }
-    bool engineInTransaction() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
+    bool engineInTransaction() const override {
+        // The cursors' own read-only transaction is not the caller's.
+        if (!inTransaction_ && (readTxn_ || tailPending_)) return false;
+        return PQtransactionStatus(conn_) != PQTRANS_IDLE;
+    }
 
     bool dropped() override {
         if (PQstatus(conn_) == CONNECTION_BAD) return true;
         // Rows still on the wire are a result being read, not an end.
-        if (active_) return false;
+        if (inFlight_) return false;
+        finishTail();
         // A server that ends a connection says so and closes the socket: the
         // closed socket reads as ready, and reading it finds the end. A few
         // reads take the farewell message and then the end.
@@ -262,19 +212,335 @@ public:
         return false;
     }
 
-    void cursorGone(PgCursor* c) {
-        if (active_ == c) active_ = nullptr;
+    void nextBlock(PgCursor& c) override {
+        if (inFlight_ == &c) {
+            inFlight_ = nullptr;
+            receiveBlock(c, inFlightRows_);
+        } else {
+            collect();
+            if (c.ended()) return;
+            const int rows = c.blockRows();
+            if (!PQsendQuery(conn_, fetchSql(c, rows).c_str())) {
+                c.fail(pgMessage(conn_, nullptr));
+                closeOnServer(c);
+                return;
+            }
+            receiveBlock(c, rows);
+        }
+        // Read ahead: the server makes the next block while this one is read.
+        if (!c.ended() && !tailPending_) {
+            const int rows = c.blockRows();
+            if (PQsendQuery(conn_, fetchSql(c, rows).c_str())) {
+                inFlight_ = &c;
+                inFlightRows_ = rows;
+            }
+        }
+    }
+
+    void cursorGone(PgCursor& c) override {
+        if (inFlight_ == &c) {
+            inFlight_ = nullptr;
+            while (PGresult* r = PQgetResult(conn_))
+                PQclear(r);
+        }
+        std::erase(cursors_, &c);
+        closeOnServer(c);
     }
 
 private:
-    // The connection runs one thing at a time: an unfinished result is read
-    // to its end first.
-    void settle() {
-        if (active_) {
-            PgCursor* c = active_;
-            active_ = nullptr;
-            c->drain();
+    static constexpr int kFirstBlock = 1000;
+    static constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
+
+    void checkValueCount(int count, qsizetype given, const QString& sql) {
+        if (count != given)
+            throw DataError(
+                QStringLiteral("語句需要 %1 個參數值，卻給了 %2 個：請檢查畫面定義中的 SQL。\n%3")
+                    .arg(count)
+                    .arg(given)
+                    .arg(sql));
+    }
+
+    // A query that a cursor can hold: one that only reads and locks nothing.
+    static bool readsOnly(const QString& sql) {
+        static const QRegularExpression locking(
+            QStringLiteral("\\bfor\\s+(update|share|no\\s+key\\s+update|key\\s+share)\\b"),
+            QRegularExpression::CaseInsensitiveOption);
+        return (sqltext::startsWithKeyword(sql, "select") ||
+                sqltext::startsWithKeyword(sql, "with") ||
+                sqltext::startsWithKeyword(sql, "values")) &&
+               !locking.match(sql).hasMatch();
+    }
+
+    static std::string fetchSql(const PgCursor& c, int rows) {
+        return "fetch " + std::to_string(rows) + " from " + c.name();
+    }
+
+    // Declares the cursor and reads its first block in one round trip. Null
+    // when the engine refuses (a statement that writes, which the read-only
+    // transaction does not allow, or a faulty one): the caller runs it whole,
+    // which reports its own error.
+    std::unique_ptr<Cursor> openServerCursor(const QByteArray& text, const QString& sql,
+                                             const QVariantList& values) {
+        collect();
+        if (PQstatus(conn_) != CONNECTION_OK) return nullptr;
+        params_.clear();
+        for (const QVariant& v : values)
+            params_.add(v);
+        const std::string name = "kelu_c" + std::to_string(++cursorCounter_);
+        // A cursor declared inside a transaction already running is guarded
+        // by a savepoint: its failure must not end that transaction.
+        const bool own = !inTransaction_ && !readTxn_ && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+        const QByteArray declare =
+            "declare " + QByteArray::fromStdString(name) + " no scroll cursor for " + text;
+        const std::string first = "fetch " + std::to_string(kFirstBlock) + " from " + name;
+        std::vector<PipelineStep> steps;
+        steps.push_back({own ? "begin transaction read only" : "savepoint kelu_open", false});
+        steps.push_back({declare.constData(), true});
+        steps.push_back({first.c_str(), false});
+        if (!own) steps.push_back({"release kelu_open", false});
+        PGresult* block = nullptr;
+        PipelineFailure failure;
+        const bool ok = runPipeline(steps, 2, &block, &failure);
+        if (ok && PQnfields(block) > 0) {
+            bool lookedUp = false;
+            std::vector<ColumnInfo> columns = describe(block, &lookedUp);
+            std::vector<PgColumnReader> readers;
+            for (int i = 0; i < PQnfields(block); ++i)
+                readers.push_back(PgColumnReader::forType(PQftype(block, i)));
+            auto cursor =
+                std::make_unique<PgCursor>(this, name, std::move(columns), std::move(readers), sql);
+            if (own) readTxn_ = true;
+            cursors_.push_back(cursor.get());
+            open_.push_back(cursor.get());
+            cursor->setBlockRows(std::min(rowsPerBlock(block), kFirstBlock * 4));
+            const bool last = PQntuples(block) < kFirstBlock;
+            cursor->addBlock(block, last);
+            if (last) closeOnServer(*cursor);
+            return cursor;
         }
+        if (block) PQclear(block);
+        if (ok) {
+            // No columns: the whole run says what it is.
+            PQclear(PQexec(conn_, own ? "rollback" : ("close " + name).c_str()));
+        } else if (PQstatus(conn_) == CONNECTION_OK) {
+            PQclear(PQexec(conn_, own ? "rollback"
+                                      : "rollback to savepoint kelu_open; release kelu_open"));
+            // The statement's own fault is told at once: run whole, it would
+            // first make every open cursor read to its end.
+            if (!failure.state.isEmpty() && !cursorRefused(failure.state))
+                throw DataError(QStringLiteral("%1\n%2").arg(failure.message, sql));
+        }
+        return nullptr;
+    }
+
+    struct PipelineStep {
+        const char* sql;
+        bool withValues; // binds params_
+    };
+
+    // Runs the steps in one round trip; true when all succeeded. The result
+    // of step keep is handed over in *kept.
+    struct PipelineFailure {
+        QString state; // SQLSTATE of the first step that failed
+        QString message;
+    };
+
+    // Whether an error says that the statement may not run in a cursor or a
+    // read-only transaction (it writes, or has a form a cursor cannot hold),
+    // rather than that it is faulty.
+    static bool cursorRefused(const QString& state) {
+        return state == QLatin1String("25006")     // read-only transaction
+               || state == QLatin1String("0A000")  // not supported (a writing WITH)
+               || state == QLatin1String("42601")  // syntax (SELECT INTO, several statements)
+               || state == QLatin1String("42P16"); // invalid cursor definition
+    }
+
+    bool runPipeline(const std::vector<PipelineStep>& steps, std::size_t keep, PGresult** kept,
+                     PipelineFailure* failure) {
+        if (!PQenterPipelineMode(conn_)) return false;
+        std::size_t sent = 0;
+        for (const PipelineStep& s : steps) {
+            const bool queued =
+                s.withValues
+                    ? PQsendQueryParams(conn_, s.sql, params_.count(), nullptr, params_.values(),
+                                        params_.lengths(), params_.formats(), 0)
+                    : PQsendQueryParams(conn_, s.sql, 0, nullptr, nullptr, nullptr, nullptr, 0);
+            if (!queued) break;
+            ++sent;
+        }
+        bool ok = sent == steps.size();
+        const bool synced = PQpipelineSync(conn_) == 1;
+        ok = ok && synced;
+        for (std::size_t i = 0; i < sent && synced; ++i) {
+            PGresult* res = PQgetResult(conn_);
+            if (!res) {
+                ok = false;
+                break;
+            }
+            const ExecStatusType st = PQresultStatus(res);
+            if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+                if (ok && st == PGRES_FATAL_ERROR) {
+                    failure->state = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+                    // Without the statement's line, which shows the cursor's text.
+                    failure->message = QStringLiteral("ERROR:  %1")
+                                           .arg(QString::fromUtf8(
+                                               PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)));
+                    if (const char* detail = PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL))
+                        failure->message += "\n" + QString::fromUtf8(detail);
+                }
+                ok = false;
+            }
+            if (i == keep && st == PGRES_TUPLES_OK)
+                *kept = res;
+            else
+                PQclear(res);
+            while (PGresult* extra = PQgetResult(conn_))
+                PQclear(extra);
+        }
+        for (std::size_t nulls = 0; synced && nulls <= steps.size() + 1;) {
+            PGresult* res = PQgetResult(conn_);
+            if (!res) {
+                if (PQstatus(conn_) != CONNECTION_OK) break;
+                ++nulls;
+                continue;
+            }
+            const bool end = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+            PQclear(res);
+            if (end) break;
+        }
+        if (!PQexitPipelineMode(conn_)) ok = false;
+        return ok;
+    }
+
+    // Rows a block holds: about kBlockBytes of the engine's result.
+    static int rowsPerBlock(const PGresult* block) {
+        const int rows = PQntuples(block);
+        if (rows == 0) return kFirstBlock;
+        const std::size_t perRow = std::max<std::size_t>(1, PQresultMemorySize(block) / rows);
+        return int(std::clamp<std::size_t>(kBlockBytes / perRow, 100, 200000));
+    }
+
+    // The answer to the FETCH last sent for c.
+    void receiveBlock(PgCursor& c, int asked) {
+        PGresult* block = nullptr;
+        QString why;
+        while (PGresult* r = PQgetResult(conn_)) {
+            if (PQresultStatus(r) == PGRES_TUPLES_OK && !block && why.isEmpty()) {
+                block = r;
+                continue;
+            }
+            if (PQresultStatus(r) != PGRES_TUPLES_OK && why.isEmpty()) why = pgMessage(conn_, r);
+            PQclear(r);
+        }
+        if (!block && why.isEmpty()) why = pgMessage(conn_, nullptr);
+        if (!why.isEmpty()) {
+            if (block) PQclear(block);
+            c.fail(why);
+            closeOnServer(c);
+            return;
+        }
+        // Growing from the first block's size: the first slices read while
+        // idle wait for small blocks only.
+        c.setBlockRows(
+            int(std::min<qint64>(rowsPerBlock(block), qint64(std::max(asked, kFirstBlock)) * 4)));
+        const bool last = PQntuples(block) < asked;
+        c.addBlock(block, last);
+        if (last) closeOnServer(c);
+    }
+
+    // Ends c's cursor on the server (the last one ends the read-only
+    // transaction), without waiting for the answer.
+    void closeOnServer(PgCursor& c) {
+        const auto it = std::find(open_.begin(), open_.end(), &c);
+        if (it == open_.end()) return;
+        open_.erase(it);
+        const bool last = open_.empty() && readTxn_;
+        if (last) readTxn_ = false;
+        if (PQstatus(conn_) != CONNECTION_OK) return;
+        finishTail();
+        const std::string sql = last ? std::string("commit") : "close " + c.name();
+        tailPending_ = PQsendQuery(conn_, sql.c_str()) == 1;
+    }
+
+    // Reads what was sent without waiting: the connection is free afterwards.
+    void collect() {
+        if (inFlight_) {
+            PgCursor* c = inFlight_;
+            inFlight_ = nullptr;
+            receiveBlock(*c, inFlightRows_);
+        }
+        finishTail();
+    }
+
+    void finishTail() {
+        if (!tailPending_) return;
+        tailPending_ = false;
+        // A cursor's close and a read-only commit lose nothing when they fail.
+        while (PGresult* r = PQgetResult(conn_))
+            PQclear(r);
+    }
+
+    // Before any other statement: every cursor is read to its end (into its
+    // own blocks) and closed, so that a statement that writes runs outside
+    // the read-only transaction and a failing one ends no cursor. Datasets
+    // have read their cursors into their own rows before that.
+    void settle() {
+        collect();
+        while (!open_.empty()) {
+            PgCursor& c = *open_.front();
+            if (PQsendQuery(conn_, ("fetch all from " + c.name()).c_str()))
+                receiveBlock(c, std::numeric_limits<int>::max());
+            else {
+                c.fail(pgMessage(conn_, nullptr));
+                closeOnServer(c);
+            }
+            finishTail();
+        }
+        readTxn_ = false;
+    }
+
+    // A statement run whole, its every row in one result.
+    std::unique_ptr<Cursor> queryWhole(const QByteArray& text, const QString& sql,
+                                       const QVariantList& values) {
+        settle();
+        // Unnamed, described afresh each time: a table changed meanwhile (by
+        // anyone) cannot leave a stale row layout behind.
+        prepareUnnamed(text, sql);
+        PGresult* d = PQdescribePrepared(conn_, "");
+        if (PQresultStatus(d) != PGRES_COMMAND_OK) {
+            const QString why = pgMessage(conn_, d);
+            PQclear(d);
+            throw DataError(QStringLiteral("%1\n%2").arg(why, sql));
+        }
+        bool lookedUp = false;
+        std::vector<ColumnInfo> columns = describe(d, &lookedUp);
+        std::vector<PgColumnReader> readers;
+        for (int i = 0; i < PQnfields(d); ++i)
+            readers.push_back(PgColumnReader::forType(PQftype(d, i)));
+        PQclear(d);
+        // Looking names up ran a statement of its own in the unnamed one's place.
+        if (lookedUp) prepareUnnamed(text, sql);
+        params_.clear();
+        for (const QVariant& v : values)
+            params_.add(v);
+        PGresult* res = PQexecPrepared(conn_, "", params_.count(), params_.values(),
+                                       params_.lengths(), params_.formats(), 0);
+        if (columns.empty()) {
+            finishCommand(res, sql);
+            throw NoResultSetError(
+                QStringLiteral("語句已執行，但沒有傳回資料：請檢查畫面定義中的 SQL。\n%1")
+                    .arg(sql));
+        }
+        if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+            const QString why = pgMessage(conn_, res);
+            PQclear(res);
+            throw DataError(QStringLiteral("%1\n%2").arg(why, sql));
+        }
+        auto cursor = std::make_unique<PgCursor>(this, std::string(), std::move(columns),
+                                                 std::move(readers), sql);
+        cursors_.push_back(cursor.get());
+        cursor->addBlock(res, true);
+        return cursor;
     }
 
     qint64 simple(const QString& sql) {
@@ -543,88 +809,18 @@ private:
     Prepared* last_ = nullptr;
     unsigned counter_ = 0;
     PgParams params_;
-    PgCursor* active_ = nullptr;
+    std::vector<PgCursor*> cursors_; // every cursor reading from here
+    std::vector<PgCursor*> open_;    // those whose server cursor is open
+    PgCursor* inFlight_ = nullptr;   // whose next block is on its way
+    int inFlightRows_ = 0;
+    bool tailPending_ = false; // a close or commit sent, its answer unread
+    bool readTxn_ = false;     // the cursors' own read-only transaction is open
+    unsigned cursorCounter_ = 0;
     bool inTransaction_ = false;
     QHash<Oid, QString> tables_;
     QHash<quint64, QString> columnNames_;
     QSet<quint64> longText_;
 };
-
-PgCursor::~PgCursor() {
-    if (onWire_) {
-        // Nobody wants the rest: stop the server, unless a cancel would fail
-        // the transaction it runs in.
-        if (owner_ && !owner_->inTransaction()) PQrequestCancel(conn_);
-        while (PGresult* r = PQgetResult(conn_))
-            PQclear(r);
-    }
-    for (PGresult* r : buffered_)
-        PQclear(r);
-    if (owner_) owner_->cursorGone(this);
-}
-
-PGresult* PgCursor::next() {
-    if (!buffered_.empty()) {
-        PGresult* r = buffered_.front();
-        buffered_.pop_front();
-        return r;
-    }
-    if (!onWire_) return nullptr;
-    PGresult* r = PQgetResult(conn_);
-    if (r && PQresultStatus(r) == PGRES_SINGLE_TUPLE) return r;
-    // The end of the rows (or an error): the connection is free once the
-    // results run out.
-    if (r && PQresultStatus(r) != PGRES_TUPLES_OK) error_ = pgMessage(conn_, r);
-    if (r) PQclear(r);
-    finish();
-    return nullptr;
-}
-
-void PgCursor::finish() {
-    while (PGresult* r = PQgetResult(conn_))
-        PQclear(r);
-    onWire_ = false;
-    if (owner_) owner_->cursorGone(this);
-}
-
-void PgCursor::drain() {
-    while (onWire_) {
-        PGresult* r = PQgetResult(conn_);
-        if (r && PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
-            buffered_.push_back(r);
-            continue;
-        }
-        if (r && PQresultStatus(r) != PGRES_TUPLES_OK) error_ = pgMessage(conn_, r);
-        if (r) PQclear(r);
-        finish();
-    }
-}
-
-bool PgCursor::fetch(RecordStore& store, qint64 maxRows) {
-    const int n = int(readers_.size());
-    qint64 done = 0;
-    while (maxRows < 0 || done < maxRows) {
-        PGresult* r = next();
-        if (!r) break;
-        for (int c = 0; c < n; ++c) {
-            // Only an empty value can be a null.
-            const int len = PQgetlength(r, 0, c);
-            if (len == 0 && PQgetisnull(r, 0, c))
-                store.appendNull(c);
-            else
-                readers_[std::size_t(c)].append(store, c, PQgetvalue(r, 0, c), std::size_t(len));
-        }
-        store.endRow();
-        PQclear(r);
-        ++done;
-    }
-    if (!error_.isEmpty()) {
-        const QString why = error_;
-        error_.clear();
-        throw DataError(QStringLiteral("%1\n%2").arg(why, sql_));
-    }
-    return onWire_ || !buffered_.empty();
-}
 
 } // namespace
 

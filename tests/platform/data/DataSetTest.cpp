@@ -144,6 +144,28 @@ TEST_P(DataSetTest, FiltersAndSortsOnTheClient) {
     EXPECT_EQ(ds.recordCount(), 5);
 }
 
+TEST_P(DataSetTest, SortsNumbersWithNullsFirstAndEqualValuesInTheirOrder) {
+    db().execute("create table nums (id integer, n integer, f float)");
+    db().execute("insert into nums values (1, 3, 2.5), (2, null, null), (3, 1, 0.5), "
+                 "(4, 3, 2.5), (5, null, null), (6, -2, -1)");
+    ds.setCommandText("select * from nums order by id");
+    ds.open();
+    auto ids = [&] {
+        QStringList out;
+        for (ds.first(); !ds.eof(); ds.next())
+            out << ds.fieldValue("id").toString();
+        return out.join(',');
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"n", "2,5,6,3,1,4"},      {"n desc", "1,4,3,6,2,5"},          {"f", "2,5,6,3,1,4"},
+        {"f desc", "1,4,3,6,2,5"}, {"n desc, id desc", "4,1,3,6,5,2"},
+    };
+    for (const auto& [sort, expected] : cases) {
+        ds.setSort(sort);
+        EXPECT_EQ(ids(), expected) << sort;
+    }
+}
+
 TEST_P(DataSetTest, EditingFiresEventsInOrderAndKeepsChangesPending) {
     ds.setCommandText("select * from item order by item_code");
     QStringList events;

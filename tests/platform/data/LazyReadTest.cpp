@@ -1,4 +1,5 @@
 #include "platform/data/Backend.h"
+#include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "tests/support/TestDatabase.h"
@@ -154,4 +155,174 @@ TEST_P(LazyReadTest, PostgreSQLValuesComeAsTheServerHoldsThem) {
             EXPECT_EQ(got, want) << got.toString().toStdString();
         }
     }
+}
+
+namespace {
+// Rows still held by the engine for a result being read: PostgreSQL's open
+// cursors. -1 on an engine that reads beside an open statement anyway.
+int rowsLeftOnServer(Connection& c, Engine engine) {
+    if (engine != Engine::PostgreSQL) return -1;
+    // Not counting the unnamed portal and this statement's own cursor.
+    return c
+        .scalar("select count(*) from pg_cursors where name <> '' and "
+                "statement not like '%pg_cursors%'")
+        .toInt();
+}
+} // namespace
+
+// A statement run while a large result is still coming (a detail list, the
+// catalogue, a faulty statement) must not first take every row of it.
+TEST_P(LazyReadTest, AStatementRunWhileRowsArriveLeavesThemWhereTheyAre) {
+    db().execute("create table grp (grp integer primary key)");
+    db().execute("insert into grp values (1)");
+    struct Case {
+        const char* name;
+        std::function<void(Connection&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"the catalogue",
+         [](Connection& c) {
+             EXPECT_FALSE(c.tables().isEmpty());
+             EXPECT_TRUE(c.hasTable("grp"));
+         }},
+        {"a detail list",
+         [](Connection& c) {
+             DataSet detail;
+             detail.setConnection(&c);
+             detail.setCommandText("select * from big where grp = :grp order by id");
+             detail.setParamValue("grp", 2);
+             detail.open();
+             EXPECT_EQ(detail.fieldByName("id")->value().toInt(), 1);
+             EXPECT_TRUE(detail.canFetchMore());
+         }},
+        {"a single value",
+         [](Connection& c) { EXPECT_EQ(c.scalar("select max(grp) from grp"), 1); }},
+        {"a faulty statement",
+         [](Connection& c) { EXPECT_THROW(c.scalar("select nosuch from grp"), DataError); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataSet ds;
+        ds.setConnection(&db());
+        ds.setCommandText("select * from big order by id");
+        ds.open();
+        ASSERT_TRUE(ds.canFetchMore());
+        const int before = rowsLeftOnServer(db(), engine());
+        c.run(db());
+        EXPECT_LT(ds.fetchedCount(), kRows);
+        if (engine() == Engine::PostgreSQL) {
+            EXPECT_GE(before, 1);
+            EXPECT_EQ(rowsLeftOnServer(db(), engine()), before) << "the rows were taken";
+        }
+        EXPECT_EQ(checkIds(ds), kRows);
+    }
+    // Once read, nothing stays open on the server.
+    if (engine() == Engine::PostgreSQL) {
+        EXPECT_EQ(rowsLeftOnServer(db(), engine()), 0);
+    }
+}
+
+// Saves while a result is still coming: the caller's transactions commit and
+// roll back as asked, a write outside one is committed at once (seen from
+// another connection), and the result's rows all arrive.
+TEST_P(LazyReadTest, TransactionsWhileRowsArrive) {
+    const QString extra = QString::number(kRows + 1);
+    struct Case {
+        const char* name;
+        std::function<void(Connection&)> run;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"committed",
+         [&](Connection& c) {
+             c.beginTrans();
+             c.execute("insert into big values (" + extra + ", 1, 'n')");
+             c.commitTrans();
+         },
+         true},
+        {"rolled back",
+         [&](Connection& c) {
+             c.beginTrans();
+             c.execute("insert into big values (" + extra + ", 1, 'n')");
+             c.rollbackTrans();
+         },
+         false},
+        {"outside a transaction",
+         [&](Connection& c) { c.execute("insert into big values (" + extra + ", 1, 'n')"); }, true},
+        {"straight to the engine",
+         [&](Connection& c) {
+             c.backend().execute("insert into big values (" + extra + ", 1, 'n')", {});
+         },
+         true},
+        {"a faulty statement inside the transaction first",
+         [&](Connection& c) {
+             c.beginTrans();
+             EXPECT_THROW(c.scalar("select nosuch from big"), DataError);
+             c.rollbackTrans();
+             c.beginTrans();
+             c.execute("insert into big values (" + extra + ", 1, 'n')");
+             c.commitTrans();
+         },
+         true},
+    };
+    std::unique_ptr<Connection> other = database().openSecond();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute("delete from big where id > " + QString::number(kRows));
+        // One dataset, and one cursor read by hand, which no dataset finishes.
+        DataSet ds;
+        ds.setConnection(&db());
+        ds.setCommandText("select * from big where id <= " + QString::number(kRows) +
+                          " order by id");
+        ds.open();
+        ASSERT_TRUE(ds.canFetchMore());
+        RecordStore store;
+        auto cursor = db().openCursor(
+            "select id from big where id <= " + QString::number(kRows) + " order by id", {});
+        store.addColumn(FieldType::Integer);
+        ASSERT_TRUE(cursor->fetch(store, 10));
+        c.run(db());
+        EXPECT_EQ(other->scalar("select count(*) from big where id = " + extra).toInt(),
+                  c.kept ? 1 : 0);
+        EXPECT_EQ(checkIds(ds), kRows);
+        cursor->fetch(store, -1);
+        ASSERT_EQ(int(store.rowCount()), kRows);
+        EXPECT_EQ(store.value(kRows - 1, 0).toInt(), kRows);
+    }
+}
+
+// A statement that writes (a function with its own changes, a sequence) is
+// read as before: its changes are committed, once.
+TEST_P(LazyReadTest, AQueryThatWritesIsRunOnce) {
+    if (engine() != Engine::PostgreSQL) GTEST_SKIP() << "functions and sequences";
+    db().execute("create sequence kept_seq");
+    DataSet ds;
+    ds.setConnection(&db());
+    ds.setCommandText("select nextval('kept_seq') as n, id from big where id <= 3 order by id");
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 3);
+    EXPECT_EQ(ds.fieldByName("n")->value().toInt(), 1);
+    std::unique_ptr<Connection> other = database().openSecond();
+    EXPECT_EQ(other->scalar("select last_value from kept_seq").toInt(), 3);
+}
+
+// The server ends the connection while rows are still coming: reading on
+// says so, the rows already read stay, and the loss is seen.
+TEST_P(LazyReadTest, AConnectionLostWhileRowsArriveIsToldAndKeepsWhatCame) {
+    if (engine() != Engine::PostgreSQL) GTEST_SKIP() << "a server that can end the connection";
+    DataSet ds;
+    ds.setConnection(&db());
+    ds.setCommandText("select * from big order by id");
+    ds.open();
+    ASSERT_TRUE(ds.canFetchMore());
+    const int pid = db().scalar("select pg_backend_pid()").toInt();
+    std::unique_ptr<Connection> other = database().openSecond();
+    other->scalar("select pg_terminate_backend(:pid)", {{"pid", pid}});
+    const int shown = ds.fetchedCount();
+    EXPECT_THROW(ds.fetchAll(), DataError);
+    EXPECT_GE(ds.fetchedCount(), shown);
+    EXPECT_EQ(ds.fetchedCount(), int(ds.store().rowCount())) << "rows read but not shown";
+    ds.first();
+    EXPECT_EQ(ds.fieldByName("id")->value().toInt(), 1);
+    EXPECT_TRUE(db().backend().dropped());
 }

@@ -148,3 +148,36 @@ TEST_P(TransactionTest, SavingTheSameRowsTwiceInOneTransaction) {
         heads.requery();
     }
 }
+
+TEST_P(TransactionTest, AConflictInsideTheCallersTransactionUndoesOnlyTheBatch) {
+    db().execute("insert into head (id, note) values (1, 'a'), (2, 'a')");
+    heads.requery();
+    auto editBoth = [&](const char* note) {
+        for (int id : {1, 2}) {
+            ASSERT_TRUE(heads.locate("id", id));
+            heads.edit();
+            heads.fieldByName("note")->setValue(note);
+            heads.post();
+        }
+    };
+    // The same save once, so that every statement of the next one is ready
+    // and all of them go to the engine together.
+    editBoth("b");
+    db().beginTrans();
+    heads.updateBatch();
+    db().commitTrans();
+    // Another user changes the first row: saving it is a conflict, found
+    // after the rows behind it have gone to the engine.
+    editBoth("mine");
+    database().openSecond()->execute("update head set note = 'theirs' where id = 1");
+    db().beginTrans();
+    db().execute("insert into line (id, head_id, qty) values (7, 2, 1)");
+    EXPECT_THROW(heads.updateBatch(), ConflictError);
+    // The caller's own work is still there and its transaction goes on.
+    EXPECT_NO_THROW(db().execute("insert into line (id, head_id, qty) values (8, 2, 1)"));
+    EXPECT_NO_THROW(db().commitTrans());
+    EXPECT_EQ(count("line"), 2);
+    EXPECT_EQ(db().scalar("select note from head where id = 2").toString(), "b")
+        << "the batch's other row is undone with it";
+    EXPECT_EQ(heads.pendingCount(), 2);
+}
