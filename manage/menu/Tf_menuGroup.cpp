@@ -9,6 +9,7 @@
 #include "manage/menu/TF_menuBrow.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/OwnTransaction.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
@@ -155,15 +156,10 @@ void Tf_menuGroup::ToolButton9Click() {
 
 void Tf_menuGroup::ToolButton10Click() {
     kelu::data::Connection& db = ManageConnec();
-    const bool own = db.beginTransIfNone();
-    try {
+    kelu::data::InOwnTransaction(db, [&] {
         q_d->updateBatch();
         Q_m->updateBatch();
-        if (own) db.commitTrans();
-    } catch (...) {
-        if (own) db.rollbackTrans();
-        throw;
-    }
+    });
     setEditable(false);
 }
 
@@ -172,8 +168,8 @@ void Tf_menuGroup::ToolButton6Click() {
     if (Q_m->editing()) Q_m->cancel();
     // Items and module go in one transaction: a failure keeps both.
     kelu::data::Connection& db = ManageConnec();
-    const bool own = db.beginTransIfNone();
     try {
+        kelu::data::OwnTransaction transaction(db);
         if (q_d->editing()) q_d->cancel();
         q_d->last();
         while (!q_d->isEmpty()) {
@@ -183,9 +179,8 @@ void Tf_menuGroup::ToolButton6Click() {
         q_d->updateBatch();
         Q_m->deleteRecord();
         Q_m->updateBatch();
-        if (own) db.commitTrans();
+        transaction.commit();
     } catch (...) {
-        if (own) db.rollbackTrans();
         q_d->cancelBatch();
         Q_m->cancelBatch();
         throw;

@@ -267,6 +267,10 @@ private:
     void unstage(Staged::Kind kind = Staged::None);
     int positionOfRow(std::size_t row) const;
     QString describeRow(std::size_t row, const QStringList& keys) const;
+    // After a save that found no row for this one by what was read: throws
+    // the conflict that says whether its key now names another row.
+    void tellMissingRow(const QString& table, const std::vector<const ColumnTarget*>& keyTargets,
+                        const QStringList& keyNames, std::size_t row, const char* what);
     QString updateTableName() const;
     void saveBatch();
 

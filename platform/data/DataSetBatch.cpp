@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -181,38 +182,58 @@ void DataSet::saveBatch() {
         const RecordStore* from = originals_.kept(row, &at);
         return StoreCell{from ? from : &store_, at, col};
     };
-    std::vector<const ColumnTarget*> cols; // compared by where(), kept between rows
-    auto where = [&](std::size_t row, const std::vector<const ColumnTarget*>& extra,
-                     QString* terms) {
-        // Every column written is compared, long texts and pictures too: a
-        // change another user made to it since it was read is a conflict.
-        cols.assign(keyTargets.begin(), keyTargets.end());
-        if (cols.empty()) {
-            for (const ColumnTarget& t : targets)
-                cols.push_back(&t);
+    auto isKey = [&](const ColumnTarget* t) {
+        return std::find(keyTargets.begin(), keyTargets.end(), t) != keyTargets.end();
+    };
+    // One compared value: "is null" or the column's own comparison.
+    auto compareTo = [&](const ColumnTarget* t, const StoreCell& value, QString* terms) {
+        if (value.store->isNull(value.row, value.col)) {
+            if (terms) *terms += t->quoted + QLatin1String(" is null");
+            shape += 'n';
+        } else if (t->dateTime && keptAsText(value)) {
+            // Written by another program in its own form: compared as stored.
+            if (terms) *terms += t->quoted + QLatin1String(" = ?");
+            if (!terms) cells.push_back(value);
+            shape += 'v';
         } else {
-            for (const ColumnTarget* t : extra) {
-                bool isKey = false;
-                for (const ColumnTarget* k : keyTargets)
-                    isKey = isKey || k == t;
-                if (!isKey) cols.push_back(t);
-            }
+            if (terms) *terms += t->equals;
+            if (!terms) cells.push_back(value);
+            shape += t->mark;
         }
-        for (const ColumnTarget* t : cols) {
-            if (terms && !terms->isEmpty()) *terms += QLatin1String(" and ");
-            const StoreCell old = originalCell(row, t->field);
-            if (old.store->isNull(old.row, old.col)) {
-                if (terms) *terms += t->quoted + QLatin1String(" is null");
-                shape += 'n';
-            } else if (t->dateTime && keptAsText(old)) {
-                if (terms) *terms += t->quoted + QLatin1String(" = ?");
-                if (!terms) cells.push_back(old);
-                shape += 'v';
-            } else {
-                if (terms) *terms += t->equals;
-                if (!terms) cells.push_back(old);
-                shape += t->mark;
+    };
+    auto where = [&](std::size_t row, const std::vector<const ColumnTarget*>& written,
+                     QString* terms) {
+        // The row is found by the key and matched on every column read from
+        // the table, long texts and pictures too: key values are given anew
+        // (lines renumbered), so the key alone may name another row by now,
+        // and a change another user made since it was read is a conflict.
+        bool first = true;
+        auto next = [&] {
+            if (terms && !first) *terms += QLatin1String(" and ");
+            first = false;
+        };
+        for (const ColumnTarget* t : keyTargets) {
+            next();
+            compareTo(t, originalCell(row, t->field), terms);
+        }
+        for (const ColumnTarget& t : targets) {
+            if (isKey(&t)) continue;
+            next();
+            const StoreCell old = originalCell(row, t.field);
+            // Writing the value the row holds already is no conflict: another
+            // user may have written the same (both set the same modifier).
+            const bool writes = std::find(written.begin(), written.end(), &t) != written.end();
+            if (!writes || keyTargets.empty()) {
+                compareTo(&t, old, terms);
+                continue;
             }
+            if (terms) *terms += QLatin1Char('(');
+            shape += '(';
+            compareTo(&t, old, terms);
+            if (terms) *terms += QLatin1String(" or ");
+            compareTo(&t, StoreCell{&store_, row, t.field}, terms);
+            if (terms) *terms += QLatin1Char(')');
+            shape += ')';
         }
     };
     // The statement of a row's shape, built the first time the shape comes.
@@ -222,8 +243,11 @@ void DataSet::saveBatch() {
         if (it == shared.end()) it = shared.emplace(key, build()).first;
         return it->second;
     };
+    // The row and the work of a statement that found no row, told after the rollback.
+    std::optional<std::pair<std::size_t, const char*>> missing;
     auto requireOne = [&](qint64 n, std::size_t row, const char* what) {
         if (n == 1) return;
+        if (n == 0 && !keyTargets.empty()) missing.emplace(row, what);
         throw ConflictError(
             n == 0
                 ? QStringLiteral(
@@ -376,6 +400,7 @@ void DataSet::saveBatch() {
         } catch (const DataError&) {
             // The first error is the one to report.
         }
+        if (missing) tellMissingRow(table, keyTargets, keyNames, missing->first, missing->second);
         throw;
     }
 
@@ -414,6 +439,44 @@ void DataSet::saveBatch() {
             connect(connection_, &Connection::rolledBack, this, [this] { restoreSavedState(); });
     }
     if (!generated.empty()) notifyLayout();
+}
+
+void DataSet::tellMissingRow(const QString& table,
+                             const std::vector<const ColumnTarget*>& keyTargets,
+                             const QStringList& keyNames, std::size_t row, const char* what) {
+    // Whether the key still names a row: then it is not the row that was
+    // read (changed, or its key given to another row meanwhile).
+    Connection& db = *connection_;
+    const Dialect& dialect = db.dialect();
+    QStringList terms;
+    Params params;
+    for (const ColumnTarget* k : keyTargets) {
+        const QString name = QStringLiteral("k%1").arg(params.size());
+        const QVariant value = originalValue(row, k->field);
+        terms << (value.isNull() ? k->quoted + QLatin1String(" is null")
+                                 : k->quoted + QLatin1String(" = :") + name);
+        if (!value.isNull()) params.append(Param(name, value));
+    }
+    bool held = false;
+    try {
+        held = db.scalar("select count(*) from " + dialect.quoteIdentifier(table) + " where " +
+                             terms.join(QLatin1String(" and ")),
+                         params)
+                   .toLongLong() > 0;
+    } catch (const DataError&) {
+        return; // the conflict as first said
+    }
+    const QString where = describeRow(row, keyNames);
+    if (held)
+        throw ConflictError(
+            QStringLiteral(
+                "%2 的記錄 (%3) %1失敗：這個鍵現在是另一筆記錄，或這筆記錄讀出後已被其他"
+                "使用者修改 (例如刪除明細後行號重新編排)。這次什麼都沒有保存，請刷新後再改。")
+                .arg(QString::fromUtf8(what), table, where));
+    throw ConflictError(
+        QStringLiteral(
+            "%2 的記錄 (%3) %1失敗：讀出後已被其他使用者刪除，這次什麼都沒有保存。請刷新後再改。")
+            .arg(QString::fromUtf8(what), table, where));
 }
 
 void DataSet::forgetSavedState() {

@@ -7,6 +7,7 @@
 #include "client/foundation/startup/SysDataModule.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/OwnTransaction.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -58,8 +59,8 @@ void TF_PicDes::BitBtn3Click() {
     Connection& db = *module->SysConnect;
     // Deleting the old rows and writing the new ones stand or fall together:
     // a failed insert must not leave the user without his buttons.
-    const bool own = db.beginTransIfNone();
     try {
+        kelu::data::OwnTransaction transaction(db);
         // The rows as they are now, also when another designer saved since.
         Q_SysConBtn->requery();
         const kelu::data::Field* user = Q_SysConBtn->fieldByName("usercode");
@@ -79,15 +80,8 @@ void TF_PicDes::BitBtn3Click() {
         Q_SysConBtn->updateBatch();
         writeButtons(kept);
         Q_SysConBtn->updateBatch();
-        if (own) db.commitTrans();
+        transaction.commit();
     } catch (...) {
-        if (own && db.inTransaction()) {
-            try {
-                db.rollbackTrans();
-            } catch (...) {
-                // The first error is the one to report.
-            }
-        }
         try {
             Q_SysConBtn->cancelBatch();
             Q_SysConBtn->requery();

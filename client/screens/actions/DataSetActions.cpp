@@ -11,6 +11,7 @@
 #include "client/screens/actions/Tf_linkform.h"
 #include "client/screens/approval/ApprovalRights.h"
 #include "client/screens/approval/DocumentStatus.h"
+#include "client/screens/documents/DocumentWriter.h"
 #include "client/screens/entry/TWkscrollbox.h"
 #include "client/screens/entry/Tf_singbasic.h"
 #include "platform/data/DataSet.h"
@@ -133,24 +134,27 @@ void TApprovalAction::ExecuteTarget(DataSet* ds) {
     DataSet* master = ds->dataSource() ? ds->dataSource()->dataSet() : nullptr;
     const int n = master && master->active() ? master->recNo() : 0;
 
-    ds->edit();
-    try {
-        SetFieldValue(*status, value);
-        if (date) {
-            if (value == QLatin1String(kStatusNotApproved))
-                SetFieldValue(*date, QVariant());
-            else if (date->dataType() == kelu::data::FieldType::String ||
-                     date->dataType() == kelu::data::FieldType::Memo)
-                SetFieldValue(*date, TodayText());
-            else
-                SetFieldValue(*date, QDate::currentDate());
-        }
-    } catch (...) {
-        ds->cancel();
-        throw;
+    QVariant dateValue;
+    if (date && value != QLatin1String(kStatusNotApproved))
+        dateValue = date->dataType() == kelu::data::FieldType::String ||
+                            date->dataType() == kelu::data::FieldType::Memo
+                        ? QVariant(TodayText())
+                        : QVariant(QDate::currentDate());
+    // Written after the stored status is read, in one transaction; a status
+    // another user changed meanwhile is not overwritten.
+    DocumentParts parts;
+    parts.master = ds;
+    if (TWkADOQuery* query = asQuery(ds)) {
+        parts.table = query->deleteTableName();
+        parts.keyFields = query->keyFields();
     }
-    // A failed write stays pending on screen for another try.
-    ds->updateBatch();
+    const DocumentOutcome outcome =
+        DocumentWriter(parts).setStatus(*status, value, date, dateValue);
+    if (!outcome.done()) {
+        if (outcome.kind != DocumentOutcome::Nothing)
+            MessageService::instance().showMessage(outcome.message, MessageService::Warning);
+        return;
+    }
 
     struct Note {
         DataSet* ds;

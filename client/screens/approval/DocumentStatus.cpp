@@ -13,10 +13,8 @@ using kelu::data::Field;
 bool IsApprovedDocument(const DataSet& dataSet) {
     if (!dataSet.active()) return false;
     const Field* status = dataSet.findField(QStringLiteral("status"));
-    if (!status) return false;
     // Case matters here, unlike the approval screen's colours.
-    const QString value = status->asString().trimmed();
-    return value == QLatin1String(kStatusApproved) || value == QLatin1String(kStatusAudited);
+    return status && IsApprovedStatus(status->asString());
 }
 
 bool RefuseChangeOfApprovedDocument(const DataSet& dataSet, DocumentChange change) {
@@ -51,39 +49,81 @@ QString columnNamed(const QStringList& columns, const QString& name) {
 
 } // namespace
 
-bool StoredDocumentApproved(DataSet& dataSet, const QString& table, const QString& keyFields) {
+bool IsApprovedStatus(const QString& value) {
+    const QString v = value.trimmed();
+    return v == QLatin1String(kStatusApproved) || v == QLatin1String(kStatusAudited);
+}
+
+bool StoredDocument::approved() const {
+    return state == Present && IsApprovedStatus(status);
+}
+
+namespace {
+
+QString savedTable(DataSet& dataSet) {
+    if (!dataSet.updateTableSetting().trimmed().isEmpty())
+        return dataSet.updateTableSetting().trimmed();
+    return dataSet.fieldCount() > 0 ? dataSet.field(0)->baseTable() : QString();
+}
+
+} // namespace
+
+StoredDocument ReadStoredDocument(DataSet& dataSet, const QString& table, const QString& keyFields,
+                                  const QString& statusField) {
+    StoredDocument out;
     kelu::data::Connection* db = dataSet.connection();
-    const Field* status = dataSet.findField(QStringLiteral("status"));
-    if (!db || !db->isOpen() || !status || !dataSet.active() || dataSet.isEmpty()) return false;
+    if (!db || !db->isOpen() || !dataSet.active() || dataSet.isEmpty()) return out;
     if (dataSet.state() == kelu::data::DataSetState::Insert ||
         dataSet.updateStatus() == kelu::data::UpdateStatus::Inserted)
-        return false;
-    const QString stored = db->canonicalTable(table);
-    if (stored.isEmpty()) return false;
+        return out;
+    const QString wanted = table.trimmed().isEmpty() ? savedTable(dataSet) : table.trimmed();
+    const QString stored = wanted.isEmpty() ? QString() : db->canonicalTable(unquoted(wanted));
+    if (stored.isEmpty()) return out;
     const QStringList columns = db->columns(stored);
-    const QString statusColumn = columnNamed(
-        columns, status->baseColumn().isEmpty() ? status->fieldName() : status->baseColumn());
-    if (statusColumn.isEmpty()) return false;
+    const Field* status = statusField.isEmpty() ? nullptr : dataSet.findField(statusField);
+    const QString statusColumn =
+        status ? columnNamed(columns, status->baseColumn().isEmpty() ? status->fieldName()
+                                                                     : status->baseColumn())
+               : QString();
+    QStringList keys = keyFields.split(',');
+    if (keyFields.trimmed().isEmpty()) keys = db->primaryKey(stored);
     const kelu::data::Dialect& d = db->dialect();
     QStringList conditions;
     kelu::data::Params params;
-    for (const QString& piece : keyFields.split(',')) {
+    for (const QString& piece : keys) {
         const QString name = unquoted(piece);
         if (name.isEmpty()) continue;
         const QString column = columnNamed(columns, name);
         const Field* key = dataSet.findField(name);
-        if (column.isEmpty() || !key) return false;
+        if (column.isEmpty() || !key) return out;
         const QString param = QStringLiteral("k%1").arg(conditions.size());
         conditions << d.quoteIdentifier(column) + "=:" + param;
         params.append(kelu::data::Param(param, key->oldValue()));
     }
-    if (conditions.isEmpty()) return false;
-    QString sql = "select " + d.quoteIdentifier(statusColumn) + " from " +
-                  d.quoteIdentifier(stored) + " where " + conditions.join(" and ");
+    if (conditions.isEmpty()) return out;
+    // The status when there is one, else any value that is never null.
+    const QString read = statusColumn.isEmpty()
+                             ? QStringLiteral("1")
+                             : "coalesce(" + d.quoteIdentifier(statusColumn) + ",'')";
+    QString sql = "select " + read + " from " + d.quoteIdentifier(stored) + " where " +
+                  conditions.join(" and ");
     if (db->provider() == kelu::data::Provider::PostgreSQL && db->inTransaction())
         sql += " for update";
-    const QString value = db->scalar(sql, params).toString().trimmed();
-    return value == QLatin1String(kStatusApproved) || value == QLatin1String(kStatusAudited);
+    const QVariant value = db->scalar(sql, params);
+    if (!value.isValid() || value.isNull()) {
+        out.state = StoredDocument::Missing;
+        return out;
+    }
+    out.state = StoredDocument::Present;
+    if (!statusColumn.isEmpty()) out.status = value.toString().trimmed();
+    return out;
+}
+
+bool StoredDocumentApproved(DataSet& dataSet, const QString& table, const QString& keyFields) {
+    if (!dataSet.active() || !dataSet.findField(QStringLiteral("status")) ||
+        keyFields.trimmed().isEmpty())
+        return false;
+    return ReadStoredDocument(dataSet, table, keyFields).approved();
 }
 
 bool IsSavedField(DataSet& dataSet, const Field& field) {

@@ -41,6 +41,23 @@ void SayDocumentApproved(DocumentChange change);
 bool StoredDocumentApproved(kelu::data::DataSet& dataSet, const QString& table,
                             const QString& keyFields);
 
+// The current record's row as stored now, found by the key fields as read
+// (comma separated; empty: the table's primary key) in table (empty: the
+// table the dataset saves to). Inside a transaction on PostgreSQL the row
+// stays locked to its end. Unknown when the record is not stored yet or
+// the row cannot be addressed (no such table or key column).
+struct StoredDocument {
+    enum State { Unknown, Missing, Present };
+    State state = Unknown;
+    QString status; // trimmed, when the dataset has the status field
+    bool approved() const;
+};
+StoredDocument ReadStoredDocument(kelu::data::DataSet& dataSet, const QString& table,
+                                  const QString& keyFields,
+                                  const QString& statusField = QStringLiteral("status"));
+// Whether a trimmed status value is approved or audited (exact case).
+bool IsApprovedStatus(const QString& value);
+
 // Whether a batch update of the dataset writes this field: it must be a
 // column of the table the dataset saves to, not one joined from another
 // table or computed.

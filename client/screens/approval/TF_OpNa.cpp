@@ -14,6 +14,7 @@
 #include "client/screens/approval/ApprovalRights.h"
 #include "client/screens/approval/DocumentStatus.h"
 #include "client/screens/approval/TF_opdet.h"
+#include "client/screens/documents/DocumentWriter.h"
 #include "client/screens/fieldpanel/Tf_colvisible.h"
 #include "client/screens/toolbar/ConditionPanel.h"
 #include "client/screens/toolbar/ScreenSupport.h"
@@ -21,6 +22,7 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/data/OwnTransaction.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
@@ -331,31 +333,47 @@ bool TF_OpNa::SetSelectedStatus(const QString& value) {
         return false;
     }
     if (!CheckStatusColumnIsSaved(*q_brow, *status)) return false;
+    kelu::data::Connection* connection = q_brow->connection();
+    if (!connection) throw kelu::data::DataError(QStringLiteral("這個畫面沒有資料庫連線。"));
 
     const WaitCursor wait;
     const int current = q_brow->recNo();
+    DocumentParts parts;
+    parts.master = q_brow;
+    DocumentWriter writer(parts);
+    // Nothing is written unless every row is: the rows show what is stored
+    // and stay selected for another try.
+    auto restore = [&] {
+        if (!q_brow->active()) return;
+        q_brow->cancel();
+        q_brow->cancelBatch();
+        if (current > 0) q_brow->setRecNo(current);
+        QItemSelection selection;
+        for (const int row : rows)
+            selection.select(db->model()->index(row, 0), db->model()->index(row, 0));
+        db->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
+    };
+    DocumentOutcome refused;
     try {
+        // Every selected document read as stored first, all in one transaction.
+        kelu::data::OwnTransaction transaction(*connection);
         for (const int row : rows) {
             q_brow->setRecNo(row + 1);
-            q_brow->edit();
-            SetFieldValue(*status, value);
-            q_brow->post();
+            const DocumentOutcome outcome = writer.setStatus(*status, value);
+            if (outcome.done() || outcome.kind == DocumentOutcome::Nothing) continue;
+            refused = outcome;
+            break;
         }
-        q_brow->updateBatch();
+        if (refused.done()) transaction.commit();
     } catch (...) {
-        // Nothing is written: the rows show what is stored and stay selected
-        // for another try.
-        if (q_brow->active()) {
-            q_brow->cancel();
-            q_brow->cancelBatch();
-            if (current > 0) q_brow->setRecNo(current);
-            QItemSelection selection;
-            for (const int row : rows)
-                selection.select(db->model()->index(row, 0), db->model()->index(row, 0));
-            db->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
-                                                        QItemSelectionModel::Rows);
-        }
+        restore();
         throw;
+    }
+    if (!refused.done()) {
+        restore();
+        MessageService::instance().showMessage(refused.message, MessageService::Warning);
+        return false;
     }
     if (current > 0) q_brow->setRecNo(current);
     Trefrishaction::Refresh(*q_brow);

@@ -6,6 +6,7 @@
 #include "client/foundation/startup/SysRoutines.h"
 #include "client/screens/approval/ApprovalRights.h"
 #include "client/screens/approval/DocumentStatus.h"
+#include "client/screens/documents/DocumentWriter.h"
 #include "client/screens/entry/TWkscrollbox.h"
 #include "client/screens/toolbar/ScreenIcons.h"
 #include "client/screens/toolbar/ScreenSupport.h"
@@ -94,11 +95,10 @@ bool TF_opdet::SetStatus(const QString& status) {
     }
     if (!CheckStatusColumnIsSaved(*q_m, *field)) return false;
     const WaitCursor wait;
-    q_m->edit();
-    SetFieldValue(*field, status);
-    // A failed write stays pending on screen for another try.
-    q_m->updateBatch();
-    return true;
+    DocumentParts parts;
+    parts.master = q_m;
+    DocumentWriter writer(parts);
+    return ShowDocumentOutcome(writer.setStatus(*field, status));
 }
 
 void TF_opdet::TbnextClick() {
@@ -122,7 +122,8 @@ void TF_opdet::TbeditClick() {
 }
 
 void TF_opdet::ebpostClick() {
-    Tf_singbasic::ebpostClick();
+    if (!SaveDocument()) return;
+    AfterSave();
     LeaveEditMode();
 }
 

@@ -13,6 +13,7 @@
 #include "client/foundation/startup/SysRoutines.h"
 #include "client/screens/approval/ApprovalRights.h"
 #include "client/screens/approval/DocumentStatus.h"
+#include "client/screens/documents/DocumentWriter.h"
 #include "client/screens/entry/Tf_singbasic.h"
 #include "client/screens/fieldpanel/Tf_colvisible.h"
 #include "client/screens/toolbar/ConditionPanel.h"
@@ -491,50 +492,44 @@ void TF_insert::ebdeleteClick() {
         DeleteMasterDetail();
 }
 
+namespace {
+
+// The current row of the list as a document: its table and key fields, and
+// its lines when the screen shows them.
+DocumentParts browsedDocument(TWkADOQuery& rows, TWkADOQuery* lines) {
+    DocumentParts parts;
+    parts.master = &rows;
+    parts.table = rows.deleteTableName();
+    parts.keyFields = rows.keyFields();
+    if (lines) parts.details.push_back({lines, lines->deleteTableName(), lines->keyFields(), {}});
+    return parts;
+}
+
+} // namespace
+
 void TF_insert::DeleteSingleRecord() {
-    kelu::data::Connection* c = q_brow->connection();
-    if (!c) return;
-    const bool began = c->beginTransIfNone();
-    TWkADOQuery::DeleteOutcome outcome = TWkADOQuery::DeleteOutcome::Nothing;
-    try {
-        outcome = q_brow->DeleteByKeyFields();
-        if (began) c->commitTrans();
-    } catch (const std::exception&) {
-        if (began) c->rollbackTrans();
-        kelu::MessageService::instance().showMessage(QStringLiteral("刪除數據錯誤......"),
-                                                     kelu::MessageService::Warning);
-        return;
-    }
-    // The deleted row leaves the list (read again, at the same place).
-    if (outcome == TWkADOQuery::DeleteOutcome::Deleted) TbrefreshClick();
+    DeleteDocumentOf(browsedDocument(*q_brow, nullptr));
 }
 
 void TF_insert::DeleteMasterDetail() {
-    kelu::data::Connection* c = q_brow->connection();
-    if (!c) return;
-    const bool began = c->beginTransIfNone();
+    DeleteDocumentOf(browsedDocument(*q_brow, Q_d));
+}
+
+void TF_insert::DeleteDocumentOf(const DocumentParts& parts) {
+    auto& messages = kelu::MessageService::instance();
+    DocumentOutcome outcome;
     try {
-        if (Q_d->active())
-            for (Q_d->first(); !Q_d->eof(); Q_d->next())
-                Q_d->DeleteByKeyFields(false); // one key may cover several detail rows
-        // Detail rows go only together with their master; a master already
-        // gone has been reported as such, once.
-        const auto outcome = q_brow->DeleteByKeyFields();
-        if (outcome == TWkADOQuery::DeleteOutcome::NotFound) {
-            if (began) c->rollbackTrans();
-            return;
-        }
-        if (outcome != TWkADOQuery::DeleteOutcome::Deleted)
-            throw DataError(
-                QStringLiteral("主檔記錄沒有刪除 (可能已被其他使用者刪除)：請刷新後再試。"));
-        if (began) c->commitTrans();
+        outcome = DocumentWriter(parts).remove();
     } catch (const std::exception&) {
-        if (began) c->rollbackTrans();
-        kelu::MessageService::instance().showMessage(QStringLiteral("刪除數據錯誤......"),
-                                                     kelu::MessageService::Warning);
+        messages.showMessage(QStringLiteral("刪除數據錯誤......"), kelu::MessageService::Warning);
         return;
     }
-    TbrefreshClick();
+    if (!outcome.done() && outcome.kind != DocumentOutcome::Nothing) {
+        messages.showMessage(outcome.message, kelu::MessageService::Warning);
+        return;
+    }
+    // The deleted row leaves the list (read again, at the same place).
+    if (outcome.done()) TbrefreshClick();
 }
 
 // ------------------------------------------------------------ other handlers

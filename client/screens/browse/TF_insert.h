@@ -19,6 +19,7 @@ class DataSource;
 namespace kelu::client {
 
 struct ConditionPanel;
+struct DocumentParts;
 class TWkADOQuery;
 class TWkdbgrid;
 class Tf_singbasic;
@@ -71,6 +72,8 @@ public:
     // ---- deleting
     void DeleteSingleRecord();
     void DeleteMasterDetail();
+    // Deletes through the document writer and shows what it said.
+    void DeleteDocumentOf(const DocumentParts& parts);
 
     // ---- handlers
     void TbinsertClick();

@@ -4,6 +4,7 @@
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/OwnTransaction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,8 +42,7 @@ bool IsLayoutCachePath(const QString& path) {
 void ReplaceLayoutRows(kelu::data::Connection& connection, const QString& formName,
                        const QString& parentName,
                        const std::function<void(kelu::data::DataSet& rows)>& writeRows) {
-    const bool began = connection.beginTransIfNone();
-    try {
+    kelu::data::InOwnTransaction(connection, [&] {
         kelu::data::DataSet rows;
         rows.setConnection(&connection);
         rows.setCommandText("Select * From SysCustForm where Formname=:FormName and "
@@ -55,11 +55,7 @@ void ReplaceLayoutRows(kelu::data::Connection& connection, const QString& formNa
             rows.deleteRecord();
         writeRows(rows);
         rows.updateBatch();
-        if (began) connection.commitTrans();
-    } catch (...) {
-        if (began) connection.rollbackTrans();
-        throw;
-    }
+    });
 }
 
 void WriteLayoutCacheFile(kelu::data::Connection& connection, const QString& formName,

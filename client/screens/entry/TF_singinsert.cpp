@@ -138,22 +138,16 @@ void TF_singinsert::tbcancelClick() {
     LeaveEditMode();
 }
 
+DocumentParts TF_singinsert::documentParts() const {
+    DocumentParts parts = Tf_singbasic::documentParts();
+    parts.requiredFields = requiredFields_;
+    parts.numberScripts = scripts_;
+    return parts;
+}
+
 void TF_singinsert::ebpostClick() {
-    dbgm->UpdateRecord();
-    if (RefuseChangeOfApprovedDocument(*q_m, DocumentChange::Save)) {
-        q_m->cancel();
-        return;
-    }
-    if (Field* empty = FindEmptyRequiredField(GetRequiredFields(), *q_m)) {
-        kelu::MessageService::instance().showMessage(QStringLiteral("字段：") +
-                                                         empty->displayLabel() +
-                                                         QStringLiteral("的內容不能為空,請輸入"),
-                                                     kelu::MessageService::Warning);
-        if (QWidget* focused = focusWidget()) focused->clearFocus();
-        if (QWidget* edit = dbgm->findControl("de" + empty->fieldName())) edit->setFocus();
-        return;
-    }
-    Tf_singbasic::ebpostClick();
+    if (!SaveDocument()) return;
+    AfterSave();
     LeaveEditMode();
 }
 
@@ -167,7 +161,8 @@ void TF_singinsert::tbexitClick() {
         return;
     }
     if (kelu::MessageService::instance().askYesNo(QStringLiteral("數據已經修改,是否保存?"))) {
-        q_m->updateBatch();
+        // The screen's own save, with its checks; the screen stays open.
+        ebpostClick();
         return;
     }
     q_m->cancelBatch();

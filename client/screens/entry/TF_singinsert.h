@@ -30,6 +30,7 @@ public:
     void ebpostClick() override;
     void tbexitClick() override;
     bool FormCloseQuery() override;
+    DocumentParts documentParts() const override;
 
     // The defaults of a new record of q_m.
     void q_mAfterInsert();

@@ -341,29 +341,108 @@ void Tf_singbasic::TbeditClick() {
 }
 
 void Tf_singbasic::tbcancelClick() {
-    if (q_m->active()) q_m->cancelBatch();
+    if (!q_m->active()) return;
+    q_m->cancelBatch();
+    ReloadRecord();
+}
+
+void Tf_singbasic::ReloadRecord() {
+    if (!q_m->active()) return;
+    // Found again by its key: another user may have changed it meanwhile
+    // (approved it, mended a text), and the screen shows what is stored.
+    QStringList names;
+    QVariantList values;
+    if (!q_m->isEmpty())
+        for (QString k : q_m->keyFields().split(',')) {
+            k = k.trimmed();
+            if (k.isEmpty()) continue;
+            const Field* f = q_m->findField(k);
+            if (!f) {
+                names.clear();
+                break;
+            }
+            names << k;
+            values << f->value();
+        }
+    if (!names.isEmpty()) {
+        // A record the statement does not read (a new one saved under another
+        // number than the browse row's) stays as it is shown.
+        DataSet probe;
+        probe.setConnection(q_m->connection());
+        probe.setCommandText(q_m->commandText());
+        for (auto& p : probe.parameters())
+            if (const kelu::data::Param* own = q_m->findParam(p.name)) p.value = own->value;
+        probe.open();
+        if (!probe.locate(names.join(';'), values)) return;
+    }
+    const int at = q_m->recNo();
+    q_m->requery();
+    if (!names.isEmpty() && q_m->locate(names.join(';'), values)) return;
+    if (!q_m->isEmpty()) q_m->setRecNo(std::clamp(at, 1, q_m->recordCount()));
 }
 
 void Tf_singbasic::ebpostClick() {
-    dbgm->UpdateRecord();
     // A failed write keeps the record and its pending changes for another try.
-    q_m->updateBatch();
+    if (!SaveDocument()) return;
+    AfterSave();
+}
+
+void Tf_singbasic::AfterSave() {
     if (saveAfRef_ && q_m->dataSource() && q_m->dataSource()->dataSet()) RefreshMaster();
     // The print after a save obeys the print right, as the button does.
     if (saveAfPrint_) pressButton(tbprint);
 }
 
+DocumentParts Tf_singbasic::documentParts() const {
+    DocumentParts parts;
+    parts.master = q_m;
+    parts.table = q_m->deleteTableName();
+    parts.keyFields = q_m->keyFields();
+    return parts;
+}
+
+bool Tf_singbasic::SaveDocument() {
+    dbgm->UpdateRecord();
+    DocumentWriter writer(documentParts());
+    return ShowDocumentOutcome(writer.save());
+}
+
+bool Tf_singbasic::DeleteDocumentRecord() {
+    DocumentWriter writer(documentParts());
+    return ShowDocumentOutcome(writer.remove());
+}
+
+void Tf_singbasic::DropRefusedChanges() {
+    q_m->cancel();
+}
+
+bool Tf_singbasic::ShowDocumentOutcome(const DocumentOutcome& outcome) {
+    if (outcome.kind == DocumentOutcome::Done || outcome.kind == DocumentOutcome::Nothing)
+        return true;
+    if (outcome.kind == DocumentOutcome::Approved && outcome.asRead) DropRefusedChanges();
+    kelu::MessageService::instance().showMessage(outcome.message, kelu::MessageService::Warning);
+    if (outcome.kind == DocumentOutcome::EmptyField) {
+        if (QWidget* focused = focusWidget()) focused->clearFocus();
+        if (QWidget* edit = dbgm->findControl("de" + outcome.field)) edit->setFocus();
+    }
+    return false;
+}
+
+void Tf_singbasic::ShowAfterDelete() {
+    if (q_m->dataSource() && q_m->dataSource()->dataSet())
+        RefreshMaster();
+    else if (q_m->active())
+        q_m->requery();
+    // Nothing left to show: nothing to edit or delete.
+    const bool any = q_m->active() && !q_m->isEmpty();
+    Tbedit->setEnabled(any);
+    ebdelete->setEnabled(any);
+}
+
 void Tf_singbasic::ebdeleteClick() {
     if (!kelu::MessageService::instance().askYesNo(QStringLiteral("確定要刪除當前記錄嗎....?")))
         return;
-    q_m->DeleteByKeyFields();
-    if (deleAfRef_ && q_m->dataSource() && q_m->dataSource()->dataSet()) {
-        RefreshMaster();
-        // Nothing left to show: nothing to edit or delete.
-        const bool any = q_m->active() && !q_m->isEmpty();
-        Tbedit->setEnabled(any);
-        ebdelete->setEnabled(any);
-    }
+    if (DeleteDocumentRecord()) ShowAfterDelete();
 }
 
 void Tf_singbasic::tbprintClick() {
@@ -455,7 +534,7 @@ bool Tf_singbasic::HasUnsavedChanges() const {
 }
 
 void Tf_singbasic::SaveOnCloseQuery() {
-    q_m->updateBatch();
+    ebpostClick();
 }
 
 bool Tf_singbasic::FormCloseQuery() {

@@ -2,6 +2,7 @@
 
 #include "client/foundation/mainwindow/Tf_basic.h"
 #include "client/screens/approval/ApprovalRights.h"
+#include "client/screens/documents/DocumentWriter.h"
 
 #include <QStringList>
 #include <optional>
@@ -65,6 +66,8 @@ public:
     void LeaveEditMode();
     void TbrefreshClick();
     virtual void RefreshMaster();
+    // Reads q_m again and stands on the same record (by its key fields).
+    void ReloadRecord();
     virtual void TbinsertClick();
     virtual void TbeditClick();
     virtual void ebdeleteClick();
@@ -88,9 +91,23 @@ public:
     // True when the current record of q_m holds changes not yet written;
     // screens with detail rows count those too.
     virtual bool HasUnsavedChanges() const;
-    // The save the close question's Yes runs: the master's batch here, the
-    // screen's own save where it has one.
+    // The save the close question's Yes runs: the screen's own save.
     virtual void SaveOnCloseQuery();
+
+    // The document this screen saves and deletes: the current record of q_m
+    // here, with required fields and detail rows where the screen has them.
+    virtual DocumentParts documentParts() const;
+    // Saves through the document writer and shows what it said; true when
+    // written (or nothing was to be written).
+    bool SaveDocument();
+    // Deletes through the document writer and shows what it said; true when deleted.
+    bool DeleteDocumentRecord();
+    // Shows a refusal: its message, the focus on an empty required field,
+    // the typed changes dropped for a document approved as read. False for a
+    // refusal, true when done.
+    bool ShowDocumentOutcome(const DocumentOutcome& outcome);
+    // After a save: the refresh and print options.
+    void AfterSave();
     // The close question; false keeps the screen open.
     virtual bool FormCloseQuery();
 
@@ -138,6 +155,11 @@ protected:
     static void pressButton(QToolButton* button);
     // Reopens Q_FormProperty for the trimmed user code and property form name.
     void reopenFormProperty();
+    // A save refused because the document was approved when read: the
+    // current edit goes (the detail screens drop their typed rows too).
+    virtual void DropRefusedChanges();
+    // After a delete: the next document, or none, and the buttons to match.
+    void ShowAfterDelete();
 
 private:
     QString propFormName_;

@@ -8,6 +8,7 @@
 #include "platform/data/DataError.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/Field.h"
+#include "platform/data/OwnTransaction.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
@@ -181,15 +182,10 @@ void Tf_colvisible::SaveDefaults() {
         q.post();
     }
     // All boxes or none: a half-written set would mix old and new defaults.
-    kelu::data::Connection* c = q.connection();
-    const bool began = c && c->beginTransIfNone();
-    try {
+    if (kelu::data::Connection* c = q.connection())
+        kelu::data::InOwnTransaction(*c, [&] { q.updateBatch(); });
+    else
         q.updateBatch();
-        if (began) c->commitTrans();
-    } catch (...) {
-        if (began) c->rollbackTrans();
-        throw;
-    }
 }
 
 void ShowColumnSettings(QTableView* grid, TWkADOQuery* dataSet, const QString& formName) {

@@ -5,6 +5,7 @@
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Field.h"
+#include "platform/data/OwnTransaction.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/MessageService.h"
@@ -351,8 +352,7 @@ void Tf_CustDefineFields::writeDefinitions() {
     Connection& c = *query_->connection();
     const QString user = curUser_.trimmed();
     // Delete and insert as one: a failure keeps the old set.
-    const bool began = c.beginTransIfNone();
-    try {
+    kelu::data::InOwnTransaction(c, [&] {
         c.execute("delete from SysCustDefineField where usercode=:usercode and sqlid=:sqlid",
                   {Param("usercode", user), Param("sqlid", sqlId_)});
         for (int i = 0; i < englishDefinitions_.size(); ++i)
@@ -373,12 +373,8 @@ void Tf_CustDefineFields::writeDefinitions() {
                     "values (:formname,:tablename,:fieldname,:caption,'Y')",
                     p);
         }
-        if (began) c.commitTrans();
-        ForgetCaptions();
-    } catch (...) {
-        if (began) c.rollbackTrans();
-        throw;
-    }
+    });
+    ForgetCaptions();
 }
 
 void Tf_CustDefineFields::BitBtn2Click() {

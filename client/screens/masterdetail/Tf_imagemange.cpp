@@ -115,14 +115,22 @@ void Tf_imagemange::BitBtn4Click() {
             QStringLiteral("圖片編號不能為空,圖片不能保存......"), kelu::MessageService::Warning);
         return;
     }
-    if (Q_d->active()) Q_d->updateBatch();
+    if (Q_d->active()) ShowDocumentOutcome(DocumentWriter(pictureRow()).save());
 }
 
 void Tf_imagemange::BitBtn1Click() {
     if (!Q_d->active() || Q_d->isEmpty()) return;
     if (!kelu::MessageService::instance().askYesNo(QStringLiteral("確定要刪除當前圖片嗎?"))) return;
-    Q_d->deleteRecord();
-    Q_d->updateBatch();
+    ShowDocumentOutcome(DocumentWriter(pictureRow()).remove());
+}
+
+DocumentParts Tf_imagemange::pictureRow() const {
+    // The picture row is a record of its own, saved and deleted the same way.
+    DocumentParts parts;
+    parts.master = Q_d;
+    parts.table = QStringLiteral("image");
+    parts.keyFields = QStringLiteral("imageno");
+    return parts;
 }
 
 void Tf_imagemange::BitBtn2Click() {

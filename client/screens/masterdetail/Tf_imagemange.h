@@ -41,6 +41,7 @@ public:
 private:
     // The picture number of the current record, trimmed.
     QString imageNo() const;
+    DocumentParts pictureRow() const;
 };
 
 } // namespace kelu::client

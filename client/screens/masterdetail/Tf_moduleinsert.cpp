@@ -401,17 +401,9 @@ bool Tf_moduleinsert::eventFilter(QObject* watched, QEvent* event) {
         const int key = press->key();
         if (key == Qt::Key_Delete && (press->modifiers() & Qt::ShiftModifier) &&
             !Dbgd->ReadOnly() && Dbgd->CustDeleteRecord()) {
-            // The line delete is immediate: an approved document keeps its lines.
-            bool approved = false;
-            guarded([&] {
-                approved = RefuseChangeOfApprovedDocument(*q_m, DocumentChange::Delete);
-                if (!approved &&
-                    StoredDocumentApproved(*q_m, q_m->deleteTableName(), q_m->keyFields())) {
-                    SayDocumentApproved(DocumentChange::Delete);
-                    approved = true;
-                }
-            });
-            if (approved) return true;
+            // The line delete is immediate: it goes the document's checked way.
+            guarded([this] { DeleteDetailLine(); });
+            return true;
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // From an open cell editor the lookup waits for its text.
@@ -438,13 +430,11 @@ void Tf_moduleinsert::TbeditClick() {
 }
 
 void Tf_moduleinsert::tbcancelClick() {
-    // A cancelled new document is gone, and its typed lines with it; the
-    // lines of an edited document wait for its next save.
-    const bool newDocument =
-        q_m->active() && (q_m->state() == DataSetState::Insert ||
-                          q_m->updateStatus() == kelu::data::UpdateStatus::Inserted);
+    // Every typed change goes, the lines' too: the screen shows the document
+    // as stored now, not typed lines that look saved.
+    DiscardDetailChanges();
     TF_singinsert::tbcancelClick();
-    if (newDocument) q_mAfterScroll();
+    q_mAfterScroll();
     setDetailEditable(false);
 }
 
@@ -453,79 +443,21 @@ std::vector<TWkADOQuery*> Tf_moduleinsert::detailSets() const {
     return {};
 }
 
-namespace {
-
-// An appended row the user typed nothing into is not a document line.
-void postOrDropBlankRow(DataSet& d) {
-    if (d.state() == DataSetState::Insert && !d.modified())
-        d.cancel();
-    else if (d.editing())
-        d.post();
-}
-
-// Runs the work in a transaction of its own unless the caller's is active;
-// a failure rolls back and goes on to the caller.
-template <class F> void inTransaction(kelu::data::Connection* c, F&& work) {
-    if (!c) throw DataError(QStringLiteral("這個畫面沒有資料庫連線。"));
-    const bool began = c->beginTransIfNone();
-    try {
-        work();
-        if (began) c->commitTrans();
-    } catch (...) {
-        if (began) {
-            try {
-                c->rollbackTrans();
-            } catch (const DataError&) {
-                // The first error is the one to report.
-            }
-        }
-        throw;
-    }
-}
-
-} // namespace
-
-void Tf_moduleinsert::CheckDetailsBelongToMaster(const std::vector<TWkADOQuery*>& details) {
-    for (TWkADOQuery* d : details) {
-        d->fetchAll();
-        for (const auto& p : d->parameters()) {
-            const Field* master = q_m->findField(p.name);
-            const Field* own = d->findField(p.name);
-            if (!master || !own) continue;
-            const QString want = q_m->isEmpty() ? QString() : master->asString().trimmed();
-            for (int pos = 0; pos < d->fetchedCount(); ++pos) {
-                if (d->updateStatusAt(pos) == kelu::data::UpdateStatus::Unmodified) continue;
-                const QString have = d->valueAt(pos, own->index()).toString().trimmed();
-                if (have != want)
-                    throw DataError(
-                        QStringLiteral("無法保存:明細中有不屬於這張單據的資料行(%1 為 %2,單據為 "
-                                       "%3)。請放棄後重新輸入這些資料行。")
-                            .arg(own->fieldName(), have, want));
-            }
-        }
-    }
-}
-
-bool Tf_moduleinsert::WriteDocument() {
-    const std::vector<TWkADOQuery*> details = detailSets();
-    for (TWkADOQuery* d : details)
-        postOrDropBlankRow(*d);
-    CheckDetailsBelongToMaster(details);
-    bool approved = false;
-    inTransaction(q_m->connection(), [&] {
-        // Approved or audited from another workstation since it was read.
-        approved = StoredDocumentApproved(*q_m, q_m->deleteTableName(), q_m->keyFields());
-        if (approved) return;
-        for (TWkADOQuery* d : details)
-            d->updateBatch();
-        q_m->updateBatch();
-    });
-    return !approved;
+DocumentParts Tf_moduleinsert::documentParts() const {
+    DocumentParts parts = TF_singinsert::documentParts();
+    for (TWkADOQuery* d : detailSets())
+        parts.details.push_back({d, d->deleteTableName(), d->keyFields(), d->MaxField()});
+    return parts;
 }
 
 void Tf_moduleinsert::DiscardDetailChanges() {
     for (TWkADOQuery* d : detailSets())
         d->cancelBatch();
+}
+
+void Tf_moduleinsert::DropRefusedChanges() {
+    DiscardDetailChanges();
+    q_m->cancel();
 }
 
 void Tf_moduleinsert::ebpostClick() {
@@ -534,37 +466,8 @@ void Tf_moduleinsert::ebpostClick() {
     if (QWidget* w = QApplication::focusWidget(); w && w != Dbgd && Dbgd->isAncestorOf(w))
         Dbgd->setFocus();
     WaitCursor wait;
-    if (RefuseChangeOfApprovedDocument(*q_m, DocumentChange::Save)) {
-        DiscardDetailChanges();
-        q_m->cancel();
-        return;
-    }
-    bool written = false;
-    try {
-        written = WriteDocument();
-    } catch (const kelu::data::CommitLostError&) {
-        // Told as what the server did, or that nobody can tell: the numbers
-        // may be the user's own stored rows, and new ones would store the
-        // document twice.
-        throw;
-    } catch (const DataError& e) {
-        // Numbers another user took meanwhile give way to free ones, so that
-        // the next Save goes through without typing the lines again.
-        bool renumbered = false;
-        try {
-            renumbered = TakeFreeNumbers();
-        } catch (const std::exception&) {
-            // The save's own error is the one to report.
-        }
-        if (!renumbered) throw;
-        throw DataError(e.message() + "\n" +
-                        QStringLiteral("單號或行號已被其他使用者使用,已改用新的號碼,請再按保存。"));
-    }
-    if (!written) {
-        // The typed changes stay, for the user to see or cancel.
-        SayDocumentApproved(DocumentChange::Save);
-        return;
-    }
+    // Refused: the typed changes stay, for the user to see, mend or cancel.
+    if (!SaveDocument()) return;
     setDetailEditable(false);
     if (GetSaveAfterRefresh() && q_m->dataSource() && q_m->dataSource()->dataSet()) RefreshMaster();
     // As the button does, the print after a save obeys the print right.
@@ -573,154 +476,38 @@ void Tf_moduleinsert::ebpostClick() {
     Dbgd->SetCustDeleteRecord(false);
 }
 
-std::unique_ptr<TWkADOQuery> Tf_moduleinsert::ReadStoredRows(TWkADOQuery& detail, bool keysAsRead) {
-    auto now = std::make_unique<TWkADOQuery>();
-    now->setConnection(detail.connection());
-    now->setCommandText(detail.commandText());
-    for (auto& p : now->parameters()) {
-        const Param* own = detail.findParam(p.name);
-        const Field* master = q_m->active() && !q_m->isEmpty() ? q_m->findField(p.name) : nullptr;
-        p.value = master ? (keysAsRead ? master->oldValue() : master->value())
-                  : own  ? own->value
-                         : QVariant();
+void Tf_moduleinsert::DeleteDetailLine() {
+    if (!Q_d->active() || Q_d->isEmpty() || !Q_d->canModify()) return;
+    if (RefuseChangeOfApprovedDocument(*q_m, DocumentChange::Delete)) return;
+    // Not asked for a line that cannot go; the delete itself checks again.
+    if (StoredDocumentApproved(*q_m, q_m->deleteTableName(), q_m->keyFields())) {
+        SayDocumentApproved(DocumentChange::Delete);
+        return;
     }
-    now->setKeyFields(detail.keyFields());
-    now->setDeleteTableName(detail.deleteTableName());
-    now->open();
-    return now;
-}
-
-void Tf_moduleinsert::DeleteStoredDetailRows(TWkADOQuery& detail) {
-    // Read again inside the delete: lines another user added since the
-    // screen opened belong to the document as well.
-    std::unique_ptr<TWkADOQuery> now = ReadStoredRows(detail, true);
-    for (now->first(); !now->eof(); now->next())
-        now->DeleteStoredRow();
-}
-
-bool Tf_moduleinsert::TakeNewDocumentNumber() {
-    if (!q_m->active() || q_m->isEmpty() ||
-        q_m->updateStatus() != kelu::data::UpdateStatus::Inserted)
-        return false;
-    QStringList keys;
-    for (const QString& k : q_m->keyFields().split(','))
-        if (!k.trimmed().isEmpty()) keys << k.trimmed();
-    QList<QPair<Field*, QVariant>> before;
-    for (const QString& k : keys)
-        if (Field* f = q_m->findField(k)) before.append({f, f->value()});
-    if (before.isEmpty()) return false;
-    // Only the key fields take their default again; the rest stays as typed.
-    q_m->edit();
-    for (const QString& script : defaultScripts())
-        kelu::client::ApplyDefaultScript(script, [&](const QString& name, const QString& value) {
-            if (!keys.contains(name, Qt::CaseInsensitive)) return true;
-            if (Field* f = q_m->findField(name)) SetFieldValue(*f, value);
-            return true;
-        });
-    q_m->post();
-    bool changed = false;
-    for (const auto& [field, old] : before) {
-        if (field->value().toString().trimmed() == old.toString().trimmed()) continue;
-        changed = true;
-        for (TWkADOQuery* d : detailSets())
-            rekeyNewRows(*d, field->fieldName(), old, field->value());
-    }
-    return changed;
-}
-
-void Tf_moduleinsert::rekeyNewRows(TWkADOQuery& detail, const QString& name, const QVariant& from,
-                                   const QVariant& to) {
-    Field* own = detail.findField(name);
-    if (!own || !detail.findParam(name)) return;
-    detail.disableControls();
-    struct Enable {
-        DataSet& ds;
-        ~Enable() { ds.enableControls(); }
-    } enable{detail};
-    for (int pos = 0; pos < detail.fetchedCount(); ++pos) {
-        if (detail.updateStatusAt(pos) != kelu::data::UpdateStatus::Inserted) continue;
-        if (detail.valueAt(pos, own->index()).toString().trimmed() != from.toString().trimmed())
-            continue;
-        detail.setRecNo(pos + 1);
-        detail.edit();
-        SetFieldValue(*own, to);
-        detail.post();
-    }
-}
-
-bool Tf_moduleinsert::RenumberNewLines(TWkADOQuery& detail) {
-    Field* line =
-        detail.MaxField().trimmed().isEmpty() ? nullptr : detail.findField(detail.MaxField());
-    if (!line || detail.isEmpty()) return false;
-    detail.fetchAll();
-    qint64 top = 0;
-    std::unique_ptr<TWkADOQuery> stored = ReadStoredRows(detail, false);
-    if (const Field* s = stored->findField(line->fieldName()))
-        for (stored->first(); !stored->eof(); stored->next())
-            top = std::max(top, s->asInteger());
-    for (int pos = 0; pos < detail.fetchedCount(); ++pos)
-        if (detail.updateStatusAt(pos) != kelu::data::UpdateStatus::Inserted)
-            top = std::max(top, detail.valueAt(pos, line->index()).toLongLong());
-    detail.disableControls();
-    struct Enable {
-        DataSet& ds;
-        ~Enable() { ds.enableControls(); }
-    } enable{detail};
-    bool changed = false;
-    for (int pos = 0; pos < detail.fetchedCount(); ++pos) {
-        if (detail.updateStatusAt(pos) != kelu::data::UpdateStatus::Inserted) continue;
-        ++top;
-        if (detail.valueAt(pos, line->index()).toLongLong() == top) continue;
-        detail.setRecNo(pos + 1);
-        detail.edit();
-        SetFieldValue(*line, QString::number(top));
-        detail.post();
-        changed = true;
-    }
-    return changed;
-}
-
-bool Tf_moduleinsert::TakeFreeNumbers() {
-    bool changed = TakeNewDocumentNumber();
-    for (TWkADOQuery* d : detailSets())
-        changed = RenumberNewLines(*d) || changed;
-    return changed;
-}
-
-bool Tf_moduleinsert::DeleteDocument() {
-    bool approved = false;
-    const std::vector<TWkADOQuery*> details = detailSets();
-    inTransaction(q_m->connection(), [&] {
-        approved = StoredDocumentApproved(*q_m, q_m->deleteTableName(), q_m->keyFields());
-        if (approved) return;
-        for (TWkADOQuery* d : details)
-            DeleteStoredDetailRows(*d);
-        if (q_m->DeleteByKeyFields(false) == TWkADOQuery::DeleteOutcome::NotFound)
-            throw DataError(
-                QStringLiteral("找不到這張單據:它已被其他使用者刪除或修改,請重新查詢後再試。"));
-    });
-    if (approved) return false;
-    // Lines typed for the deleted document have no master to be saved with.
-    for (TWkADOQuery* d : details)
-        d->cancelBatch();
-    return true;
+    if (!kelu::MessageService::instance().askYesNo(QStringLiteral("Delete record?"))) return;
+    DocumentWriter writer(documentParts());
+    ShowDocumentOutcome(writer.removeLine(*Q_d));
+    Dbgd->ApplyReadOnlyColumns();
 }
 
 void Tf_moduleinsert::ebdeleteClick() {
     WaitCursor wait;
     auto& messages = kelu::MessageService::instance();
     if (RefuseChangeOfApprovedDocument(*q_m, DocumentChange::Delete)) return;
-    if (messages.askYesNo(QStringLiteral("確定要刪除當前記錄嗎....?"))) {
-        try {
-            if (!DeleteDocument()) SayDocumentApproved(DocumentChange::Delete);
-        } catch (const std::exception& e) {
-            messages.showMessage(QStringLiteral("刪除數據錯誤......\n單據與明細都沒有刪除:") +
-                                     QString::fromUtf8(e.what()),
-                                 kelu::MessageService::Warning);
-        }
+    if (!messages.askYesNo(QStringLiteral("確定要刪除當前記錄嗎....?"))) return;
+    const QString failed = QStringLiteral("刪除數據錯誤......\n單據與明細都沒有刪除:");
+    bool deleted = false;
+    try {
+        const DocumentOutcome outcome = DocumentWriter(documentParts()).remove();
+        if (outcome.kind == DocumentOutcome::MasterGone)
+            messages.showMessage(failed + outcome.message, kelu::MessageService::Warning);
+        else
+            deleted = ShowDocumentOutcome(outcome);
+    } catch (const std::exception& e) {
+        messages.showMessage(failed + QString::fromUtf8(e.what()), kelu::MessageService::Warning);
     }
-    if (GetDeleteAfterRefresh() && q_m->dataSource() && q_m->dataSource()->dataSet())
-        RefreshMaster();
+    // The deleted document leaves the screen: the next one shows, or none.
+    if (deleted) ShowAfterDelete();
 }
 
 bool Tf_moduleinsert::HasUnsavedChanges() const {

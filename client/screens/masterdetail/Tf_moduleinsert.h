@@ -103,27 +103,10 @@ protected:
     // The detail datasets a save writes and a delete removes, in that order;
     // closed ones take no part.
     virtual std::vector<TWkADOQuery*> detailSets() const;
-    // Writes every detail dataset, then the master, in one transaction. A
-    // failure rolls back and leaves every typed row pending, to be saved
-    // again. False, nothing written, when the stored document is approved.
-    bool WriteDocument();
-    // Deletes every stored detail row and the master in one transaction;
-    // throws when a row cannot be deleted or the master's row is not there
-    // any more. False, nothing deleted, when the stored document is approved.
-    bool DeleteDocument();
-    // The stored rows of a detail for the master, read afresh: by the
-    // master's keys as read, or as they are now.
-    std::unique_ptr<TWkADOQuery> ReadStoredRows(TWkADOQuery& detail, bool keysAsRead);
-    // Deletes every stored row of the detail that belongs to the document now.
-    void DeleteStoredDetailRows(TWkADOQuery& detail);
-    // After a save refused because another user took the numbers meanwhile:
-    // a new document number from the screen's default script, new lines
-    // numbered after the lines stored now. True when a number changed.
-    bool TakeFreeNumbers();
-    bool TakeNewDocumentNumber();
-    bool RenumberNewLines(TWkADOQuery& detail);
-    // Throws when a row a save would write has key values of another master.
-    void CheckDetailsBelongToMaster(const std::vector<TWkADOQuery*>& details);
+    DocumentParts documentParts() const override;
+    void DropRefusedChanges() override;
+    // Shift+Del on a detail line: the stored line goes at once, checked.
+    void DeleteDetailLine();
     // After a refused save: the pending detail changes go.
     virtual void DiscardDetailChanges();
     // Master values into the fields of a new row named like the dataset's parameters.
@@ -141,8 +124,6 @@ protected:
     std::optional<QStringList> detailLookups_;
 
 private:
-    void rekeyNewRows(TWkADOQuery& detail, const QString& name, const QVariant& from,
-                      const QVariant& to);
     void buildDetailPages();
     void appendDetailRow();
     // The required-field warning for a detail field, its column selected.

@@ -29,6 +29,8 @@ protected:
     kelu::client::TSysDataModule& module() { return *module_; }
     QString programDir() const { return dir_.path(); }
     Engine engine() const { return GetParam(); }
+    // Another workstation's connection to the same database.
+    std::unique_ptr<kelu::data::Connection> openSecond() { return database_->openSecond(); }
     // The first column of the first row of a statement, as text.
     QString scalar(const QString& sql, const kelu::data::Params& params = {});
 

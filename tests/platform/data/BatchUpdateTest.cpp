@@ -60,13 +60,16 @@ TEST_P(BatchUpdateTest, AnotherUsersChangeToTheSameColumnIsAConflict) {
     EXPECT_FALSE(db().inTransaction());
 }
 
-TEST_P(BatchUpdateTest, ChangesToOtherColumnsAreNoConflict) {
+TEST_P(BatchUpdateTest, ChangesToOtherColumnsSinceTheRowWasReadAreAConflict) {
+    // The row is matched on everything read from it: the key alone may name
+    // another row by now, so a row that is not as read is not written.
     auto other = database().openSecond();
     other->execute("update item set qty = 99 where item_code = 'A001'");
     editName("A001", "mine");
-    ds.updateBatch();
-    EXPECT_EQ(name("A001"), "mine");
+    EXPECT_THROW(ds.updateBatch(), ConflictError);
+    EXPECT_EQ(name("A001"), "Item 1");
     EXPECT_DOUBLE_EQ(db().scalar("select qty from item where item_code='A001'").toDouble(), 99);
+    EXPECT_EQ(ds.pendingCount(), 1);
 }
 
 TEST_P(BatchUpdateTest, ADeletedRowIsAConflictForUpdateAndDelete) {

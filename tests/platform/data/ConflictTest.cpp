@@ -228,3 +228,70 @@ TEST_P(ConflictTest, DateTimesOtherProgramsWroteCompareByValueBesideOnesKeptAsTe
     other->execute("update doc set stamp = '2024-01-02T03:04:06' where id = 2");
     EXPECT_THROW(ds.updateBatch(), ConflictError);
 }
+
+TEST_P(ConflictTest, AChangeLandsOnlyOnTheRowThatWasRead) {
+    // Line keys are given anew: the key plus the changed column does not
+    // name the row that was read.
+    db().execute("create table line (doc integer, line integer, item varchar(10), qty integer, "
+                 "primary key (doc, line))");
+    db().execute("insert into line values (1, 1, 'R0006', 2)");
+    db().execute("insert into line values (1, 2, 'R0009', 2)");
+    DataSet lines;
+    lines.setConnection(&db());
+    lines.setCommandText("select * from line order by line");
+    lines.open();
+    // The other workstation deletes line 1; R0009 becomes line 1.
+    other->execute("delete from line where line = 1");
+    other->execute("update line set line = 1 where line = 2");
+    struct Case {
+        const char* name;
+        bool remove;
+    };
+    for (const Case c : {Case{"change", false}, Case{"delete", true}}) {
+        SCOPED_TRACE(c.name);
+        lines.first();
+        if (c.remove) {
+            lines.deleteRecord();
+        } else {
+            lines.edit();
+            lines.fieldByName("qty")->setValue(99);
+            lines.post();
+        }
+        try {
+            lines.updateBatch();
+            ADD_FAILURE() << "written onto another row";
+        } catch (const ConflictError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("這個鍵現在是另一筆記錄")))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(text("select item || '/' || qty from line where line = 1"), "R0009/2");
+        lines.cancelBatch();
+    }
+    // A row gone altogether is told as deleted.
+    other->execute("delete from line");
+    lines.first();
+    lines.edit();
+    lines.fieldByName("qty")->setValue(5);
+    lines.post();
+    try {
+        lines.updateBatch();
+        ADD_FAILURE() << "no conflict";
+    } catch (const ConflictError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("已被其他使用者刪除")))
+            << e.message().toStdString();
+    }
+}
+
+TEST_P(ConflictTest, WritingTheValueAnotherUserWroteAlreadyIsNoConflict) {
+    db().execute("insert into doc (id, title, body) values (1, 'old', 'b')");
+    edit(1, "title", "same");
+    other->execute("update doc set title = 'same' where id = 1");
+    EXPECT_NO_THROW(ds.updateBatch());
+    EXPECT_EQ(text("select title from doc where id = 1"), "same");
+
+    // A column another user changed that this save does not write still is one.
+    edit(1, "title", "mine");
+    other->execute("update doc set body = 'theirs' where id = 1");
+    EXPECT_THROW(ds.updateBatch(), ConflictError);
+    EXPECT_EQ(text("select title from doc where id = 1"), "same");
+}

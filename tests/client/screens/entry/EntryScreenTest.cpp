@@ -262,13 +262,15 @@ TEST_P(EntryScreenTest, SysfontCaptionsWinOverTheScreensOwnInEachLanguage) {
     }
 }
 
-TEST_P(EntryScreenTest, DeleteAsksThenRemovesTheStoredRowButKeepsItShown) {
+TEST_P(EntryScreenTest, DeleteAsksThenRemovesTheStoredRowAndShowsTheNextOrNone) {
     TF_singinsert* s = openEntry("fitem", "", "S1002");
     ASSERT_TRUE(s);
     messages_->expectQuestion(true);
     s->ebdeleteClick();
     EXPECT_EQ(scalar("select count(*) from item where item_code='S1002'"), "0");
-    EXPECT_EQ(s->q_m->fieldByName("item_code")->asString(), "S1002");
+    // The deleted record is not shown as if it were still there.
+    EXPECT_TRUE(s->q_m->isEmpty() || s->q_m->fieldByName("item_code")->asString() != "S1002");
+    EXPECT_FALSE(s->HasUnsavedChanges());
 }
 
 TEST_P(EntryScreenTest, RefreshAfterSaveAndDeleteRereadsTheBrowseGrid) {

@@ -23,6 +23,8 @@ namespace {
 
 const QString kSaveRefused = QStringLiteral("單據已經批準(審核),不能進行修改操作......");
 const QString kDeleteRefused = QStringLiteral("數據已經批準(審核),不能進行修改操作......");
+const QString kRenumbered =
+    QStringLiteral("單號或行號已被其他使用者使用,已改用新的號碼,請再按保存。");
 
 class DocumentIntegrityTest : public kelu::test::DocumentScreenTest {
 protected:
@@ -42,7 +44,7 @@ protected:
     }
 };
 
-TEST_P(DocumentIntegrityTest, CancelledNewDocumentTakesItsLinesAndAnEditKeepsThem) {
+TEST_P(DocumentIntegrityTest, CancelTakesTheTypedLinesOfANewDocumentAndOfAnEdit) {
     Tf_moduleinsert* s = newOrder();
     ASSERT_TRUE(s);
     const QString cancelled = s->q_m->fieldByName("po_no")->asString();
@@ -55,16 +57,18 @@ TEST_P(DocumentIntegrityTest, CancelledNewDocumentTakesItsLinesAndAnEditKeepsThe
     EXPECT_NE(current, cancelled);
     EXPECT_EQ(s->Q_d->recordCount(), lines(current));
 
-    // Cancel of an edit keeps its typed line for the next save of that document.
+    // Cancel of an edit drops its typed line too: the screen shows the
+    // document as stored, and a later save does not write the line.
     s->TbeditClick();
     ASSERT_TRUE(s->dbgdEnter());
     const int before = lines(current);
     addLine(s, "R0003", 1);
     s->tbcancelClick();
-    EXPECT_EQ(s->Q_d->pendingCount(), 1);
+    EXPECT_EQ(s->Q_d->pendingCount(), 0);
+    EXPECT_EQ(s->Q_d->recordCount(), before);
     s->TbeditClick();
     s->ebpostClick();
-    EXPECT_EQ(lines(current), before + 1);
+    EXPECT_EQ(lines(current), before);
     EXPECT_EQ(lines(cancelled), 0);
     EXPECT_EQ(orphans(), 0);
     EXPECT_TRUE(messages_->unexpected().isEmpty());
@@ -215,7 +219,8 @@ TEST_P(DocumentIntegrityTest, NumbersTakenMeanwhileGiveWayOnTheNextSave) {
                  {{"p", taken}});
     db().execute("insert into podetail (po_no,line,item_code,qty) values (:p,1,'R0009',1)",
                  {{"p", taken}});
-    EXPECT_ANY_THROW(s->ebpostClick());
+    s->ebpostClick();
+    EXPECT_EQ(messages_->texts().last(), kRenumbered);
     s->ebpostClick();
     const QString po = s->q_m->fieldByName("po_no")->asString();
     EXPECT_NE(po, taken);
@@ -230,7 +235,8 @@ TEST_P(DocumentIntegrityTest, NumbersTakenMeanwhileGiveWayOnTheNextSave) {
     ASSERT_TRUE(s->dbgdEnter());
     addLine(s, "R0003", 2);
     db().execute("insert into podetail (po_no,line,item_code,qty) values ('24000001',3,'R0009',1)");
-    EXPECT_ANY_THROW(s->ebpostClick());
+    s->ebpostClick();
+    EXPECT_EQ(messages_->texts().last(), kRenumbered);
     s->ebpostClick();
     EXPECT_EQ(lines("24000001"), 4);
     EXPECT_EQ(scalar("select item_code from podetail where po_no='24000001' and line=4"), "R0003");

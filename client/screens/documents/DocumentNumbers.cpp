@@ -1,0 +1,228 @@
+#include "client/screens/documents/DocumentNumbers.h"
+
+#include "client/screens/approval/DocumentStatus.h"
+#include "client/screens/entry/DefaultScripts.h"
+#include "platform/data/Connection.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace kelu::client {
+
+using kelu::data::DataSet;
+using kelu::data::Field;
+using kelu::data::UpdateStatus;
+
+namespace {
+
+QStringList names(const QString& list) {
+    QStringList out;
+    for (QString piece : list.split(',')) {
+        piece = piece.trimmed();
+        if (piece.size() >= 2 && ((piece.front() == '"' && piece.back() == '"') ||
+                                  (piece.front() == '[' && piece.back() == ']')))
+            piece = piece.mid(1, piece.size() - 2);
+        if (!piece.isEmpty()) out << piece;
+    }
+    return out;
+}
+
+// The stored row of table whose key fields hold the values of the record at
+// position in rows; null when no such row or no way to address it.
+std::unique_ptr<DataSet> storedRowByKey(DataSet& rows, int position, const QString& table,
+                                        const QString& keyFields) {
+    kelu::data::Connection* db = rows.connection();
+    if (!db || table.trimmed().isEmpty()) return nullptr;
+    const QString stored = db->canonicalTable(table.trimmed());
+    if (stored.isEmpty()) return nullptr;
+    QStringList keys = names(keyFields);
+    if (keys.isEmpty()) keys = db->primaryKey(stored);
+    const QStringList columns = db->columns(stored);
+    QStringList terms;
+    kelu::data::Params params;
+    for (const QString& k : keys) {
+        const Field* f = rows.findField(k);
+        auto column = std::find_if(columns.begin(), columns.end(), [&](const QString& c) {
+            return c.compare(k, Qt::CaseInsensitive) == 0;
+        });
+        if (!f || column == columns.end()) return nullptr;
+        const QString p = QStringLiteral("k%1").arg(params.size());
+        terms << db->dialect().quoteIdentifier(*column) + "=:" + p;
+        params.append(kelu::data::Param(p, rows.valueAt(position, f->index())));
+    }
+    if (terms.isEmpty()) return nullptr;
+    auto found = std::make_unique<DataSet>();
+    found->setConnection(db);
+    found->setCommandText("select * from " + db->dialect().quoteIdentifier(stored) + " where " +
+                          terms.join(" and "));
+    for (const auto& p : params)
+        found->setParamValue(p.name, p.value);
+    found->open();
+    if (found->isEmpty()) return nullptr;
+    return found;
+}
+
+// Whether the stored row holds what the record at position would write.
+bool holdsSame(DataSet& stored, DataSet& rows, int position) {
+    for (int i = 0; i < stored.fieldCount(); ++i) {
+        const Field* own = rows.findField(stored.field(i)->fieldName());
+        if (own && !SameStoredValue(stored.field(i)->value(), rows.valueAt(position, own->index())))
+            return false;
+    }
+    return true;
+}
+
+void note(TakenNumbers& all, TakenNumbers one) {
+    if (one == TakenNumbers::Others || all == TakenNumbers::Others)
+        all = TakenNumbers::Others;
+    else if (one == TakenNumbers::Own)
+        all = TakenNumbers::Own;
+}
+
+TakenNumbers takenBy(DataSet& rows, int position, const QString& table, const QString& keys) {
+    std::unique_ptr<DataSet> stored = storedRowByKey(rows, position, table, keys);
+    if (!stored) return TakenNumbers::None;
+    return holdsSame(*stored, rows, position) ? TakenNumbers::Own : TakenNumbers::Others;
+}
+
+QString tableOf(const DataSet& rows, const QString& table) {
+    if (!table.trimmed().isEmpty()) return table;
+    if (!rows.updateTableSetting().trimmed().isEmpty()) return rows.updateTableSetting();
+    return rows.fieldCount() > 0 ? rows.field(0)->baseTable() : QString();
+}
+
+void rekeyNewRows(DataSet& detail, const QString& name, const QVariant& from, const QVariant& to) {
+    Field* own = detail.findField(name);
+    if (!own || !detail.findParam(name)) return;
+    for (int pos = 0; pos < detail.fetchedCount(); ++pos) {
+        if (detail.updateStatusAt(pos) != UpdateStatus::Inserted) continue;
+        if (detail.valueAt(pos, own->index()).toString().trimmed() != from.toString().trimmed())
+            continue;
+        detail.setRecNo(pos + 1);
+        detail.edit();
+        SetFieldValue(*own, to);
+        detail.post();
+    }
+}
+
+bool takeNewDocumentNumber(const DocumentParts& parts) {
+    DataSet& m = *parts.master;
+    if (!m.active() || m.isEmpty() || m.updateStatus() != UpdateStatus::Inserted) return false;
+    const QStringList keys = names(parts.keyFields);
+    QList<QPair<Field*, QVariant>> before;
+    for (const QString& k : keys)
+        if (Field* f = m.findField(k)) before.append({f, f->value()});
+    if (before.isEmpty()) return false;
+    // Only the key fields take their default again; the rest stays as typed.
+    m.edit();
+    for (const QString& script : parts.numberScripts)
+        ApplyDefaultScript(script, [&](const QString& name, const QString& value) {
+            if (!keys.contains(name, Qt::CaseInsensitive)) return true;
+            if (Field* f = m.findField(name)) SetFieldValue(*f, value);
+            return true;
+        });
+    m.post();
+    bool changed = false;
+    for (const auto& [field, old] : before) {
+        if (field->value().toString().trimmed() == old.toString().trimmed()) continue;
+        changed = true;
+        for (const DocumentParts::Detail& d : parts.details)
+            rekeyNewRows(*d.rows, field->fieldName(), old, field->value());
+    }
+    return changed;
+}
+
+bool renumberNewLines(const DocumentParts& parts, const DocumentParts::Detail& d) {
+    DataSet& detail = *d.rows;
+    Field* line = d.lineField.trimmed().isEmpty() ? nullptr : detail.findField(d.lineField);
+    if (!line || detail.isEmpty()) return false;
+    detail.fetchAll();
+    qint64 top = 0;
+    std::unique_ptr<DataSet> stored = ReadStoredLines(parts, d, false);
+    if (const Field* s = stored->findField(line->fieldName()))
+        for (stored->first(); !stored->eof(); stored->next())
+            top = std::max(top, s->asInteger());
+    for (int pos = 0; pos < detail.fetchedCount(); ++pos)
+        if (detail.updateStatusAt(pos) != UpdateStatus::Inserted)
+            top = std::max(top, detail.valueAt(pos, line->index()).toLongLong());
+    bool changed = false;
+    for (int pos = 0; pos < detail.fetchedCount(); ++pos) {
+        if (detail.updateStatusAt(pos) != UpdateStatus::Inserted) continue;
+        ++top;
+        if (detail.valueAt(pos, line->index()).toLongLong() == top) continue;
+        detail.setRecNo(pos + 1);
+        detail.edit();
+        SetFieldValue(*line, QString::number(top));
+        detail.post();
+        changed = true;
+    }
+    return changed;
+}
+
+} // namespace
+
+bool SameStoredValue(const QVariant& a, const QVariant& b) {
+    const bool na = a.isNull() || !a.isValid(), nb = b.isNull() || !b.isValid();
+    if (na || nb) {
+        // An empty text and no value are stored alike by some screens.
+        const QVariant& other = na ? b : a;
+        return (na && nb) || other.toString().trimmed().isEmpty();
+    }
+    bool numA = false, numB = false;
+    const double x = a.toDouble(&numA), y = b.toDouble(&numB);
+    if (numA && numB) return x == y;
+    const auto isStamp = [](const QVariant& v) {
+        return v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
+    };
+    if (isStamp(a) || isStamp(b)) {
+        const QDateTime da = a.toDateTime(), db = b.toDateTime();
+        if (da.isValid() && db.isValid()) return da == db;
+    }
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    return a.toString().trimmed() == b.toString().trimmed();
+}
+
+std::unique_ptr<DataSet> ReadStoredLines(const DocumentParts& parts,
+                                         const DocumentParts::Detail& detail, bool keysAsRead) {
+    DataSet& m = *parts.master;
+    auto now = std::make_unique<DataSet>();
+    now->setConnection(detail.rows->connection());
+    now->setCommandText(detail.rows->commandText());
+    now->setUpdateTable(tableOf(*detail.rows, detail.table));
+    for (auto& p : now->parameters()) {
+        const kelu::data::Param* own = detail.rows->findParam(p.name);
+        const Field* master = m.active() && !m.isEmpty() ? m.findField(p.name) : nullptr;
+        p.value = master ? (keysAsRead ? master->oldValue() : master->value())
+                  : own  ? own->value
+                         : QVariant();
+    }
+    now->open();
+    return now;
+}
+
+TakenNumbers FindTakenNumbers(const DocumentParts& parts) {
+    TakenNumbers all = TakenNumbers::None;
+    DataSet& m = *parts.master;
+    if (m.active() && !m.isEmpty() && m.updateStatus() == UpdateStatus::Inserted)
+        note(all, takenBy(m, m.currentPosition(), tableOf(m, parts.table), parts.keyFields));
+    for (const DocumentParts::Detail& d : parts.details) {
+        DataSet& rows = *d.rows;
+        if (!rows.active()) continue;
+        for (int pos = 0; pos < rows.fetchedCount(); ++pos)
+            if (rows.updateStatusAt(pos) == UpdateStatus::Inserted)
+                note(all, takenBy(rows, pos, tableOf(rows, d.table), d.keyFields));
+    }
+    return all;
+}
+
+bool TakeFreeNumbers(const DocumentParts& parts) {
+    bool changed = takeNewDocumentNumber(parts);
+    for (const DocumentParts::Detail& d : parts.details)
+        changed = renumberNewLines(parts, d) || changed;
+    return changed;
+}
+
+} // namespace kelu::client

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "client/screens/documents/DocumentWriter.h"
+
+#include <memory>
+
+namespace kelu::data {
+class DataSet;
+}
+
+namespace kelu::client {
+
+// The numbers of a document's new rows (the master's number, the new
+// lines' numbers) against the rows stored now.
+enum class TakenNumbers {
+    None,   // no new row's key names a stored row
+    Own,    // stored rows hold the new keys with the very values: saved already
+    Others, // a stored row of another document or line holds a new key
+};
+TakenNumbers FindTakenNumbers(const DocumentParts& parts);
+
+// Gives way to another user's numbers: a new master takes the next number
+// from its default scripts (its new lines with it), new lines are numbered
+// after the lines stored now. True when a number changed.
+bool TakeFreeNumbers(const DocumentParts& parts);
+
+// The rows of a detail as stored now, read by its own statement with the
+// master's key values as read (keysAsRead) or as they are now.
+std::unique_ptr<kelu::data::DataSet>
+ReadStoredLines(const DocumentParts& parts, const DocumentParts::Detail& detail, bool keysAsRead);
+
+// Whether two values read or typed stand for the same stored value: numbers
+// by their value, dates as instants, texts without trailing blanks.
+bool SameStoredValue(const QVariant& a, const QVariant& b);
+
+} // namespace kelu::client

@@ -1,0 +1,383 @@
+#include "client/screens/documents/DocumentWriter.h"
+
+#include "client/screens/approval/DocumentStatus.h"
+#include "client/screens/documents/DocumentNumbers.h"
+#include "client/screens/entry/DefaultScripts.h"
+#include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/OwnTransaction.h"
+
+#include <algorithm>
+
+namespace kelu::client {
+
+using kelu::data::DataError;
+using kelu::data::DataSet;
+using kelu::data::DataSetState;
+using kelu::data::Field;
+using kelu::data::UpdateStatus;
+
+namespace {
+
+const QString kSaveApproved = QStringLiteral("單據已經批準(審核),不能進行修改操作......");
+const QString kDeleteApproved = QStringLiteral("數據已經批準(審核),不能進行修改操作......");
+const QString kRenumbered =
+    QStringLiteral("單號或行號已被其他使用者使用,已改用新的號碼,請再按保存。");
+
+DocumentOutcome outcome(DocumentOutcome::Kind kind, const QString& message = {}) {
+    DocumentOutcome o;
+    o.kind = kind;
+    o.message = message;
+    return o;
+}
+
+kelu::data::Connection& connectionOf(DataSet& ds) {
+    kelu::data::Connection* c = ds.connection();
+    if (!c || !c->isOpen()) throw DataError(QStringLiteral("這個畫面沒有資料庫連線。"));
+    return *c;
+}
+
+// An appended row the user typed nothing into is not a document line.
+void postOrDropBlankRow(DataSet& d) {
+    if (d.state() == DataSetState::Insert && !d.modified())
+        d.cancel();
+    else if (d.editing())
+        d.post();
+}
+
+bool hasPending(DataSet& d) {
+    return d.active() && ((d.editing() && d.modified()) || d.pendingCount() > 0);
+}
+
+// Whether the stored row holds, in every column it shares with the record,
+// what the record held when it was read.
+bool sameAsRead(DataSet& stored, DataSet& record) {
+    for (int i = 0; i < stored.fieldCount(); ++i) {
+        const Field* own = record.findField(stored.field(i)->fieldName());
+        if (own && !SameStoredValue(stored.field(i)->value(), own->oldValue())) return false;
+    }
+    return true;
+}
+
+// The stored row of the current record, found by the key as read.
+std::unique_ptr<DataSet> storedRowAsRead(DataSet& record, const QString& table,
+                                         const QString& keyFields) {
+    kelu::data::Connection& db = connectionOf(record);
+    const QString stored = db.canonicalTable(table.trimmed());
+    if (stored.isEmpty())
+        throw DataError(QStringLiteral("無法刪除資料行:資料庫中沒有資料表 %1,請檢查畫面定義。")
+                            .arg(table.trimmed()));
+    const QStringList columns = db.columns(stored);
+    QStringList terms;
+    kelu::data::Params params;
+    for (QString k : keyFields.split(',')) {
+        k = k.trimmed();
+        if (k.isEmpty()) continue;
+        const Field* f = record.findField(k);
+        QString column;
+        for (const QString& c : columns)
+            if (c.compare(k, Qt::CaseInsensitive) == 0) column = c;
+        if (!f || column.isEmpty())
+            throw DataError(
+                QStringLiteral("無法刪除資料行:%1 不是資料表 %2 的欄位,請檢查畫面定義。")
+                    .arg(k, stored));
+        const QString p = QStringLiteral("k%1").arg(params.size());
+        terms << db.dialect().quoteIdentifier(column) + "=:" + p;
+        params.append(kelu::data::Param(p, f->oldValue()));
+    }
+    if (terms.isEmpty()) throw DataError(QStringLiteral("無法刪除資料行:畫面定義沒有指定鍵欄位。"));
+    auto row = std::make_unique<DataSet>();
+    row->setConnection(&db);
+    row->setUpdateTable(stored);
+    row->setCommandText("select * from " + db.dialect().quoteIdentifier(stored) + " where " +
+                        terms.join(" and "));
+    for (const auto& p : params)
+        row->setParamValue(p.name, p.value);
+    row->open();
+    return row;
+}
+
+} // namespace
+
+DocumentWriter::DocumentWriter(DocumentParts parts) : parts_(std::move(parts)) {
+    if (!parts_.master) throw DataError(QStringLiteral("這個畫面沒有單據資料。"));
+}
+
+const DocumentParts::Detail* DocumentWriter::detailOf(const DataSet& rows) const {
+    for (const DocumentParts::Detail& d : parts_.details)
+        if (d.rows == &rows) return &d;
+    return nullptr;
+}
+
+bool DocumentWriter::refusedByStored(DocumentOutcome& out, bool deleting) {
+    const StoredDocument stored =
+        ReadStoredDocument(*parts_.master, parts_.table, parts_.keyFields);
+    if (stored.state == StoredDocument::Missing) {
+        out =
+            outcome(DocumentOutcome::MasterGone,
+                    deleting ? QStringLiteral("沒有刪除任何記錄:這筆記錄已被其他使用者刪除或修改,"
+                                              "請重新查詢後再試。")
+                             : QStringLiteral("這張單據已被其他使用者刪除,這次什麼都沒有保存:"
+                                              "輸入的內容還在畫面上,可以放棄或重新輸入為新單據。"));
+        return true;
+    }
+    if (stored.approved()) {
+        out = outcome(DocumentOutcome::Approved, deleting ? kDeleteApproved : kSaveApproved);
+        return true;
+    }
+    return false;
+}
+
+void DocumentWriter::checkDetailsBelongToMaster() {
+    DataSet& m = *parts_.master;
+    for (const DocumentParts::Detail& detail : parts_.details) {
+        DataSet& d = *detail.rows;
+        d.fetchAll();
+        for (const auto& p : d.parameters()) {
+            const Field* master = m.findField(p.name);
+            const Field* own = d.findField(p.name);
+            if (!master || !own) continue;
+            const QString want = m.isEmpty() ? QString() : master->asString().trimmed();
+            for (int pos = 0; pos < d.fetchedCount(); ++pos) {
+                if (d.updateStatusAt(pos) == UpdateStatus::Unmodified) continue;
+                const QString have = d.valueAt(pos, own->index()).toString().trimmed();
+                if (have != want)
+                    throw DataError(
+                        QStringLiteral("無法保存:明細中有不屬於這張單據的資料行(%1 為 %2,單據為 "
+                                       "%3)。請放棄後重新輸入這些資料行。")
+                            .arg(own->fieldName(), have, want));
+            }
+        }
+    }
+}
+
+DocumentOutcome DocumentWriter::save() {
+    DataSet& m = *parts_.master;
+    if (!m.active()) return outcome(DocumentOutcome::Nothing);
+    for (const DocumentParts::Detail& d : parts_.details)
+        if (d.rows->active()) postOrDropBlankRow(*d.rows);
+    if (IsApprovedDocument(m)) {
+        DocumentOutcome o = outcome(DocumentOutcome::Approved, kSaveApproved);
+        o.asRead = true;
+        return o;
+    }
+    bool pending = m.editing() || m.pendingCount() > 0;
+    for (const DocumentParts::Detail& d : parts_.details)
+        pending = pending || hasPending(*d.rows);
+    if (!pending) return outcome(DocumentOutcome::Nothing);
+    // Checked before the post: the record stays as it is typed, in its state.
+    if (!m.isEmpty())
+        if (Field* empty = FindEmptyRequiredField(parts_.requiredFields, m)) {
+            DocumentOutcome o = outcome(DocumentOutcome::EmptyField,
+                                        QStringLiteral("字段：") + empty->displayLabel() +
+                                            QStringLiteral("的內容不能為空,請輸入"));
+            o.field = empty->fieldName();
+            return o;
+        }
+    if (m.editing()) m.post();
+    checkDetailsBelongToMaster();
+    kelu::data::Connection& db = connectionOf(m);
+    DocumentOutcome out = outcome(DocumentOutcome::Done);
+    bool committing = false;
+    try {
+        kelu::data::OwnTransaction transaction(db);
+        if (refusedByStored(out, false)) return out;
+        for (const DocumentParts::Detail& d : parts_.details)
+            if (d.rows->active()) d.rows->updateBatch();
+        m.updateBatch();
+        committing = true;
+        transaction.commit();
+    } catch (const DataError&) {
+        // A commit that failed says itself whether anything was stored; it is
+        // never taken for a number another user holds.
+        if (committing) throw;
+        DocumentOutcome retry = afterFailedSave();
+        if (retry.kind == DocumentOutcome::Done) throw;
+        return retry;
+    }
+    return out;
+}
+
+DocumentOutcome DocumentWriter::afterFailedSave() {
+    // New numbers only where a stored row holds one of the new keys: another
+    // user's, not this very document saved before.
+    TakenNumbers taken = TakenNumbers::None;
+    try {
+        taken = FindTakenNumbers(parts_);
+    } catch (const std::exception&) {
+        return outcome(DocumentOutcome::Done); // the save's own error is the one to report
+    }
+    if (taken == TakenNumbers::Own)
+        return outcome(DocumentOutcome::SavedAlready,
+                       QStringLiteral("這張單據已經保存過了:資料庫中同一號碼的資料與畫面上的相同,"
+                                      "這次沒有再寫入。請放棄後重新查詢。"));
+    if (taken != TakenNumbers::Others) return outcome(DocumentOutcome::Done);
+    bool renumbered = false;
+    try {
+        renumbered = TakeFreeNumbers(parts_);
+    } catch (const std::exception&) {
+        return outcome(DocumentOutcome::Done);
+    }
+    if (!renumbered) return outcome(DocumentOutcome::Done);
+    return outcome(DocumentOutcome::Renumbered, kRenumbered);
+}
+
+DocumentOutcome DocumentWriter::remove() {
+    DataSet& m = *parts_.master;
+    if (!m.active() || m.isEmpty()) return outcome(DocumentOutcome::Nothing);
+    if (IsApprovedDocument(m)) {
+        DocumentOutcome o = outcome(DocumentOutcome::Approved, kDeleteApproved);
+        o.asRead = true;
+        return o;
+    }
+    // A document never stored has nothing to delete on the server.
+    if (m.state() == DataSetState::Insert) {
+        m.cancel();
+        return outcome(DocumentOutcome::Done);
+    }
+    if (m.updateStatus() == UpdateStatus::Inserted) {
+        m.deleteRecord();
+        for (const DocumentParts::Detail& d : parts_.details)
+            if (d.rows->active()) d.rows->cancelBatch();
+        return outcome(DocumentOutcome::Done);
+    }
+    kelu::data::Connection& db = connectionOf(m);
+    DocumentOutcome out = outcome(DocumentOutcome::Done);
+    {
+        kelu::data::OwnTransaction transaction(db);
+        if (refusedByStored(out, true)) return out;
+        // Read again inside the delete: lines another user added since the
+        // screen read them belong to the document as well.
+        for (const DocumentParts::Detail& d : parts_.details) {
+            if (!d.rows->active() && d.rows->commandText().trimmed().isEmpty()) continue;
+            // Only the table the definition names: never whatever the
+            // statement happens to read first.
+            if (d.table.trimmed().isEmpty())
+                throw DataError(QStringLiteral(
+                    "無法刪除資料行:畫面定義沒有指定明細的刪除資料表,請檢查畫面定義。"));
+            std::unique_ptr<DataSet> now = ReadStoredLines(parts_, d, true);
+            now->setUpdateTable(d.table.trimmed());
+            now->first();
+            while (!now->isEmpty())
+                now->deleteRecord();
+            now->updateBatch();
+        }
+        std::unique_ptr<DataSet> row = storedRowAsRead(
+            m, parts_.table.trimmed().isEmpty() ? m.updateTableSetting() : parts_.table,
+            parts_.keyFields);
+        if (row->isEmpty())
+            throw DataError(
+                QStringLiteral("找不到這張單據:它已被其他使用者刪除或修改,請重新查詢後再試。"));
+        row->deleteRecord();
+        row->updateBatch();
+        transaction.commit();
+    }
+    // Lines typed for the deleted document have no master to be saved with.
+    for (const DocumentParts::Detail& d : parts_.details)
+        if (d.rows->active()) d.rows->cancelBatch();
+    // The screen reads its rows again: the deleted one is not shown as if stored.
+    if (m.canModify()) m.cancelBatch();
+    return out;
+}
+
+DocumentOutcome DocumentWriter::removeLine(DataSet& detail) {
+    if (!detail.active() || detail.isEmpty()) return outcome(DocumentOutcome::Nothing);
+    // A line not stored yet only leaves the screen.
+    if (detail.state() == DataSetState::Insert) {
+        detail.cancel();
+        return outcome(DocumentOutcome::Done);
+    }
+    if (detail.updateStatus() == UpdateStatus::Inserted) {
+        detail.deleteRecord();
+        return outcome(DocumentOutcome::Done);
+    }
+    if (IsApprovedDocument(*parts_.master)) {
+        DocumentOutcome o = outcome(DocumentOutcome::Approved, kDeleteApproved);
+        o.asRead = true;
+        return o;
+    }
+    const DocumentParts::Detail* own = detailOf(detail);
+    const QString table = own ? own->table : QString();
+    const QString keys = own ? own->keyFields : QString();
+    kelu::data::Connection& db = connectionOf(detail);
+    if (detail.editing()) detail.post();
+    // With typed lines the others keep their numbers on the server until the
+    // next save; otherwise the lines after it are renumbered with the delete.
+    const bool typed = detail.pendingCount() > 0;
+    DocumentOutcome out = outcome(DocumentOutcome::Done);
+    if (typed) {
+        kelu::data::OwnTransaction transaction(db);
+        if (refusedByStored(out, true)) return out;
+        std::unique_ptr<DataSet> row = storedRowAsRead(
+            detail, table.trimmed().isEmpty() ? detail.updateTableSetting() : table, keys);
+        if (row->isEmpty() || !sameAsRead(*row, detail))
+            throw kelu::data::ConflictError(
+                QStringLiteral("這一行讀出後已被其他使用者修改或刪除 (行號可能已重新編排),"
+                               "這次沒有刪除:請放棄後重新查詢。"));
+        row->deleteRecord();
+        row->updateBatch();
+        transaction.commit();
+        detail.dropRecord();
+        return out;
+    }
+    detail.deleteRecord();
+    // The lines after it close the gap (as the screen's own dataset does).
+    if (const Field* line =
+            own && !own->lineField.trimmed().isEmpty() ? detail.findField(own->lineField) : nullptr)
+        for (int pos = std::max(0, detail.currentPosition()); pos < detail.recordCount(); ++pos)
+            if (detail.valueAt(pos, line->index()).toLongLong() != pos + 1)
+                detail.setValueAt(pos, line->index(), pos + 1);
+    try {
+        kelu::data::OwnTransaction transaction(db);
+        if (refusedByStored(out, true)) {
+            detail.cancelBatch();
+            return out;
+        }
+        detail.updateBatch();
+        transaction.commit();
+    } catch (...) {
+        detail.cancelBatch();
+        throw;
+    }
+    return out;
+}
+
+DocumentOutcome DocumentWriter::setStatus(Field& status, const QString& value, Field* date,
+                                          const QVariant& dateValue) {
+    DataSet& m = *parts_.master;
+    if (!m.active() || m.isEmpty()) return outcome(DocumentOutcome::Nothing);
+    // Unsaved edits would go along unchecked with the status.
+    if (hasPending(m))
+        return outcome(DocumentOutcome::Pending,
+                       QStringLiteral("單據有尚未保存的修改:請先保存或放棄,再批準、取消或審核。"));
+    const QString asRead = status.oldValue().toString().trimmed();
+    kelu::data::Connection& db = connectionOf(m);
+    DocumentOutcome out = outcome(DocumentOutcome::Done);
+    try {
+        kelu::data::OwnTransaction transaction(db);
+        const StoredDocument stored =
+            ReadStoredDocument(m, parts_.table, parts_.keyFields, status.fieldName());
+        if (stored.state == StoredDocument::Missing)
+            return outcome(DocumentOutcome::MasterGone,
+                           QStringLiteral("找不到這張單據:它已被其他使用者刪除,請重新查詢。"));
+        if (stored.state == StoredDocument::Present && stored.status != asRead)
+            return outcome(DocumentOutcome::StatusChanged,
+                           QStringLiteral("單據的狀態已被其他使用者改為「%1」,這次沒有更改:"
+                                          "請重新查詢後再試。")
+                               .arg(stored.status));
+        m.edit();
+        SetFieldValue(status, value);
+        if (date) SetFieldValue(*date, dateValue);
+        m.updateBatch();
+        transaction.commit();
+    } catch (...) {
+        // Nothing is written: the record shows what is stored.
+        if (m.active()) m.cancelBatch();
+        throw;
+    }
+    return out;
+}
+
+} // namespace kelu::client

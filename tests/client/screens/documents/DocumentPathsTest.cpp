@@ -1,0 +1,225 @@
+// Every way a screen saves or deletes a document goes the one checked way:
+// the keys and buttons of the single-record, master/detail and browse
+// screens, with another workstation working on its own connection.
+
+#include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/TWkdbgrid.h"
+#include "client/screens/entry/TF_singinsert.h"
+#include "client/screens/masterdetail/Tf_moduleinsert.h"
+#include "platform/data/Connection.h"
+#include "platform/data/Field.h"
+#include "tests/client/screens/masterdetail/DocumentScreenFixture.h"
+
+#include <QTest>
+#include <QToolButton>
+
+using namespace kelu::client;
+
+namespace {
+
+const QString kSaveRefused = QStringLiteral("單據已經批準(審核),不能進行修改操作......");
+const QString kDeleteRefused = QStringLiteral("數據已經批準(審核),不能進行修改操作......");
+
+class DocumentPathsTest : public kelu::test::DocumentScreenTest {
+protected:
+    void SetUp() override {
+        DocumentScreenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        other = openSecond();
+    }
+    void TearDown() override {
+        other.reset();
+        DocumentScreenTest::TearDown();
+    }
+    // A single-record screen over the purchase orders.
+    void defineSingleRecordOrders() {
+        addControl("ftpo", "singinsert", "q_brow", {},
+                   "select po_no,status,remark from pomaster order by po_no prim po_no", 910);
+        addControl("ftpo", "singinsert", "q_m", {},
+                   "select po_no,status,remark from pomaster where po_no=:po_no prim po_no", 911);
+        addControl("ftpo", "singinsert", "tablename", "pomaster", {}, 0);
+        addControl("ftpo", "singinsert", "qbtablename", "pomaster", {}, 0);
+    }
+    QString remark(const QString& po) {
+        return other->scalar("select remark from pomaster where po_no=:p", {{"p", po}}).toString();
+    }
+    int stored(const QString& po) {
+        return other->scalar("select count(*) from pomaster where po_no=:p", {{"p", po}}).toInt();
+    }
+    int orphans() {
+        return count("select count(*) from podetail d where not exists "
+                     "(select 1 from pomaster m where m.po_no=d.po_no)");
+    }
+    std::unique_ptr<kelu::data::Connection> other;
+};
+
+TEST_P(DocumentPathsTest, ApprovedSingleRecordIsRefusedOnEveryPath) {
+    defineSingleRecordOrders();
+    enum Path { Escape, CloseBox, SaveButton, EntryDelete, BrowseDelete };
+    struct Case {
+        const char* name;
+        Path path;
+        bool meanwhile; // approved on the other workstation after the screen read it
+    };
+    const Case cases[] = {
+        {"Esc, Yes", Escape, false},
+        {"close box, Yes", CloseBox, false},
+        {"Save", SaveButton, true},
+        {"entry screen delete", EntryDelete, false},
+        {"entry delete, meanwhile", EntryDelete, true},
+        {"browse delete", BrowseDelete, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        other->execute("update pomaster set status=:s, remark=null where po_no='24000001'",
+                       {{"s", c.meanwhile ? "NA" : "OP"}});
+        const bool editing = c.path != EntryDelete && c.path != BrowseDelete;
+        auto* s =
+            open<TF_singinsert>("ftpo", "singinsert", editing ? "edit" : "", "po_no", "24000001");
+        ASSERT_TRUE(s);
+        if (c.meanwhile) other->execute("update pomaster set status='OP' where po_no='24000001'");
+        if (editing) {
+            s->q_m->edit();
+            s->q_m->fieldByName("remark")->setValue("changed");
+        }
+        switch (c.path) {
+        case Escape:
+            messages_->expectQuestion(true);
+            s->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+            QTest::keyClick(s, Qt::Key_Escape);
+            break;
+        case CloseBox:
+            messages_->expectQuestion(true);
+            s->close();
+            break;
+        case SaveButton:
+            s->ebpostClick();
+            break;
+        case EntryDelete:
+            messages_->expectQuestion(true);
+            s->ebdeleteClick();
+            break;
+        case BrowseDelete:
+            messages_->expectQuestion(true);
+            browse->ebdeleteClick();
+            break;
+        }
+        EXPECT_EQ(messages_->texts().last(), editing ? kSaveRefused : kDeleteRefused);
+        EXPECT_TRUE(remark("24000001").isEmpty());
+        EXPECT_EQ(stored("24000001"), 1);
+        s->tbcancelClick();
+        s->hide();
+    }
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(DocumentPathsTest, BrowseDeleteTakesEveryLineOfTheDocument) {
+    ASSERT_TRUE(openEntry("fpo", "moduleinsert", "", "po_no", "24000001"));
+    CurrentEntryScreen()->hide();
+    other->execute(
+        "insert into podetail (po_no,line,item_code,qty) values ('24000001',3,'R0005',2)");
+    messages_->expectQuestion(true);
+    browse->ebdeleteClick();
+    EXPECT_EQ(lines("24000001"), 0);
+    EXPECT_EQ(stored("24000001"), 0);
+    EXPECT_EQ(orphans(), 0);
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(DocumentPathsTest, SaveChecksTheRequiredMasterFields) {
+    auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "insert");
+    ASSERT_TRUE(s);
+    const QString po = s->q_m->fieldByName("po_no")->asString();
+    // F5 straight after F2: no supplier, no lines.
+    s->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+    QTest::keyClick(s, Qt::Key_F5);
+    ASSERT_FALSE(messages_->texts().isEmpty());
+    EXPECT_TRUE(messages_->texts().last().startsWith(QStringLiteral("字段：")));
+    EXPECT_TRUE(messages_->texts().last().endsWith(QStringLiteral("的內容不能為空,請輸入")));
+    EXPECT_EQ(stored(po), 0);
+    EXPECT_TRUE(s->ebpost->isEnabled()); // still editing, nothing lost
+}
+
+TEST_P(DocumentPathsTest, SaveOfADocumentDeletedMeanwhileIsRefusedAndKeepsTheTypedLine) {
+    auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "edit", "po_no", "24000001");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->dbgdEnter());
+    addLine(s, "R0003", 5);
+    other->execute("delete from podetail where po_no='24000001'");
+    other->execute("delete from pomaster where po_no='24000001'");
+    s->ebpostClick();
+    EXPECT_TRUE(messages_->texts().last().contains(QStringLiteral("已被其他使用者刪除")));
+    EXPECT_EQ(lines("24000001"), 0);
+    EXPECT_EQ(orphans(), 0);
+    EXPECT_EQ(s->Q_d->pendingCount(), 1);
+    EXPECT_EQ(s->q_m->fieldByName("po_no")->asString(), "24000001");
+}
+
+TEST_P(DocumentPathsTest, AfterDeleteTheEntryScreenShowsTheNextDocumentOrNone) {
+    auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "", "po_no", "24000001");
+    ASSERT_TRUE(s);
+    messages_->expectQuestion(true);
+    s->ebdeleteClick();
+    EXPECT_EQ(stored("24000001"), 0);
+    const QString shown =
+        s->q_m->active() && !s->q_m->isEmpty() ? s->q_m->fieldByName("po_no")->asString() : "";
+    EXPECT_NE(shown, "24000001");
+    for (s->Q_d->first(); !s->Q_d->eof(); s->Q_d->next())
+        EXPECT_NE(s->Q_d->fieldByName("po_no")->asString(), "24000001");
+    // Nothing of the deleted order is left to save.
+    EXPECT_FALSE(s->HasUnsavedChanges());
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(DocumentPathsTest, CancelShowsTheDocumentAsStored) {
+    auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "edit", "po_no", "24000001");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->dbgdEnter());
+    addLine(s, "R0003", 5);
+    other->execute("update pomaster set status='OP', remark='kept' where po_no='24000001'");
+    s->tbcancelClick();
+    EXPECT_EQ(s->q_m->fieldByName("status")->asString().trimmed(), "OP");
+    EXPECT_EQ(s->q_m->fieldByName("remark")->asString(), "kept");
+    EXPECT_EQ(s->Q_d->pendingCount(), 0);
+    EXPECT_EQ(s->Q_d->recordCount(), 2);
+}
+
+TEST_P(DocumentPathsTest, ChangedLineWhoseNumberAnotherUserGaveAwayIsNotWrittenOverIt) {
+    auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "edit", "po_no", "24000001");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->dbgdEnter());
+    s->Q_d->first();
+    const QString item = s->Q_d->fieldByName("item_code")->asString();
+    // The other workstation deletes line 1 with Shift+Del: line 2 becomes line 1.
+    other->execute("delete from podetail where po_no='24000001' and line=1");
+    other->execute("update podetail set line=1 where po_no='24000001' and line=2");
+    s->Q_d->edit();
+    s->Q_d->fieldByName("qty")->setValue(99);
+    s->Q_d->post();
+    EXPECT_ANY_THROW(s->ebpostClick());
+    EXPECT_NE(scalar("select item_code from podetail where po_no='24000001' and line=1"), item);
+    EXPECT_EQ(count("select count(*) from podetail where qty=99"), 0);
+
+    // Nor does Shift+Del of that stale line delete the line that took its number.
+    s->tbcancelClick();
+    ASSERT_EQ(s->Q_d->recordCount(), 1);
+    EXPECT_EQ(lines("24000001"), 1);
+}
+
+TEST_P(DocumentPathsTest, ShiftDelOfAStaleLineDeletesNothingElse) {
+    auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "edit", "po_no", "24000001");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->dbgdEnter());
+    other->execute("delete from podetail where po_no='24000001' and line=1");
+    other->execute("update podetail set line=1 where po_no='24000001' and line=2");
+    s->Q_d->first();
+    messages_->expectQuestion(true);
+    QTest::keyClick(s->Dbgd, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(lines("24000001"), 1);
+}
+
+KELU_INSTANTIATE_ENGINES(DocumentPathsTest);
+
+} // namespace

@@ -1,0 +1,307 @@
+// The one checked way a document is saved and deleted, without a screen:
+// this workstation's datasets on one connection, another workstation's
+// changes on a second connection to the same database.
+
+#include "client/screens/documents/DocumentWriter.h"
+
+#include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/gui/ScriptedMessageService.h"
+#include "tests/support/TestDatabase.h"
+
+#include <memory>
+
+using namespace kelu::client;
+using namespace kelu::data;
+using namespace kelu::test;
+
+namespace {
+
+class DocumentWriterTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        messages_ = std::make_unique<kelu::ScriptedMessageService>();
+        db().execute("create table head (doc_no varchar(20) not null primary key, party "
+                     "varchar(20), status char(3), modiuser varchar(10), remark varchar(40))");
+        db().execute("create table line (doc_no varchar(20) not null, line integer not null, "
+                     "item varchar(20), qty integer, primary key (doc_no, line))");
+        db().execute("insert into head values ('D1','C1','NA','u0','first')");
+        db().execute("insert into line values ('D1',1,'R0006',2)");
+        db().execute("insert into line values ('D1',2,'R0009',2)");
+        other = database().openSecond();
+        openDocument("D1");
+    }
+    void TearDown() override {
+        lines.close();
+        head.close();
+        other.reset();
+        messages_.reset();
+        EngineTest::TearDown();
+    }
+    void openDocument(const QString& no) {
+        head.close();
+        head.setConnection(&db());
+        head.setUpdateTable("head");
+        head.setCommandText("select * from head where doc_no=:doc_no");
+        head.setParamValue("doc_no", no);
+        head.open();
+        lines.close();
+        lines.setConnection(&db());
+        lines.setUpdateTable("line");
+        lines.setCommandText("select * from line where doc_no=:doc_no order by line");
+        lines.setParamValue("doc_no", no);
+        lines.open();
+    }
+    DocumentParts parts() {
+        DocumentParts p;
+        p.master = &head;
+        p.table = "head";
+        p.keyFields = "doc_no";
+        p.requiredFields = "0,1,";
+        p.details.push_back({&lines, "line", "doc_no,line", "line"});
+        p.numberScripts << "select doc_no=D9";
+        return p;
+    }
+    DocumentOutcome save() { return DocumentWriter(parts()).save(); }
+    void addLine(int line, const QString& item, int qty) {
+        lines.append();
+        lines.fieldByName("doc_no")->setValue(head.fieldByName("doc_no")->value());
+        lines.fieldByName("line")->setValue(line);
+        lines.fieldByName("item")->setValue(item);
+        lines.fieldByName("qty")->setValue(qty);
+        lines.post();
+    }
+    // As the second workstation sees it.
+    // A server that refuses inserts of lines, and no longer.
+    void refuseInserts(bool on) {
+        if (engine() == Engine::SQLite) {
+            other->execute(on ? "create trigger refuse before insert on line begin select "
+                                "raise(abort, 'refused by trigger'); end"
+                              : "drop trigger refuse");
+            return;
+        }
+        if (on) {
+            other->execute("create function refuse() returns trigger as $$ begin raise exception "
+                           "'refused by trigger'; end $$ language plpgsql");
+            other->execute("create trigger refuse before insert on line for each row execute "
+                           "function refuse()");
+        } else {
+            other->execute("drop trigger refuse on line");
+            other->execute("drop function refuse()");
+        }
+    }
+    QString theirs(const QString& sql) { return other->scalar(sql).toString().trimmed(); }
+    int count(const QString& sql) { return other->scalar(sql).toInt(); }
+
+    DataSet head, lines;
+    std::unique_ptr<Connection> other;
+    std::unique_ptr<kelu::ScriptedMessageService> messages_;
+};
+KELU_INSTANTIATE_ENGINES(DocumentWriterTest);
+
+TEST_P(DocumentWriterTest, StoredApprovalRefusesEveryWriteWhateverTheScreenRead) {
+    enum Path { Save, Remove, RemoveLine };
+    for (const char* stored : {"OP", "FP", "OP "}) {
+        for (Path path : {Save, Remove, RemoveLine}) {
+            SCOPED_TRACE(std::string(stored) + " path " + std::to_string(int(path)));
+            other->execute("update head set status='NA' where doc_no='D1'");
+            openDocument("D1");
+            head.edit();
+            head.fieldByName("remark")->setValue("mine");
+            head.post();
+            addLine(3, "R0001", 1);
+            lines.first();
+            // Approved on the other workstation after this one read it.
+            other->execute("update head set status=:s where doc_no='D1'", {{"s", stored}});
+            DocumentOutcome out;
+            if (path == Save) out = save();
+            if (path == Remove) out = DocumentWriter(parts()).remove();
+            if (path == RemoveLine) {
+                lines.cancelBatch();
+                lines.first();
+                out = DocumentWriter(parts()).removeLine(lines);
+            }
+            EXPECT_EQ(out.kind, DocumentOutcome::Approved);
+            EXPECT_FALSE(out.asRead);
+            EXPECT_EQ(theirs("select remark from head where doc_no='D1'"), "first");
+            EXPECT_EQ(count("select count(*) from line where doc_no='D1'"), 2);
+            EXPECT_EQ(count("select count(*) from head where doc_no='D1'"), 1);
+            head.cancelBatch();
+            lines.cancelBatch();
+        }
+    }
+}
+
+TEST_P(DocumentWriterTest, DeleteTakesEveryStoredLineAlsoThoseAddedMeanwhile) {
+    other->execute("insert into line values ('D1',3,'R0001',1)");
+    EXPECT_EQ(DocumentWriter(parts()).remove().kind, DocumentOutcome::Done);
+    EXPECT_EQ(count("select count(*) from line"), 0);
+    EXPECT_EQ(count("select count(*) from head"), 0);
+}
+
+TEST_P(DocumentWriterTest, EmptyRequiredFieldIsRefusedAtSave) {
+    head.insert();
+    head.fieldByName("doc_no")->setValue("D2");
+    head.post();
+    const DocumentOutcome out = save();
+    EXPECT_EQ(out.kind, DocumentOutcome::EmptyField);
+    EXPECT_EQ(out.field, "party");
+    EXPECT_TRUE(out.message.startsWith(QStringLiteral("字段：")));
+    EXPECT_TRUE(out.message.endsWith(QStringLiteral("的內容不能為空,請輸入")));
+    EXPECT_EQ(count("select count(*) from head"), 1);
+    EXPECT_EQ(head.pendingCount(), 1);
+}
+
+TEST_P(DocumentWriterTest, SaveOfADocumentDeletedMeanwhileWritesNothing) {
+    addLine(5, "R0001", 1);
+    other->execute("delete from line where doc_no='D1'");
+    other->execute("delete from head where doc_no='D1'");
+    const DocumentOutcome out = save();
+    EXPECT_EQ(out.kind, DocumentOutcome::MasterGone);
+    EXPECT_FALSE(out.message.isEmpty());
+    EXPECT_EQ(count("select count(*) from line"), 0);
+    EXPECT_EQ(lines.pendingCount(), 1); // the typed line stays on screen
+}
+
+TEST_P(DocumentWriterTest, ChangeOfALineWhoseNumberNowNamesAnotherLineIsAConflict) {
+    // The other workstation deletes line 1; R0009 becomes line 1.
+    other->execute("delete from line where doc_no='D1' and line=1");
+    other->execute("update line set line=1 where doc_no='D1' and line=2");
+    lines.first();
+    ASSERT_EQ(lines.fieldByName("item")->asString(), "R0006");
+    lines.edit();
+    lines.fieldByName("qty")->setValue(99);
+    lines.post();
+    try {
+        save();
+        ADD_FAILURE() << "saved over another line";
+    } catch (const ConflictError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("另一筆記錄")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(theirs("select qty from line where doc_no='D1' and line=1"), "2");
+    EXPECT_EQ(lines.pendingCount(), 1);
+
+    // Shift+Del of the stale line neither deletes the line that took its number.
+    lines.cancelBatch();
+    lines.first();
+    EXPECT_THROW(DocumentWriter(parts()).removeLine(lines), ConflictError);
+    EXPECT_EQ(theirs("select item from line where doc_no='D1' and line=1"), "R0009");
+}
+
+TEST_P(DocumentWriterTest, LineDeleteRenumbersTheLinesAfterItInTheSameTransaction) {
+    lines.first();
+    EXPECT_EQ(DocumentWriter(parts()).removeLine(lines).kind, DocumentOutcome::Done);
+    EXPECT_EQ(theirs("select item from line where doc_no='D1' and line=1"), "R0009");
+    EXPECT_EQ(count("select count(*) from line"), 1);
+    EXPECT_EQ(lines.pendingCount(), 0);
+}
+
+TEST_P(DocumentWriterTest, NewNumbersOnlyForANumberAnotherUserHolds) {
+    struct Case {
+        const char* name;
+        bool othersLine;   // another user stored line 3 first
+        bool ownLine;      // this very line is stored already (a save whose reply was lost)
+        bool refuseInsert; // the server refuses the insert for another reason
+        DocumentOutcome::Kind expected;
+        int lineAfter;
+    };
+    const Case cases[] = {
+        {"taken by another user", true, false, false, DocumentOutcome::Renumbered, 4},
+        {"own committed save", false, true, false, DocumentOutcome::SavedAlready, 3},
+        {"an error that is no duplicate", false, false, true, DocumentOutcome::Done, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        other->execute("delete from line where doc_no='D1' and line>2");
+        openDocument("D1");
+        addLine(3, "R0001", 7);
+        if (c.othersLine) other->execute("insert into line values ('D1',3,'R0777',1)");
+        if (c.ownLine) other->execute("insert into line values ('D1',3,'R0001',7)");
+        if (c.refuseInsert) refuseInserts(true);
+        DocumentOutcome out;
+        bool threw = false;
+        try {
+            out = save();
+        } catch (const DataError&) {
+            threw = true;
+        }
+        if (c.refuseInsert) refuseInserts(false);
+        if (c.expected == DocumentOutcome::Done) {
+            EXPECT_TRUE(threw);
+        } else {
+            EXPECT_FALSE(threw);
+            EXPECT_EQ(out.kind, c.expected);
+        }
+        lines.last();
+        EXPECT_EQ(lines.fieldByName("line")->asInteger(), c.lineAfter);
+        if (c.expected == DocumentOutcome::Renumbered) {
+            // The promise holds: the next save goes through.
+            EXPECT_EQ(save().kind, DocumentOutcome::Done);
+            EXPECT_EQ(theirs("select item from line where doc_no='D1' and line=4"), "R0001");
+        }
+        EXPECT_LE(count("select count(*) from line where item='R0001'"), 1);
+    }
+}
+
+TEST_P(DocumentWriterTest, TwoUsersAddingALineAndTheSameModifierBothSave) {
+    // Both workstations read D1; the other one saves first, as the same user.
+    DataSet theirHead, theirLines;
+    for (DataSet* d : {&theirHead, &theirLines}) {
+        d->setConnection(other.get());
+        d->setUpdateTable(d == &theirHead ? "head" : "line");
+    }
+    theirHead.setCommandText("select * from head where doc_no='D1'");
+    theirLines.setCommandText("select * from line where doc_no='D1' order by line");
+    theirHead.open();
+    theirLines.open();
+    theirHead.edit();
+    theirHead.fieldByName("modiuser")->setValue("u1");
+    theirHead.post();
+    theirLines.append();
+    theirLines.fieldByName("doc_no")->setValue("D1");
+    theirLines.fieldByName("line")->setValue(3);
+    theirLines.fieldByName("item")->setValue("R0100");
+    theirLines.fieldByName("qty")->setValue(1);
+    theirLines.post();
+    DocumentParts mine = parts();
+    DocumentParts yours = mine;
+    yours.master = &theirHead;
+    yours.details[0].rows = &theirLines;
+    ASSERT_EQ(DocumentWriter(yours).save().kind, DocumentOutcome::Done);
+
+    head.edit();
+    head.fieldByName("modiuser")->setValue("u1");
+    head.post();
+    addLine(3, "R0200", 2);
+    EXPECT_EQ(save().kind, DocumentOutcome::Renumbered);
+    EXPECT_EQ(save().kind, DocumentOutcome::Done);
+    EXPECT_EQ(theirs("select item from line where doc_no='D1' and line=3"), "R0100");
+    EXPECT_EQ(theirs("select item from line where doc_no='D1' and line=4"), "R0200");
+}
+
+TEST_P(DocumentWriterTest, StatusIsWrittenOnlyOverTheStatusAsRead) {
+    Field& status = *head.fieldByName("status");
+    // Audited on the other workstation meanwhile: the approval does not demote it.
+    other->execute("update head set status='FP' where doc_no='D1'");
+    DocumentOutcome out = DocumentWriter(parts()).setStatus(status, "OP");
+    EXPECT_EQ(out.kind, DocumentOutcome::StatusChanged);
+    EXPECT_EQ(theirs("select status from head where doc_no='D1'"), "FP");
+    EXPECT_EQ(head.pendingCount(), 0);
+
+    other->execute("update head set status='NA' where doc_no='D1'");
+    openDocument("D1");
+    EXPECT_TRUE(DocumentWriter(parts()).setStatus(*head.fieldByName("status"), "OP").done());
+    EXPECT_EQ(theirs("select status from head where doc_no='D1'"), "OP");
+
+    other->execute("delete from line");
+    other->execute("delete from head");
+    EXPECT_EQ(DocumentWriter(parts()).setStatus(*head.fieldByName("status"), "NA").kind,
+              DocumentOutcome::MasterGone);
+}
+
+} // namespace
