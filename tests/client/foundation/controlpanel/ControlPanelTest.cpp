@@ -149,12 +149,13 @@ TEST_P(ControlPanel, StoredSizesAndPlacesBeyondTheScreenAreBroughtWithinIt) {
     panel().show();
     QApplication::processEvents();
     EXPECT_TRUE(messages.unexpected().isEmpty());
-    ASSERT_EQ(messages.texts().size(), 1);
+    // The login dialog is among the texts too; the damaged rows are one message.
+    const QStringList said = messages.texts().filter(QStringLiteral("控制面板上這些按鈕"));
+    ASSERT_EQ(said.size(), 1) << messages.texts().join('\n').toStdString();
     for (const char* row :
          {"po (10, 20, 100000 x 60)", "poop (0, 0, 2147483647 x 2147483647)",
           "so (2147483647, 2147483647, 140 x 60)", "item (-2147483648, -5, -3 x 0)"})
-        EXPECT_TRUE(messages.texts().first().contains(QLatin1String(row)))
-            << messages.texts().first().toStdString();
+        EXPECT_TRUE(said.first().contains(QLatin1String(row))) << said.first().toStdString();
     const QRect screen(QPoint(0, 0), panel().screen()->virtualSize());
     ASSERT_EQ(panel().Buttons().size(), 4);
     for (const TWkColorButton* b : panel().Buttons()) {

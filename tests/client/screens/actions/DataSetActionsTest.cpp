@@ -110,7 +110,8 @@ TEST_P(DataSetActionsTest, ASecondClickBeforeTheNextDocumentShowsChangesNothing)
     // until it is taken.
     EXPECT_TRUE(QTest::qWaitFor([&] {
         fp.ExecuteTarget(&entry);
-        return document("24000004").startsWith("FP|");
+        // 24000004 is audited already: taken once its audit date is today's.
+        return document("24000004").endsWith("|" + t);
     }));
     EXPECT_TRUE(document("24000004").startsWith("FP|")) << document("24000004").toStdString();
     EXPECT_TRUE(document("24000004").endsWith("|" + t));
