@@ -71,6 +71,23 @@ QString pgPlaceholders(const QString& sql, int* count) {
 
 namespace {
 
+// Reads what is left up to the pipeline's sync (each statement's results end
+// with a null, so at most `nulls` of them come first), leaving the connection
+// ready to leave pipeline mode.
+void readToSync(PGconn* conn, std::size_t nulls) {
+    for (std::size_t seen = 0; seen <= nulls;) {
+        PGresult* res = PQgetResult(conn);
+        if (!res) {
+            if (PQstatus(conn) != CONNECTION_OK) return;
+            ++seen;
+            continue;
+        }
+        const bool end = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+        PQclear(res);
+        if (end) return;
+    }
+}
+
 QString pgMessage(PGconn* conn, const PGresult* res) {
     const char* m = res ? PQresultErrorMessage(res) : nullptr;
     if (!m || !*m) m = PQerrorMessage(conn);
@@ -444,17 +461,7 @@ private:
             while (PGresult* extra = PQgetResult(conn_))
                 PQclear(extra);
         }
-        for (std::size_t nulls = 0; synced && nulls <= steps.size() + 1;) {
-            PGresult* res = PQgetResult(conn_);
-            if (!res) {
-                if (PQstatus(conn_) != CONNECTION_OK) break;
-                ++nulls;
-                continue;
-            }
-            const bool end = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
-            PQclear(res);
-            if (end) break;
-        }
+        if (synced) readToSync(conn_, steps.size() + 1);
         if (!PQexitPipelineMode(conn_)) ok = false;
         return ok;
     }
@@ -731,17 +738,7 @@ private:
                 PQclear(extra);
         }
         // Up to the end of the pipeline.
-        for (std::size_t nulls = 0; synced && nulls <= to - from + 1;) {
-            PGresult* res = PQgetResult(conn_);
-            if (!res) {
-                if (PQstatus(conn_) != CONNECTION_OK) break;
-                ++nulls;
-                continue;
-            }
-            const bool end = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
-            PQclear(res);
-            if (end) break;
-        }
+        if (synced) readToSync(conn_, to - from + 1);
         if (!failure) failure = sendFailure;
         if (!PQexitPipelineMode(conn_) && !failure)
             failure = std::make_exception_ptr(DataError(pgMessage(conn_, nullptr)));
