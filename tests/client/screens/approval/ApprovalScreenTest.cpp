@@ -32,6 +32,24 @@ protected:
         const auto subs = main->mdiArea->subWindowList(QMdiArea::CreationOrder);
         return subs.isEmpty() ? nullptr : qobject_cast<TF_OpNa*>(subs.last()->widget());
     }
+    // A single-record purchase-order screen whose rights row holds `rights`
+    // (opop, naop, fpop), opened from its browse screen.
+    TF_insert* openPurchaseOrders(const char* rights) {
+        db().execute("insert into sql (id,sql) values (910,'select po_no,status,opdate,fpdate "
+                     "from pomaster order by po_no prim po_no'), (911,'select * from pomaster "
+                     "where po_no=:po_no prim po_no')");
+        db().execute("insert into form (name,type,control,conid,sqlid) values "
+                     "('ftpo','singinsert','q_brow',NULL,910), "
+                     "('ftpo','singinsert','q_m',NULL,911),"
+                     "('ftpo','singinsert','tablename','pomaster',NULL)");
+        db().execute(QStringLiteral("insert into kluserline (usercode,formname,opop,naop,fpop) "
+                                    "values ('admin','ftpo',%1)")
+                         .arg(QLatin1String(rights)));
+        OpenFormDefinition("ftpo", "singinsert");
+        OpenBrowseScreen("ftpo", "singinsert", "po");
+        return qobject_cast<TF_insert*>(
+            main->mdiArea->subWindowList(QMdiArea::CreationOrder).last()->widget());
+    }
     void select(TF_OpNa* s, std::initializer_list<int> rows) {
         QItemSelection selection;
         for (const int row : rows)
@@ -322,18 +340,7 @@ TEST_P(ApprovalScreenTest, BrowseOnlyScreenIsNamedAfterTheFormShowsDetailsAndClo
 }
 
 TEST_P(ApprovalScreenTest, EntryScreenButtonsApproveTheDocumentShownAndMoveTheListOn) {
-    db().execute("insert into sql (id,sql) values (910,'select po_no,status,opdate,fpdate from "
-                 "pomaster order by po_no prim po_no'), (911,'select * from pomaster where "
-                 "po_no=:po_no prim po_no')");
-    db().execute("insert into form (name,type,control,conid,sqlid) values "
-                 "('ftpo','singinsert','q_brow',NULL,910), ('ftpo','singinsert','q_m',NULL,911),"
-                 "('ftpo','singinsert','tablename','pomaster',NULL)");
-    db().execute("insert into kluserline (usercode,formname,opop,naop,fpop) values "
-                 "('admin','ftpo','y','y','y')");
-    OpenFormDefinition("ftpo", "singinsert");
-    OpenBrowseScreen("ftpo", "singinsert", "po");
-    auto* browse = qobject_cast<TF_insert*>(
-        main->mdiArea->subWindowList(QMdiArea::CreationOrder).last()->widget());
+    auto* browse = openPurchaseOrders("'y','y','y'");
     ASSERT_TRUE(browse);
     ASSERT_TRUE(browse->q_brow->locate("po_no", QString("24000001")));
     browse->tbcancelClick(); // view the document
@@ -358,19 +365,8 @@ TEST_P(ApprovalScreenTest, EntryScreenButtonsApproveTheDocumentShownAndMoveTheLi
 }
 
 TEST_P(ApprovalScreenTest, EntryScreenApprovalButtonsFollowTheirOwnRights) {
-    db().execute("insert into sql (id,sql) values (910,'select po_no,status,opdate,fpdate from "
-                 "pomaster order by po_no prim po_no'), (911,'select * from pomaster where "
-                 "po_no=:po_no prim po_no')");
-    db().execute("insert into form (name,type,control,conid,sqlid) values "
-                 "('ftpo','singinsert','q_brow',NULL,910), ('ftpo','singinsert','q_m',NULL,911),"
-                 "('ftpo','singinsert','tablename','pomaster',NULL)");
     // The cancel right only.
-    db().execute("insert into kluserline (usercode,formname,opop,naop,fpop) values "
-                 "('admin','ftpo',NULL,'y',NULL)");
-    OpenFormDefinition("ftpo", "singinsert");
-    OpenBrowseScreen("ftpo", "singinsert", "po");
-    auto* browse = qobject_cast<TF_insert*>(
-        main->mdiArea->subWindowList(QMdiArea::CreationOrder).last()->widget());
+    auto* browse = openPurchaseOrders("NULL,'y',NULL");
     ASSERT_TRUE(browse);
     ASSERT_TRUE(browse->q_brow->locate("po_no", QString("24000001")));
     browse->tbcancelClick();
