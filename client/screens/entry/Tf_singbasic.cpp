@@ -7,6 +7,7 @@
 #include "client/foundation/startup/SettingsRoutines.h"
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/foundation/startup/SysRoutines.h"
+#include "client/screens/approval/DocumentStatus.h"
 #include "client/screens/entry/DefaultScripts.h"
 #include "client/screens/entry/LayoutCache.h"
 #include "client/screens/entry/TF_FormProperty.h"
@@ -365,6 +366,15 @@ void Tf_singbasic::ReloadRecord() {
             values << f->value();
         }
     if (!names.isEmpty()) {
+        // Deleted by another user meanwhile: not shown as if it were stored.
+        const DocumentParts parts = documentParts();
+        if (ReadStoredDocument(*q_m, parts.table, parts.keyFields, {}).state ==
+            StoredDocument::Missing) {
+            kelu::MessageService::instance().showMessage(
+                QStringLiteral("這張單據已被其他使用者刪除。"), kelu::MessageService::Information);
+            ShowAfterDelete();
+            return;
+        }
         // A record the statement does not read (a new one saved under another
         // number than the browse row's) stays as it is shown.
         DataSet probe;

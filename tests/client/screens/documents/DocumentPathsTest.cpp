@@ -155,6 +155,13 @@ TEST_P(DocumentPathsTest, SaveOfADocumentDeletedMeanwhileIsRefusedAndKeepsTheTyp
     EXPECT_EQ(orphans(), 0);
     EXPECT_EQ(s->Q_d->pendingCount(), 1);
     EXPECT_EQ(s->q_m->fieldByName("po_no")->asString(), "24000001");
+
+    // 放棄 then no longer shows the deleted order as if it were stored.
+    s->tbcancelClick();
+    EXPECT_EQ(messages_->texts().last(), QStringLiteral("這張單據已被其他使用者刪除。"));
+    EXPECT_NE(s->q_m->fieldByName("po_no")->asString(), "24000001");
+    EXPECT_EQ(s->Q_d->pendingCount(), 0);
+    EXPECT_EQ(lines("24000001"), 0);
 }
 
 TEST_P(DocumentPathsTest, AfterDeleteTheEntryScreenShowsTheNextDocumentOrNone) {
