@@ -305,7 +305,10 @@ DocumentOutcome DocumentWriter::removeLine(DataSet& detail) {
     if (detail.editing()) detail.post();
     // With typed lines the others keep their numbers on the server until the
     // next save; otherwise the lines after it are renumbered with the delete.
-    const bool typed = detail.pendingCount() > 0;
+    // The line going may be pending itself (a cell merely entered posts it):
+    // that is no typed line.
+    const bool typed =
+        detail.pendingCount() > (detail.updateStatus() == UpdateStatus::Unmodified ? 0 : 1);
     DocumentOutcome out = outcome(DocumentOutcome::Done);
     if (typed) {
         kelu::data::OwnTransaction transaction(db);

@@ -215,6 +215,22 @@ TEST_P(DocumentPathsTest, ChangedLineWhoseNumberAnotherUserGaveAwayIsNotWrittenO
     EXPECT_EQ(lines("24000001"), 1);
 }
 
+TEST_P(DocumentPathsTest, ShiftDelRenumbersTheStoredLinesAfterIt) {
+    auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "edit", "po_no", "24000001");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->dbgdEnter());
+    s->Q_d->last();
+    const QString second = s->Q_d->fieldByName("item_code")->asString();
+    s->Q_d->first();
+    s->Q_d->edit(); // the cell clicked, nothing typed
+    messages_->expectQuestion(true);
+    QTest::keyClick(s->Dbgd, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(lines("24000001"), 1);
+    EXPECT_EQ(scalar("select item_code from podetail where po_no='24000001' and line=1"), second);
+    EXPECT_EQ(s->Q_d->fieldByName("line")->asString(), "1");
+    EXPECT_EQ(s->Q_d->pendingCount(), 0);
+}
+
 TEST_P(DocumentPathsTest, ShiftDelOfAStaleLineDeletesNothingElse) {
     auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "edit", "po_no", "24000001");
     ASSERT_TRUE(s);

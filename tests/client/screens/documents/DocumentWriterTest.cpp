@@ -194,11 +194,23 @@ TEST_P(DocumentWriterTest, ChangeOfALineWhoseNumberNowNamesAnotherLineIsAConflic
 }
 
 TEST_P(DocumentWriterTest, LineDeleteRenumbersTheLinesAfterItInTheSameTransaction) {
-    lines.first();
-    EXPECT_EQ(DocumentWriter(parts()).removeLine(lines).kind, DocumentOutcome::Done);
-    EXPECT_EQ(theirs("select item from line where doc_no='D1' and line=1"), "R0009");
-    EXPECT_EQ(count("select count(*) from line"), 1);
-    EXPECT_EQ(lines.pendingCount(), 0);
+    // The line going as read, entered without a change (a grid cell clicked),
+    // or changed: none of these is a typed line that would keep the numbers.
+    enum Line { AsRead, Entered, Changed };
+    for (Line how : {AsRead, Entered, Changed}) {
+        SCOPED_TRACE(int(how));
+        other->execute("delete from line");
+        other->execute("insert into line values ('D1',1,'R0006',2)");
+        other->execute("insert into line values ('D1',2,'R0009',2)");
+        openDocument("D1");
+        lines.first();
+        if (how != AsRead) lines.edit();
+        if (how == Changed) lines.fieldByName("qty")->setValue(5);
+        EXPECT_EQ(DocumentWriter(parts()).removeLine(lines).kind, DocumentOutcome::Done);
+        EXPECT_EQ(theirs("select item from line where doc_no='D1' and line=1"), "R0009");
+        EXPECT_EQ(count("select count(*) from line"), 1);
+        EXPECT_EQ(lines.pendingCount(), 0);
+    }
 }
 
 TEST_P(DocumentWriterTest, NewNumbersOnlyForANumberAnotherUserHolds) {
