@@ -165,18 +165,24 @@ TEST_P(DocumentPathsTest, SaveOfADocumentDeletedMeanwhileIsRefusedAndKeepsTheTyp
 }
 
 TEST_P(DocumentPathsTest, AfterDeleteTheEntryScreenShowsTheNextDocumentOrNone) {
-    auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "", "po_no", "24000001");
-    ASSERT_TRUE(s);
-    messages_->expectQuestion(true);
-    s->ebdeleteClick();
-    EXPECT_EQ(stored("24000001"), 0);
-    const QString shown =
-        s->q_m->active() && !s->q_m->isEmpty() ? s->q_m->fieldByName("po_no")->asString() : "";
-    EXPECT_NE(shown, "24000001");
-    for (s->Q_d->first(); !s->Q_d->eof(); s->Q_d->next())
-        EXPECT_NE(s->Q_d->fieldByName("po_no")->asString(), "24000001");
-    // Nothing of the deleted order is left to save.
-    EXPECT_FALSE(s->HasUnsavedChanges());
+    // Whatever the screen's refresh-after-delete option says.
+    for (const auto& [po, refresh] : {std::pair{"24000001", true}, std::pair{"24000008", false}}) {
+        SCOPED_TRACE(refresh);
+        auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "", "po_no", po);
+        ASSERT_TRUE(s);
+        s->SetDeleteAfterRefresh(refresh);
+        messages_->expectQuestion(true);
+        s->ebdeleteClick();
+        EXPECT_EQ(stored(po), 0);
+        const QString shown =
+            s->q_m->active() && !s->q_m->isEmpty() ? s->q_m->fieldByName("po_no")->asString() : "";
+        EXPECT_NE(shown, po);
+        for (s->Q_d->first(); !s->Q_d->eof(); s->Q_d->next())
+            EXPECT_NE(s->Q_d->fieldByName("po_no")->asString(), po);
+        // Nothing of the deleted order is left to save.
+        EXPECT_FALSE(s->HasUnsavedChanges());
+        s->close();
+    }
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
