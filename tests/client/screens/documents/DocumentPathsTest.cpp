@@ -143,6 +143,8 @@ TEST_P(DocumentPathsTest, SaveChecksTheRequiredMasterFields) {
 }
 
 TEST_P(DocumentPathsTest, SaveOfADocumentDeletedMeanwhileIsRefusedAndKeepsTheTypedLine) {
+    // This user modified it last: the edit itself changes no stored value.
+    other->execute("update pomaster set modiuser='admin' where po_no='24000001'");
     auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "edit", "po_no", "24000001");
     ASSERT_TRUE(s);
     ASSERT_TRUE(s->dbgdEnter());
@@ -150,9 +152,10 @@ TEST_P(DocumentPathsTest, SaveOfADocumentDeletedMeanwhileIsRefusedAndKeepsTheTyp
     other->execute("delete from podetail where po_no='24000001'");
     other->execute("delete from pomaster where po_no='24000001'");
     s->ebpostClick();
-    EXPECT_TRUE(messages_->texts().last().contains(QStringLiteral("已被其他使用者刪除")));
     EXPECT_EQ(lines("24000001"), 0);
     EXPECT_EQ(orphans(), 0);
+    ASSERT_FALSE(messages_->texts().isEmpty());
+    EXPECT_TRUE(messages_->texts().last().contains(QStringLiteral("已被其他使用者刪除")));
     EXPECT_EQ(s->Q_d->pendingCount(), 1);
     EXPECT_EQ(s->q_m->fieldByName("po_no")->asString(), "24000001");
 
