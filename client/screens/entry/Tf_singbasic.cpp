@@ -582,7 +582,13 @@ void Tf_singbasic::changeEvent(QEvent* event) {
     Tf_basic::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
     QWidget* focused = QApplication::focusWidget();
-    if (!focused || (focused != this && !isAncestorOf(focused)))
+    if (focused && (focused == this || isAncestorOf(focused))) return;
+    // Back from a message box, the keys go where they went before, or to the
+    // box a refusal pointed at: Qt hands the focus back only after this event.
+    QWidget* remembered = focusWidget();
+    if (remembered && remembered != this && remembered->isVisible() && remembered->isEnabled())
+        remembered->setFocus(Qt::ActiveWindowFocusReason);
+    else
         setFocus(Qt::ActiveWindowFocusReason);
 }
 

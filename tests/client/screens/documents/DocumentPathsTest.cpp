@@ -5,11 +5,13 @@
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/grid/TWkdbgrid.h"
 #include "client/screens/entry/TF_singinsert.h"
+#include "client/screens/entry/TWkscrollbox.h"
 #include "client/screens/masterdetail/Tf_moduleinsert.h"
 #include "platform/data/Connection.h"
 #include "platform/data/Field.h"
 #include "tests/client/screens/masterdetail/DocumentScreenFixture.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QToolButton>
 
@@ -138,6 +140,18 @@ TEST_P(DocumentPathsTest, SaveChecksTheRequiredMasterFields) {
     ASSERT_FALSE(messages_->texts().isEmpty());
     EXPECT_TRUE(messages_->texts().last().startsWith(QStringLiteral("字段：")));
     EXPECT_TRUE(messages_->texts().last().endsWith(QStringLiteral("的內容不能為空,請輸入")));
+    // The keys go to the empty field's box, also once the message box that
+    // said so has closed and the screen is active again.
+    QWidget* box = s->dbgm->findControl("desupp_code");
+    ASSERT_TRUE(box);
+    QWidget messageBox;
+    messageBox.show();
+    messageBox.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&messageBox));
+    messageBox.hide();
+    s->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+    EXPECT_EQ(QApplication::focusWidget(), box);
     EXPECT_EQ(stored(po), 0);
     EXPECT_TRUE(s->ebpost->isEnabled()); // still editing, nothing lost
 }
