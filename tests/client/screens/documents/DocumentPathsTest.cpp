@@ -217,6 +217,9 @@ TEST_P(DocumentPathsTest, CancelShowsTheDocumentAsStored) {
 }
 
 TEST_P(DocumentPathsTest, ChangedLineWhoseNumberAnotherUserGaveAwayIsNotWrittenOverIt) {
+    // Both lines hold the same quantity: the key and the changed column alone
+    // would find the other line.
+    other->execute("update podetail set qty=2 where po_no='24000001'");
     auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "edit", "po_no", "24000001");
     ASSERT_TRUE(s);
     ASSERT_TRUE(s->dbgdEnter());
