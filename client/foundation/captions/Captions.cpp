@@ -118,10 +118,10 @@ CaptionRows readCaptions(kelu::data::Connection& connection, const QString& form
 }
 
 // The captions of the program's own forms, read once per open of the shared
-// connection and caption language. A statement run while a large result is
-// still arriving would first make the connection take all of it, so the
-// screens read theirs before their rows come, and status texts shown as
-// rows arrive read none.
+// connection and caption language. On SQL Server a statement run while a
+// large result is still arriving would first make the connection take all
+// of it, so the screens read theirs before their rows come, and status texts
+// shown as rows arrive read none.
 struct CaptionCache {
     QString connection;
     CaptionLanguage language = CaptionLanguage::Traditional;

@@ -274,8 +274,8 @@ void TWkADOQuery::doBeforeOpen() {
     // One look at the catalogue per open serves every step of it.
     tableNames_ = c->tables();
     LoadReadOnlyList();
-    // Read now: a statement run once the rows are coming would first make
-    // the connection take all of them.
+    // Read now: on SQL Server a statement run once the rows are coming would
+    // first make the connection take all of them.
     LoadFieldDefinitions();
     createSysDefSqlIfMissing();
     bool saved = false;

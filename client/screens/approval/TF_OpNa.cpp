@@ -243,8 +243,8 @@ void TF_OpNa::OpenForm(const QString& formName, const QString& caption) {
         Label3->setText(Label3->text() + all);
         q_brow->setFielterText(all);
     }
-    // Read before the rows come: a statement run while they arrive would
-    // first make the connection take all of them.
+    // Read before the rows come: on SQL Server a statement run while they
+    // arrive would first make the connection take all of them.
     PreloadCaptions({"finsert", "fmain"});
     const ColumnVisibility columns = ReadColumnVisibility(formName);
     ReopenQuery(*q_brow, q_brow->BeWhere());

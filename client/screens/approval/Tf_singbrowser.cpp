@@ -64,8 +64,8 @@ void Tf_singbrowser::OpenForm(const QString& formName, const QString& caption) {
     AssignUserAndSqlId(definition, *Q_m, QStringLiteral("q_m"));
     Q_m->setLinkSql(GetControlSql(definition, QStringLiteral("q_d")).trimmed());
     Q_m->setBeWhere(GetControlSql(definition, QStringLiteral("q_m")).trimmed());
-    // Read before the rows come: a statement run while they arrive would
-    // first make the connection take all of them.
+    // Read before the rows come: on SQL Server a statement run while they
+    // arrive would first make the connection take all of them.
     LoadColumnVisibility();
     PreloadCaptions({"finsert", "fmain", "fsingbrowser"});
     ReopenQuery(*Q_m, Q_m->BeWhere());

@@ -331,8 +331,8 @@ void TF_insert::SetupBrowse() {
     q_brow->setKeyFields(SqlAfterPrim(sql).trimmed());
     q_brow->setDeleteTableName(GetControlConId("qbtablename"));
     q_brow->setSqlId(sqlId);
-    // What can be read before the rows come is: a statement run while they
-    // arrive would first make the connection take all of them.
+    // What can be read before the rows come is: on SQL Server a statement run
+    // while they arrive would first make the connection take all of them.
     const bool detail = !GetControlSql("q_d").trimmed().isEmpty();
     loadDef();
     if (!detail) LoadDetailDefinition();
