@@ -490,6 +490,10 @@ void TF_insert::ebdeleteClick() {
         DeleteSingleRecord();
     else if (type == QLatin1String("moduleinsert"))
         DeleteMasterDetail();
+    else
+        // The list does not know every table such a document lives in.
+        messages.showMessage(QStringLiteral("沒有刪除:這種單據請打開明細後在明細畫面中刪除。"),
+                             kelu::MessageService::Information);
 }
 
 namespace {

@@ -203,6 +203,17 @@ TEST_P(DocumentPathsTest, AfterDeleteTheEntryScreenShowsTheNextDocumentOrNone) {
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
+TEST_P(DocumentPathsTest, BrowseDeleteOfADocumentItCannotDeleteSaysSo) {
+    // A three-level screen's list: its lines and sub-lines are the entry screen's.
+    ASSERT_TRUE(openEntry("fso", "f_threequ", "", "so_no", "24500008"));
+    messages_->expectQuestion(true);
+    browse->ebdeleteClick();
+    ASSERT_FALSE(messages_->texts().isEmpty());
+    EXPECT_TRUE(messages_->texts().last().startsWith(QStringLiteral("沒有刪除")));
+    EXPECT_EQ(count("select count(*) from somaster where so_no='24500008'"), 1);
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
 TEST_P(DocumentPathsTest, CancelShowsTheDocumentAsStored) {
     auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "edit", "po_no", "24000001");
     ASSERT_TRUE(s);
