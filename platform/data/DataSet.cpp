@@ -230,7 +230,11 @@ bool DataSet::fetchRows(qint64 n) {
             if (accepts(r)) order_.push_back(std::uint32_t(r));
         if (int(order_.size()) > first) {
             if (eof_ && pos_ >= 0 && pos_ == first - 1) eof_ = false;
-            if (!disableCount_) emit rowsFetched(first, int(order_.size()) - 1);
+            // Held controls hear of the rows when they are enabled again.
+            if (!disableCount_)
+                emit rowsFetched(first, int(order_.size()) - 1);
+            else
+                pendingNotify_ = true;
         }
     }
     if (!more || failure) finishFetch();

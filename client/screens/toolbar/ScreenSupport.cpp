@@ -170,9 +170,13 @@ void ShowRecordCountOf(const QWidget* screen, int count) {
 }
 
 void FollowRecordCount(kelu::data::DataSet* ds, QWidget* screen) {
-    QObject::connect(ds, &kelu::data::DataSet::rowsFetched, screen, kelu::guardedSlot([ds, screen] {
-                         ShowRecordCountOf(screen, ds->fetchedCount());
-                     }));
+    auto show = kelu::guardedSlot([ds, screen] {
+        if (ds->active()) ShowRecordCountOf(screen, ds->fetchedCount());
+    });
+    QObject::connect(ds, &kelu::data::DataSet::rowsFetched, screen, show);
+    // Rows read while the controls were held (an entry screen reading the
+    // list again and finding its record) are told with the reset that follows.
+    QObject::connect(ds, &kelu::data::DataSet::layoutReset, screen, show);
 }
 
 void CountRowsInStatus(QWidget* screen, kelu::data::DataSet* dataSet) {

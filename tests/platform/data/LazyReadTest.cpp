@@ -1,6 +1,7 @@
 #include "platform/data/Backend.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSetModel.h"
 #include "platform/data/DataSource.h"
 #include "tests/support/TestDatabase.h"
 
@@ -128,6 +129,20 @@ TEST_P(LazyReadTest, DetailReopensWhileALargeResultIsStillRead) {
 
 // The server's text forms read into the values the program works with: no
 // digit of a long numeric lost, times as the session's wall clock.
+TEST_P(LazyReadTest, RowsReadWhileTheControlsAreHeldReachTheGridWhenReleased) {
+    DataSet ds;
+    ds.setConnection(&db());
+    ds.setCommandText("select * from big order by id");
+    ds.open();
+    DataSetModel model;
+    model.setDataSet(&ds);
+    ASSERT_LT(model.rowCount(), kRows) << "the first block only";
+    ds.disableControls();
+    EXPECT_EQ(ds.recordCount(), kRows); // reads every row, the cursor stays
+    ds.enableControls();
+    EXPECT_EQ(model.rowCount(), kRows);
+}
+
 TEST_P(LazyReadTest, PostgreSQLValuesComeAsTheServerHoldsThem) {
     if (engine() != Engine::PostgreSQL) GTEST_SKIP() << "PostgreSQL's own types";
     db().execute("set time zone 'Asia/Taipei'");

@@ -253,6 +253,15 @@ TEST_P(BrowseScreenTest, TheRecordCountFollowsTheScreenInFrontWhicheverWindowIsA
         EXPECT_EQ(main->StatusPanel(4)->text(), "當前記錄數: " + QString::number(kRows));
     }
     {
+        // As an entry screen reads the list again to find its record.
+        SCOPED_TRACE("read again while its controls are held");
+        big->q_brow->disableControls();
+        big->q_brow->requery();
+        big->q_brow->last();
+        big->q_brow->enableControls();
+        EXPECT_EQ(main->StatusPanel(4)->text(), "當前記錄數: " + QString::number(kRows));
+    }
+    {
         SCOPED_TRACE("another screen in front");
         main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
