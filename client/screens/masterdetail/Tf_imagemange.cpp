@@ -122,6 +122,9 @@ void Tf_imagemange::BitBtn1Click() {
     if (!Q_d->active() || Q_d->isEmpty()) return;
     if (!kelu::MessageService::instance().askYesNo(QStringLiteral("確定要刪除當前圖片嗎?"))) return;
     ShowDocumentOutcome(DocumentWriter(pictureRow()).remove());
+    // The page shows the picture as stored now: none after a delete, nor one
+    // another user deleted first.
+    Q_d->requery();
 }
 
 DocumentParts Tf_imagemange::pictureRow() const {

@@ -2,6 +2,7 @@
 #include "client/foundation/grid/TWkdbgrid.h"
 #include "client/foundation/mainwindow/ScreenRegistry.h"
 #include "client/screens/approval/DocumentStatus.h"
+#include "client/screens/controls/TWkdbimage.h"
 #include "client/screens/masterdetail/TF_threequ.h"
 #include "client/screens/masterdetail/Tf_imagemange.h"
 #include "client/screens/masterdetail/Tf_moduleinsert.h"
@@ -256,6 +257,18 @@ TEST_P(MasterDetailTest, PictureScreenShowsExportsAndRefusesAPictureWithoutNumbe
     ASSERT_TRUE(s);
     s->BitBtn4Click();
     EXPECT_EQ(messages_->texts().last(), QStringLiteral("圖片編號不能為空,圖片不能保存......"));
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(MasterDetailTest, ADeletedPictureLeavesThePage) {
+    auto* s = open<Tf_imagemange>("fitemimg", "image", "", "item_code", "F1001");
+    ASSERT_TRUE(s);
+    ASSERT_FALSE(s->DBImage->pixmap().isNull());
+    messages_->expectQuestion(true);
+    s->BitBtn1Click();
+    EXPECT_EQ(count("select count(*) from image where imageno='IMG001'"), 0);
+    EXPECT_TRUE(s->Q_d->isEmpty());
+    EXPECT_TRUE(s->DBImage->pixmap().isNull());
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
