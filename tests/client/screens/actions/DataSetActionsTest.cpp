@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <optional>
+#include <vector>
 
 using namespace kelu::client;
 using kelu::data::DataSet;
@@ -341,12 +342,13 @@ TEST_P(DataSetActionsTest, ComputedFieldsReopenTheDatasetWithWhatTheEditorStored
 
 TEST_P(DataSetActionsTest, CaptionEditorOpensRestrictedOrInFullAfterThePassword) {
     auto q = query("select po_no,status from pomaster order by po_no");
-    QList<bool> opened;
-    clientHooks().editFieldCaptions = [&](TWkADOQuery&, bool full) { opened << full; };
+    // Not QList<bool>: its compare hands memcmp a null pointer for an empty list.
+    std::vector<bool> opened;
+    clientHooks().editFieldCaptions = [&](TWkADOQuery&, bool full) { opened.push_back(full); };
     struct Case {
         const char* cbuser;
         int password; // -1: not asked; else the dialog's result
-        QList<bool> expected;
+        std::vector<bool> expected;
     };
     const Case cases[] = {
         {"N", -1, {false}},
