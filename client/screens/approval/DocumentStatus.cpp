@@ -49,6 +49,59 @@ QString columnNamed(const QStringList& columns, const QString& name) {
 
 } // namespace
 
+QStringList KeyNames(const QString& keyFields) {
+    QStringList out;
+    for (const QString& piece : keyFields.split(','))
+        if (const QString name = unquoted(piece); !name.isEmpty()) out << name;
+    return out;
+}
+
+QString SavedTable(const DataSet& rows, const QString& table) {
+    if (!table.trimmed().isEmpty()) return table.trimmed();
+    if (!rows.updateTableSetting().trimmed().isEmpty()) return rows.updateTableSetting().trimmed();
+    return rows.fieldCount() > 0 ? rows.field(0)->baseTable() : QString();
+}
+
+StoredKey MatchStoredKey(const DataSet& record, const QString& table, const QString& keyFields,
+                         const std::function<QVariant(const Field&)>& valueOf) {
+    StoredKey key;
+    kelu::data::Connection* db = record.connection();
+    const QString wanted = unquoted(table);
+    if (!db || !db->isOpen() || wanted.isEmpty()) return key;
+    key.storedTable = db->canonicalTable(wanted);
+    if (key.storedTable.isEmpty()) return key;
+    const QStringList names =
+        keyFields.trimmed().isEmpty() ? db->primaryKey(key.storedTable) : KeyNames(keyFields);
+    const QStringList columns = db->columns(key.storedTable);
+    QStringList terms;
+    for (const QString& name : names) {
+        const QString column = columnNamed(columns, name);
+        const Field* field = record.findField(name);
+        if (column.isEmpty() || !field) {
+            key.missingKey = name;
+            return key;
+        }
+        const QString param = QStringLiteral("k%1").arg(key.params.size());
+        terms << db->dialect().quoteIdentifier(column) + "=:" + param;
+        key.params.append(kelu::data::Param(param, valueOf(*field)));
+    }
+    key.where = terms.join(" and ");
+    return key;
+}
+
+std::unique_ptr<DataSet> OpenStoredRow(const DataSet& record, const StoredKey& key) {
+    kelu::data::Connection* db = record.connection();
+    auto row = std::make_unique<DataSet>();
+    row->setConnection(db);
+    row->setUpdateTable(key.storedTable);
+    row->setCommandText("select * from " + db->dialect().quoteIdentifier(key.storedTable) +
+                        " where " + key.where);
+    for (const auto& p : key.params)
+        row->setParamValue(p.name, p.value);
+    row->open();
+    return row;
+}
+
 bool IsApprovedStatus(const QString& value) {
     const QString v = value.trimmed();
     return v == QLatin1String(kStatusApproved) || v == QLatin1String(kStatusAudited);
@@ -58,16 +111,6 @@ bool StoredDocument::approved() const {
     return state == Present && IsApprovedStatus(status);
 }
 
-namespace {
-
-QString savedTable(DataSet& dataSet) {
-    if (!dataSet.updateTableSetting().trimmed().isEmpty())
-        return dataSet.updateTableSetting().trimmed();
-    return dataSet.fieldCount() > 0 ? dataSet.field(0)->baseTable() : QString();
-}
-
-} // namespace
-
 StoredDocument ReadStoredDocument(DataSet& dataSet, const QString& table, const QString& keyFields,
                                   const QString& statusField) {
     StoredDocument out;
@@ -76,40 +119,25 @@ StoredDocument ReadStoredDocument(DataSet& dataSet, const QString& table, const 
     if (dataSet.state() == kelu::data::DataSetState::Insert ||
         dataSet.updateStatus() == kelu::data::UpdateStatus::Inserted)
         return out;
-    const QString wanted = table.trimmed().isEmpty() ? savedTable(dataSet) : table.trimmed();
-    const QString stored = wanted.isEmpty() ? QString() : db->canonicalTable(unquoted(wanted));
-    if (stored.isEmpty()) return out;
-    const QStringList columns = db->columns(stored);
+    const StoredKey key = MatchStoredKey(dataSet, SavedTable(dataSet, table), keyFields,
+                                         [](const Field& f) { return f.oldValue(); });
+    if (!key.usable()) return out;
     const Field* status = statusField.isEmpty() ? nullptr : dataSet.findField(statusField);
     const QString statusColumn =
-        status ? columnNamed(columns, status->baseColumn().isEmpty() ? status->fieldName()
-                                                                     : status->baseColumn())
+        status ? columnNamed(db->columns(key.storedTable), status->baseColumn().isEmpty()
+                                                               ? status->fieldName()
+                                                               : status->baseColumn())
                : QString();
-    QStringList keys = keyFields.split(',');
-    if (keyFields.trimmed().isEmpty()) keys = db->primaryKey(stored);
     const kelu::data::Dialect& d = db->dialect();
-    QStringList conditions;
-    kelu::data::Params params;
-    for (const QString& piece : keys) {
-        const QString name = unquoted(piece);
-        if (name.isEmpty()) continue;
-        const QString column = columnNamed(columns, name);
-        const Field* key = dataSet.findField(name);
-        if (column.isEmpty() || !key) return out;
-        const QString param = QStringLiteral("k%1").arg(conditions.size());
-        conditions << d.quoteIdentifier(column) + "=:" + param;
-        params.append(kelu::data::Param(param, key->oldValue()));
-    }
-    if (conditions.isEmpty()) return out;
     // The status when there is one, else any value that is never null.
     const QString read = statusColumn.isEmpty()
                              ? QStringLiteral("1")
                              : "coalesce(" + d.quoteIdentifier(statusColumn) + ",'')";
-    QString sql = "select " + read + " from " + d.quoteIdentifier(stored) + " where " +
-                  conditions.join(" and ");
+    QString sql =
+        "select " + read + " from " + d.quoteIdentifier(key.storedTable) + " where " + key.where;
     if (db->provider() == kelu::data::Provider::PostgreSQL && db->inTransaction())
         sql += " for update";
-    const QVariant value = db->scalar(sql, params);
+    const QVariant value = db->scalar(sql, key.params);
     if (!value.isValid() || value.isNull()) {
         out.state = StoredDocument::Missing;
         return out;
@@ -129,9 +157,7 @@ bool StoredDocumentApproved(DataSet& dataSet, const QString& table, const QStrin
 bool IsSavedField(DataSet& dataSet, const Field& field) {
     kelu::data::Connection* db = dataSet.connection();
     if (!db || dataSet.fieldCount() == 0) return false;
-    const QString wanted = !dataSet.updateTableSetting().trimmed().isEmpty()
-                               ? dataSet.updateTableSetting().trimmed()
-                               : dataSet.field(0)->baseTable();
+    const QString wanted = SavedTable(dataSet);
     if (wanted.isEmpty()) return false;
     const QString table = db->canonicalTable(wanted);
     if (table.isEmpty()) return false;

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "platform/data/Types.h"
+
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
 
 namespace kelu::data {
 class DataSet;
@@ -55,6 +60,36 @@ struct StoredDocument {
 StoredDocument ReadStoredDocument(kelu::data::DataSet& dataSet, const QString& table,
                                   const QString& keyFields,
                                   const QString& statusField = QStringLiteral("status"));
+// The names of a comma separated list of key fields, trimmed and without
+// their quotes ("name" or [name]).
+QStringList KeyNames(const QString& keyFields);
+
+// The table a dataset's rows are stored in: table when given, else the one
+// the dataset saves to, else the table of its first field.
+QString SavedTable(const kelu::data::DataSet& rows, const QString& table = {});
+
+// How to find the stored row of table (quotes allowed) that a record's key
+// fields name (comma separated; empty: the table's primary key), each key
+// column taking the value valueOf gives for its field (as read, or as it
+// stands). storedTable is empty when the table is unknown; missingKey names
+// a key field that the table or the record lacks.
+struct StoredKey {
+    QString storedTable; // as the database spells it
+    QString where;       // the key columns' conditions
+    kelu::data::Params params;
+    QString missingKey;
+    bool usable() const {
+        return !storedTable.isEmpty() && missingKey.isEmpty() && !where.isEmpty();
+    }
+};
+StoredKey MatchStoredKey(const kelu::data::DataSet& record, const QString& table,
+                         const QString& keyFields,
+                         const std::function<QVariant(const kelu::data::Field&)>& valueOf);
+// Opens every column of the row a usable key finds, as an updatable dataset
+// of its table.
+std::unique_ptr<kelu::data::DataSet> OpenStoredRow(const kelu::data::DataSet& record,
+                                                   const StoredKey& key);
+
 // Whether a trimmed status value is approved or audited (exact case).
 bool IsApprovedStatus(const QString& value);
 

@@ -17,61 +17,16 @@ using kelu::data::UpdateStatus;
 
 namespace {
 
-QStringList names(const QString& list) {
-    QStringList out;
-    for (QString piece : list.split(',')) {
-        piece = piece.trimmed();
-        if (piece.size() >= 2 && ((piece.front() == '"' && piece.back() == '"') ||
-                                  (piece.front() == '[' && piece.back() == ']')))
-            piece = piece.mid(1, piece.size() - 2);
-        if (!piece.isEmpty()) out << piece;
-    }
-    return out;
-}
-
 // The stored row of table whose key fields hold the values of the record at
 // position in rows; null when no such row or no way to address it.
 std::unique_ptr<DataSet> storedRowByKey(DataSet& rows, int position, const QString& table,
                                         const QString& keyFields) {
-    kelu::data::Connection* db = rows.connection();
-    if (!db || table.trimmed().isEmpty()) return nullptr;
-    const QString stored = db->canonicalTable(table.trimmed());
-    if (stored.isEmpty()) return nullptr;
-    QStringList keys = names(keyFields);
-    if (keys.isEmpty()) keys = db->primaryKey(stored);
-    const QStringList columns = db->columns(stored);
-    QStringList terms;
-    kelu::data::Params params;
-    for (const QString& k : keys) {
-        const Field* f = rows.findField(k);
-        auto column = std::find_if(columns.begin(), columns.end(), [&](const QString& c) {
-            return c.compare(k, Qt::CaseInsensitive) == 0;
-        });
-        if (!f || column == columns.end()) return nullptr;
-        const QString p = QStringLiteral("k%1").arg(params.size());
-        terms << db->dialect().quoteIdentifier(*column) + "=:" + p;
-        params.append(kelu::data::Param(p, rows.valueAt(position, f->index())));
-    }
-    if (terms.isEmpty()) return nullptr;
-    auto found = std::make_unique<DataSet>();
-    found->setConnection(db);
-    found->setCommandText("select * from " + db->dialect().quoteIdentifier(stored) + " where " +
-                          terms.join(" and "));
-    for (const auto& p : params)
-        found->setParamValue(p.name, p.value);
-    found->open();
+    const StoredKey key = MatchStoredKey(
+        rows, table, keyFields, [&](const Field& f) { return rows.valueAt(position, f.index()); });
+    if (!key.usable()) return nullptr;
+    std::unique_ptr<DataSet> found = OpenStoredRow(rows, key);
     if (found->isEmpty()) return nullptr;
     return found;
-}
-
-// Whether the stored row holds what the record at position would write.
-bool holdsSame(DataSet& stored, DataSet& rows, int position) {
-    for (int i = 0; i < stored.fieldCount(); ++i) {
-        const Field* own = rows.findField(stored.field(i)->fieldName());
-        if (own && !SameStoredValue(stored.field(i)->value(), rows.valueAt(position, own->index())))
-            return false;
-    }
-    return true;
 }
 
 void note(TakenNumbers& all, TakenNumbers one) {
@@ -84,13 +39,9 @@ void note(TakenNumbers& all, TakenNumbers one) {
 TakenNumbers takenBy(DataSet& rows, int position, const QString& table, const QString& keys) {
     std::unique_ptr<DataSet> stored = storedRowByKey(rows, position, table, keys);
     if (!stored) return TakenNumbers::None;
-    return holdsSame(*stored, rows, position) ? TakenNumbers::Own : TakenNumbers::Others;
-}
-
-QString tableOf(const DataSet& rows, const QString& table) {
-    if (!table.trimmed().isEmpty()) return table;
-    if (!rows.updateTableSetting().trimmed().isEmpty()) return rows.updateTableSetting();
-    return rows.fieldCount() > 0 ? rows.field(0)->baseTable() : QString();
+    const bool same = StoredRowHolds(
+        *stored, rows, [&](const Field& f) { return rows.valueAt(position, f.index()); });
+    return same ? TakenNumbers::Own : TakenNumbers::Others;
 }
 
 void rekeyNewRows(DataSet& detail, const QString& name, const QVariant& from, const QVariant& to) {
@@ -110,7 +61,7 @@ void rekeyNewRows(DataSet& detail, const QString& name, const QVariant& from, co
 bool takeNewDocumentNumber(const DocumentParts& parts) {
     DataSet& m = *parts.master;
     if (!m.active() || m.isEmpty() || m.updateStatus() != UpdateStatus::Inserted) return false;
-    const QStringList keys = names(parts.keyFields);
+    const QStringList keys = KeyNames(parts.keyFields);
     QList<QPair<Field*, QVariant>> before;
     for (const QString& k : keys)
         if (Field* f = m.findField(k)) before.append({f, f->value()});
@@ -185,13 +136,22 @@ bool SameStoredValue(const QVariant& a, const QVariant& b) {
     return a.toString().trimmed() == b.toString().trimmed();
 }
 
+bool StoredRowHolds(DataSet& stored, const DataSet& rows,
+                    const std::function<QVariant(const Field&)>& valueOf) {
+    for (int i = 0; i < stored.fieldCount(); ++i) {
+        const Field* own = rows.findField(stored.field(i)->fieldName());
+        if (own && !SameStoredValue(stored.field(i)->value(), valueOf(*own))) return false;
+    }
+    return true;
+}
+
 std::unique_ptr<DataSet> ReadStoredLines(const DocumentParts& parts,
                                          const DocumentParts::Detail& detail, bool keysAsRead) {
     DataSet& m = *parts.master;
     auto now = std::make_unique<DataSet>();
     now->setConnection(detail.rows->connection());
     now->setCommandText(detail.rows->commandText());
-    now->setUpdateTable(tableOf(*detail.rows, detail.table));
+    now->setUpdateTable(SavedTable(*detail.rows, detail.table));
     for (auto& p : now->parameters()) {
         const kelu::data::Param* own = detail.rows->findParam(p.name);
         const Field* master = m.active() && !m.isEmpty() ? m.findField(p.name) : nullptr;
@@ -207,13 +167,13 @@ TakenNumbers FindTakenNumbers(const DocumentParts& parts) {
     TakenNumbers all = TakenNumbers::None;
     DataSet& m = *parts.master;
     if (m.active() && !m.isEmpty() && m.updateStatus() == UpdateStatus::Inserted)
-        note(all, takenBy(m, m.currentPosition(), tableOf(m, parts.table), parts.keyFields));
+        note(all, takenBy(m, m.currentPosition(), SavedTable(m, parts.table), parts.keyFields));
     for (const DocumentParts::Detail& d : parts.details) {
         DataSet& rows = *d.rows;
         if (!rows.active()) continue;
         for (int pos = 0; pos < rows.fetchedCount(); ++pos)
             if (rows.updateStatusAt(pos) == UpdateStatus::Inserted)
-                note(all, takenBy(rows, pos, tableOf(rows, d.table), d.keyFields));
+                note(all, takenBy(rows, pos, SavedTable(rows, d.table), d.keyFields));
     }
     return all;
 }

@@ -2,11 +2,13 @@
 
 #include "client/screens/documents/DocumentWriter.h"
 
+#include <functional>
 #include <memory>
 
 namespace kelu::data {
 class DataSet;
-}
+class Field;
+} // namespace kelu::data
 
 namespace kelu::client {
 
@@ -32,5 +34,10 @@ ReadStoredLines(const DocumentParts& parts, const DocumentParts::Detail& detail,
 // Whether two values read or typed stand for the same stored value: numbers
 // by their value, dates as instants, texts without trailing blanks.
 bool SameStoredValue(const QVariant& a, const QVariant& b);
+
+// Whether the stored row holds, in every column it shares with rows, the
+// value valueOf gives for that field (as read, or as typed).
+bool StoredRowHolds(kelu::data::DataSet& stored, const kelu::data::DataSet& rows,
+                    const std::function<QVariant(const kelu::data::Field&)>& valueOf);
 
 } // namespace kelu::client

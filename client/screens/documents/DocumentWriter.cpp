@@ -51,52 +51,21 @@ bool hasPending(DataSet& d) {
     return d.active() && ((d.editing() && d.modified()) || d.pendingCount() > 0);
 }
 
-// Whether the stored row holds, in every column it shares with the record,
-// what the record held when it was read.
-bool sameAsRead(DataSet& stored, DataSet& record) {
-    for (int i = 0; i < stored.fieldCount(); ++i) {
-        const Field* own = record.findField(stored.field(i)->fieldName());
-        if (own && !SameStoredValue(stored.field(i)->value(), own->oldValue())) return false;
-    }
-    return true;
-}
-
 // The stored row of the current record, found by the key as read.
 std::unique_ptr<DataSet> storedRowAsRead(DataSet& record, const QString& table,
                                          const QString& keyFields) {
-    kelu::data::Connection& db = connectionOf(record);
-    const QString stored = db.canonicalTable(table.trimmed());
-    if (stored.isEmpty())
+    connectionOf(record); // says so when the screen has no connection
+    if (KeyNames(keyFields).isEmpty())
+        throw DataError(QStringLiteral("無法刪除資料行:畫面定義沒有指定鍵欄位。"));
+    const StoredKey key =
+        MatchStoredKey(record, table, keyFields, [](const Field& f) { return f.oldValue(); });
+    if (key.storedTable.isEmpty())
         throw DataError(QStringLiteral("無法刪除資料行:資料庫中沒有資料表 %1,請檢查畫面定義。")
                             .arg(table.trimmed()));
-    const QStringList columns = db.columns(stored);
-    QStringList terms;
-    kelu::data::Params params;
-    for (QString k : keyFields.split(',')) {
-        k = k.trimmed();
-        if (k.isEmpty()) continue;
-        const Field* f = record.findField(k);
-        QString column;
-        for (const QString& c : columns)
-            if (c.compare(k, Qt::CaseInsensitive) == 0) column = c;
-        if (!f || column.isEmpty())
-            throw DataError(
-                QStringLiteral("無法刪除資料行:%1 不是資料表 %2 的欄位,請檢查畫面定義。")
-                    .arg(k, stored));
-        const QString p = QStringLiteral("k%1").arg(params.size());
-        terms << db.dialect().quoteIdentifier(column) + "=:" + p;
-        params.append(kelu::data::Param(p, f->oldValue()));
-    }
-    if (terms.isEmpty()) throw DataError(QStringLiteral("無法刪除資料行:畫面定義沒有指定鍵欄位。"));
-    auto row = std::make_unique<DataSet>();
-    row->setConnection(&db);
-    row->setUpdateTable(stored);
-    row->setCommandText("select * from " + db.dialect().quoteIdentifier(stored) + " where " +
-                        terms.join(" and "));
-    for (const auto& p : params)
-        row->setParamValue(p.name, p.value);
-    row->open();
-    return row;
+    if (!key.missingKey.isEmpty())
+        throw DataError(QStringLiteral("無法刪除資料行:%1 不是資料表 %2 的欄位,請檢查畫面定義。")
+                            .arg(key.missingKey, key.storedTable));
+    return OpenStoredRow(record, key);
 }
 
 } // namespace
@@ -315,7 +284,8 @@ DocumentOutcome DocumentWriter::removeLine(DataSet& detail) {
         if (refusedByStored(out, true)) return out;
         std::unique_ptr<DataSet> row = storedRowAsRead(
             detail, table.trimmed().isEmpty() ? detail.updateTableSetting() : table, keys);
-        if (row->isEmpty() || !sameAsRead(*row, detail))
+        if (row->isEmpty() ||
+            !StoredRowHolds(*row, detail, [](const Field& f) { return f.oldValue(); }))
             throw kelu::data::ConflictError(
                 QStringLiteral("這一行讀出後已被其他使用者修改或刪除 (行號可能已重新編排),"
                                "這次沒有刪除:請放棄後重新查詢。"));
