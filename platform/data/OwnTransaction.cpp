@@ -26,10 +26,4 @@ void OwnTransaction::commit() {
     connection_.commitTrans();
 }
 
-void OwnTransaction::rollback() {
-    if (!open_) return;
-    open_ = false;
-    if (connection_.inTransaction()) connection_.rollbackTrans();
-}
-
 } // namespace kelu::data

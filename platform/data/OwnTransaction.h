@@ -21,11 +21,8 @@ public:
 
     // Commits what this guard began; does nothing inside the caller's.
     void commit();
-    // Rolls back what this guard began, now; throws when that fails.
-    void rollback();
     // Whether this guard began the transaction.
     bool began() const { return began_; }
-    Connection& connection() const { return connection_; }
 
 private:
     Connection& connection_;

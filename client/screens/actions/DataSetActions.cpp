@@ -144,17 +144,12 @@ void TApprovalAction::ExecuteTarget(DataSet* ds) {
     // another user changed meanwhile is not overwritten.
     DocumentParts parts;
     parts.master = ds;
-    if (TWkADOQuery* query = asQuery(ds)) {
-        parts.table = query->deleteTableName();
-        parts.keyFields = query->keyFields();
-    }
+    if (TWkADOQuery* query = asQuery(ds)) parts = DocumentPartsOf(*query);
     const DocumentOutcome outcome =
         DocumentWriter(parts).setStatus(*status, value, date, dateValue);
-    if (!outcome.done()) {
-        if (outcome.kind != DocumentOutcome::Nothing)
-            MessageService::instance().showMessage(outcome.message, MessageService::Warning);
-        return;
-    }
+    if (outcome.refused())
+        MessageService::instance().showMessage(outcome.message, MessageService::Warning);
+    if (!outcome.done()) return;
 
     struct Note {
         DataSet* ds;

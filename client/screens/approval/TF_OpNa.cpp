@@ -361,16 +361,16 @@ bool TF_OpNa::SetSelectedStatus(const QString& value) {
         for (const int row : rows) {
             q_brow->setRecNo(row + 1);
             const DocumentOutcome outcome = writer.setStatus(*status, value);
-            if (outcome.done() || outcome.kind == DocumentOutcome::Nothing) continue;
+            if (!outcome.refused()) continue;
             refused = outcome;
             break;
         }
-        if (refused.done()) transaction.commit();
+        if (!refused.refused()) transaction.commit();
     } catch (...) {
         restore();
         throw;
     }
-    if (!refused.done()) {
+    if (refused.refused()) {
         restore();
         MessageService::instance().showMessage(refused.message, MessageService::Warning);
         return false;

@@ -95,9 +95,7 @@ bool TF_opdet::SetStatus(const QString& status) {
     }
     if (!CheckStatusColumnIsSaved(*q_m, *field)) return false;
     const WaitCursor wait;
-    DocumentParts parts;
-    parts.master = q_m;
-    DocumentWriter writer(parts);
+    DocumentWriter writer(documentParts());
     return ShowDocumentOutcome(writer.setStatus(*field, status));
 }
 

@@ -501,10 +501,7 @@ namespace {
 // The current row of the list as a document: its table and key fields, and
 // its lines when the screen shows them.
 DocumentParts browsedDocument(TWkADOQuery& rows, TWkADOQuery* lines) {
-    DocumentParts parts;
-    parts.master = &rows;
-    parts.table = rows.deleteTableName();
-    parts.keyFields = rows.keyFields();
+    DocumentParts parts = DocumentPartsOf(rows);
     if (lines) parts.details.push_back({lines, lines->deleteTableName(), lines->keyFields(), {}});
     return parts;
 }
@@ -528,7 +525,7 @@ void TF_insert::DeleteDocumentOf(const DocumentParts& parts) {
         messages.showMessage(QStringLiteral("刪除數據錯誤......"), kelu::MessageService::Warning);
         return;
     }
-    if (!outcome.done() && outcome.kind != DocumentOutcome::Nothing) {
+    if (outcome.refused()) {
         messages.showMessage(outcome.message, kelu::MessageService::Warning);
         return;
     }

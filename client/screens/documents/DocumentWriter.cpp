@@ -1,5 +1,6 @@
 #include "client/screens/documents/DocumentWriter.h"
 
+#include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/screens/approval/DocumentStatus.h"
 #include "client/screens/documents/DocumentNumbers.h"
 #include "client/screens/entry/DefaultScripts.h"
@@ -69,6 +70,14 @@ std::unique_ptr<DataSet> storedRowAsRead(DataSet& record, const QString& table,
 }
 
 } // namespace
+
+DocumentParts DocumentPartsOf(TWkADOQuery& rows) {
+    DocumentParts parts;
+    parts.master = &rows;
+    parts.table = rows.deleteTableName();
+    parts.keyFields = rows.keyFields();
+    return parts;
+}
 
 DocumentWriter::DocumentWriter(DocumentParts parts) : parts_(std::move(parts)) {
     if (!parts_.master) throw DataError(QStringLiteral("這個畫面沒有單據資料。"));

@@ -12,6 +12,8 @@ class Field;
 
 namespace kelu::client {
 
+class TWkADOQuery;
+
 // What a document write ended in; the screen shows the message and, for an
 // empty required field, puts the focus on it.
 struct DocumentOutcome {
@@ -33,6 +35,8 @@ struct DocumentOutcome {
     // EmptyField: the field's name.
     QString field;
     bool done() const { return kind == Done; }
+    // Refused for a reason the user is to be told (the message).
+    bool refused() const { return kind != Done && kind != Nothing; }
 };
 
 // One document of a screen: a master dataset (its current record) with the
@@ -57,6 +61,10 @@ struct DocumentParts {
     // The default scripts that give a new master its number.
     QStringList numberScripts;
 };
+
+// A screen's dataset as a document of its own: its table and key fields as
+// the screen definition names them.
+DocumentParts DocumentPartsOf(TWkADOQuery& rows);
 
 // Saves and deletes a document the one checked way, whatever the screen or
 // the key that asked: in one transaction, with the stored master locked

@@ -354,9 +354,7 @@ void Tf_singbasic::ReloadRecord() {
     QStringList names;
     QVariantList values;
     if (!q_m->isEmpty())
-        for (QString k : q_m->keyFields().split(',')) {
-            k = k.trimmed();
-            if (k.isEmpty()) continue;
+        for (const QString& k : KeyNames(q_m->keyFields())) {
             const Field* f = q_m->findField(k);
             if (!f) {
                 names.clear();
@@ -404,11 +402,7 @@ void Tf_singbasic::AfterSave() {
 }
 
 DocumentParts Tf_singbasic::documentParts() const {
-    DocumentParts parts;
-    parts.master = q_m;
-    parts.table = q_m->deleteTableName();
-    parts.keyFields = q_m->keyFields();
-    return parts;
+    return DocumentPartsOf(*q_m);
 }
 
 bool Tf_singbasic::SaveDocument() {
@@ -427,8 +421,7 @@ void Tf_singbasic::DropRefusedChanges() {
 }
 
 bool Tf_singbasic::ShowDocumentOutcome(const DocumentOutcome& outcome) {
-    if (outcome.kind == DocumentOutcome::Done || outcome.kind == DocumentOutcome::Nothing)
-        return true;
+    if (!outcome.refused()) return true;
     if (outcome.kind == DocumentOutcome::Approved && outcome.asRead) DropRefusedChanges();
     kelu::MessageService::instance().showMessage(outcome.message, kelu::MessageService::Warning);
     if (outcome.kind == DocumentOutcome::EmptyField) {

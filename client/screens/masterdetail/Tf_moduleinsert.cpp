@@ -469,9 +469,7 @@ void Tf_moduleinsert::ebpostClick() {
     // Refused: the typed changes stay, for the user to see, mend or cancel.
     if (!SaveDocument()) return;
     setDetailEditable(false);
-    if (GetSaveAfterRefresh() && q_m->dataSource() && q_m->dataSource()->dataSet()) RefreshMaster();
-    // As the button does, the print after a save obeys the print right.
-    if (GetSaveAfterPrint()) pressButton(tbprint);
+    AfterSave();
     LeaveEditMode();
     Dbgd->SetCustDeleteRecord(false);
 }
