@@ -68,14 +68,14 @@ StoredKey MatchStoredKey(const DataSet& record, const QString& table, const QStr
     kelu::data::Connection* db = record.connection();
     const QString wanted = unquoted(table);
     if (!db || !db->isOpen() || wanted.isEmpty()) return key;
-    key.storedTable = db->canonicalTable(wanted);
-    if (key.storedTable.isEmpty()) return key;
+    const auto info = db->tableInfo(wanted);
+    if (!info) return key;
+    key.storedTable = info->name;
     const QStringList names =
-        keyFields.trimmed().isEmpty() ? db->primaryKey(key.storedTable) : KeyNames(keyFields);
-    const QStringList columns = db->columns(key.storedTable);
+        keyFields.trimmed().isEmpty() ? info->primaryKey : KeyNames(keyFields);
     QStringList terms;
     for (const QString& name : names) {
-        const QString column = columnNamed(columns, name);
+        const QString column = columnNamed(info->columns, name);
         const Field* field = record.findField(name);
         if (column.isEmpty() || !field) {
             key.missingKey = name;
