@@ -54,7 +54,10 @@ FieldType fieldTypeFromDeclared(const QString& declared, int* size) {
     return FieldType::Unknown;
 }
 
-qint64 Backend::executeCells(const QString& sql, const StoreCell* cells, std::size_t count) {
+qint64 Backend::executeCells(const QString& sql, const StoreCell* cells, std::size_t count,
+                             const RowTarget* back) {
+    // Engines reached through Qt's drivers are not asked for rows back.
+    (void)back;
     QVariantList values;
     values.reserve(qsizetype(count));
     for (std::size_t i = 0; i < count; ++i)
@@ -66,7 +69,8 @@ void Backend::executeBatch(const std::vector<BatchStatement>& statements,
                            const std::vector<StoreCell>& cells, const BatchCheck& check) {
     for (std::size_t i = 0; i < statements.size(); ++i) {
         const BatchStatement& s = statements[i];
-        check(i, executeCells(*s.sql, cells.data() + s.firstCell, s.cellCount));
+        check(i, executeCells(*s.sql, cells.data() + s.firstCell, s.cellCount,
+                              s.back.store ? &s.back : nullptr));
     }
 }
 
@@ -174,6 +178,37 @@ int bindSqliteCell(sqlite3_stmt* st, int idx, const StoreCell& cell, Stamp& stam
     }
     default:
         return bindSqliteValue(st, idx, store.value(row, c));
+    }
+}
+
+// The current row's values into a row the store holds already, each kept
+// as the engine holds it, as a cursor appends them.
+void putSqliteRow(sqlite3_stmt* st, const RowTarget& back) {
+    RecordStore& store = *back.store;
+    const int n = std::min(int(back.count), sqlite3_column_count(st));
+    for (int i = 0; i < n; ++i) {
+        const int c = back.cols[i];
+        switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER:
+            store.setInt(back.row, c, sqlite3_column_int64(st, i));
+            break;
+        case SQLITE_FLOAT:
+            store.setDouble(back.row, c, sqlite3_column_double(st, i));
+            break;
+        case SQLITE_TEXT: {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            store.setTextAsRead(back.row, c, t, std::size_t(sqlite3_column_bytes(st, i)));
+            break;
+        }
+        case SQLITE_BLOB: {
+            const void* b = sqlite3_column_blob(st, i);
+            store.setBlobAsRead(back.row, c, b, std::size_t(sqlite3_column_bytes(st, i)));
+            break;
+        }
+        default:
+            store.setNull(back.row, c);
+            break;
+        }
     }
 }
 
@@ -355,9 +390,12 @@ public:
         return st;
     }
 
-    qint64 run(sqlite3_stmt* st, const QString& sql) {
+    qint64 run(sqlite3_stmt* st, const QString& sql, const RowTarget* back = nullptr) {
         int rc;
+        bool first = true;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (back && first) putSqliteRow(st, *back);
+            first = false;
         }
         if (rc != SQLITE_DONE) {
             const QString why = QString::fromUtf8(sqlite3_errmsg(db_));
@@ -374,7 +412,8 @@ public:
         return run(st, sql);
     }
 
-    qint64 executeCells(const QString& sql, const StoreCell* cells, std::size_t count) override {
+    qint64 executeCells(const QString& sql, const StoreCell* cells, std::size_t count,
+                        const RowTarget* back) override {
         sqlite3_stmt* st = cached(sql);
         requireParameterCount(sqlite3_bind_parameter_count(st), qsizetype(count), sql);
         // Dates are written where they outlast the run: the engine need not
@@ -384,7 +423,7 @@ public:
         for (std::size_t i = 0; i < count; ++i)
             if (bindSqliteCell(st, int(i) + 1, cells[i], stamps_[i]) != SQLITE_OK)
                 throwSqlite(db_, sql);
-        return run(st, sql);
+        return run(st, sql, back);
     }
 
     QVariant lastInsertId() override { return qlonglong(sqlite3_last_insert_rowid(db_)); }
@@ -509,8 +548,8 @@ public:
                 if (res && next < exactColumns_.size() && exactColumns_[next] == c) {
                     ++next;
                     if (!PQgetisnull(res, at, c))
-                        store.setText(row, c, PQgetvalue(res, at, c),
-                                      std::size_t(PQgetlength(res, at, c)));
+                        store.setTextAsRead(row, c, PQgetvalue(res, at, c),
+                                            std::size_t(PQgetlength(res, at, c)));
                     continue;
                 }
                 store.setValue(row, c, q_.value(c));

@@ -37,11 +37,21 @@ struct StoreCell {
     int col;
 };
 
+// Where the row a statement gives back ("returning") goes: the columns
+// cols[0, count) of one row of a store, in the order of the returning list.
+struct RowTarget {
+    RecordStore* store = nullptr; // null: nothing is read back
+    std::size_t row = 0;
+    const int* cols = nullptr;
+    std::size_t count = 0;
+};
+
 // One statement of a batch; its values are cells[firstCell, firstCell + cellCount).
 struct BatchStatement {
     const QString* sql;
     std::size_t firstCell;
     std::size_t cellCount;
+    RowTarget back = {};
 };
 
 // Told each statement's affected-row count in order; throws to stop the batch.
@@ -61,7 +71,10 @@ public:
     virtual qint64 execute(const QString& sql, const QVariantList& values) = 0;
     // The same with the values read from record stores: saves building a
     // value list for every row of a batch.
-    virtual qint64 executeCells(const QString& sql, const StoreCell* cells, std::size_t count);
+    // back, when given, takes the statement's first row, each value as
+    // the engine gives it.
+    virtual qint64 executeCells(const QString& sql, const StoreCell* cells, std::size_t count,
+                                const RowTarget* back = nullptr);
     // Runs the statements in order inside the caller's transaction. An engine
     // may send several before reading their answers, so a check that throws
     // (or a failed statement) can come after later statements have run: the

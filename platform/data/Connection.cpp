@@ -393,6 +393,7 @@ std::shared_ptr<const TableInfo> Connection::readTableInfo(const QString& name) 
     info->name = table;
     info->columns = readColumns(table);
     info->primaryKey = readPrimaryKey(table);
+    info->rewritesRows = readRewritesRows(table);
     return info;
 }
 
@@ -475,6 +476,32 @@ QStringList Connection::readPrimaryKey(const QString& table) {
         break;
     }
     return cols;
+}
+
+bool Connection::readRewritesRows(const QString& table) {
+    QStringList found;
+    switch (provider()) {
+    case Provider::SQLite:
+        // Its triggers cannot change the row being written, only write it again.
+        found = firstColumn("select name from sqlite_master where type = 'trigger' "
+                            "and tbl_name = ? collate nocase limit 1",
+                            {table.trimmed()});
+        break;
+    case Provider::PostgreSQL:
+        // A row trigger run before the write changes what "returning" gives;
+        // one run after it (tgtype: 1 row, 2 before) may write the row again.
+        found =
+            firstColumn("select t.tgname from pg_trigger t join pg_class c on c.oid = t.tgrelid "
+                        "join pg_namespace n on n.oid = c.relnamespace "
+                        "where not t.tgisinternal and t.tgtype & 3 = 1 "
+                        "and lower(c.relname) = lower(?) "
+                        "and n.nspname = any (current_schemas(false)) limit 1",
+                        {table.trimmed()});
+        break;
+    case Provider::SqlServer:
+        break;
+    }
+    return !found.isEmpty();
 }
 
 void Connection::beginTrans() {

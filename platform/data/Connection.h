@@ -116,6 +116,7 @@ private:
     QString lookUpTable(const QString& name);
     QStringList readColumns(const QString& table);
     QStringList readPrimaryKey(const QString& table);
+    bool readRewritesRows(const QString& table);
     QString scrub(QString message) const;
     const sqltext::Positional& positional(const QString& sql);
     void writing();

@@ -218,7 +218,11 @@ private:
     struct SavedState {
         std::uint8_t flag;
         bool hasOriginals;
+        std::vector<int> leftToTable; // an insert's columns the table filled in
     };
+    // Rows whose values a save changed are shown again one by one up to
+    // this many; more, and the whole is shown again.
+    static constexpr std::size_t kShownOneByOne = 64;
 
     struct ColumnTarget; // how one field maps to the update table
 

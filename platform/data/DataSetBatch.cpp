@@ -16,19 +16,10 @@ struct DataSet::ColumnTarget {
     int field;
     QString column; // as the database spells it
     QString quoted;
-    QString equals; // "column = ?" in the form the engine compares this column by
-    char mark;      // stands for equals in a statement's shape
-    bool dateTime;  // a date or time: a value kept as the text read compares as that text
+    QString equals; // "column = ?" in the form that finds the value read
 };
 
 namespace {
-
-// A stored date or time the store could not read as one (no date at all,
-// or finer than it keeps) is held as the text read, and equals only that.
-bool keptAsText(const StoreCell& cell) {
-    return cell.store->columnKind(cell.col) == RecordStore::Kind::Variant &&
-           cell.store->value(cell.row, cell.col).typeId() == QMetaType::QString;
-}
 
 bool sameValue(const QVariant& a, const QVariant& b) {
     const bool na = a.isNull() || !a.isValid(), nb = b.isNull() || !b.isValid();
@@ -132,15 +123,7 @@ void DataSet::saveBatch() {
         for (const ColumnTarget& t : targets)
             duplicate = duplicate || t.column.compare(col, Qt::CaseInsensitive) == 0;
         if (duplicate) continue;
-        // Dates and times parsed from the stored text compare as instants,
-        // whatever text form the engine holds them in.
-        const FieldType type = f->dataType();
-        const QString quoted = dialect.quoteIdentifier(col);
-        const QString equals = dialect.equalsParameter(quoted, type);
-        targets.push_back(
-            {f->index(), col, quoted, equals,
-             equals == quoted + QLatin1String(" = ?") ? 'v' : char('a' + int(type)),
-             type == FieldType::Date || type == FieldType::DateTime || type == FieldType::Time});
+        targets.push_back({f->index(), col, dialect.quoteIdentifier(col), QString()});
     }
     if (targets.empty())
         throw DataError(QStringLiteral("無法保存：沒有一個欄位屬於資料表 %1。").arg(table));
@@ -158,6 +141,18 @@ void DataSet::saveBatch() {
         }
         keyTargets.push_back(found);
         keyNames << fields_[std::size_t(found->field)]->fieldName();
+    }
+    auto isKey = [&](const ColumnTarget* t) {
+        return std::find(keyTargets.begin(), keyTargets.end(), t) != keyTargets.end();
+    };
+    // The value read is bound as the engine gave it and compared plainly,
+    // unless the engine's "=" does not hold for the column's type. A key
+    // column has an "=" (its index needs one), which finds the row by the index.
+    for (ColumnTarget& t : targets) {
+        const std::size_t f = std::size_t(t.field);
+        const ColumnCompare how =
+            isKey(&t) || f >= columns_.size() ? ColumnCompare::Plain : columns_[f].compare;
+        t.equals = dialect.equalsParameter(t.quoted, fields_[f]->dataType(), how);
     }
 
     const QString qtable = dialect.quoteIdentifier(table);
@@ -182,31 +177,24 @@ void DataSet::saveBatch() {
         const RecordStore* from = originals_.kept(row, &at);
         return StoreCell{from ? from : &store_, at, col};
     };
-    auto isKey = [&](const ColumnTarget* t) {
-        return std::find(keyTargets.begin(), keyTargets.end(), t) != keyTargets.end();
-    };
     // One compared value: "is null" or the column's own comparison.
     auto compareTo = [&](const ColumnTarget* t, const StoreCell& value, QString* terms) {
         if (value.store->isNull(value.row, value.col)) {
             if (terms) *terms += t->quoted + QLatin1String(" is null");
             shape += 'n';
-        } else if (t->dateTime && keptAsText(value)) {
-            // Written by another program in its own form: compared as stored.
-            if (terms) *terms += t->quoted + QLatin1String(" = ?");
-            if (!terms) cells.push_back(value);
-            shape += 'v';
         } else {
             if (terms) *terms += t->equals;
             if (!terms) cells.push_back(value);
-            shape += t->mark;
+            shape += 'v';
         }
     };
-    auto where = [&](std::size_t row, const std::vector<const ColumnTarget*>& written,
-                     QString* terms) {
+    auto where = [&](std::size_t row, QString* terms) {
         // The row is found by the key and matched on every column read from
         // the table, long texts and pictures too: key values are given anew
         // (lines renumbered), so the key alone may name another row by now,
-        // and a change another user made since it was read is a conflict.
+        // and any change another user made since it was read is a conflict,
+        // also one to the very value this save writes (two users adding to
+        // the same total would otherwise both be told it was saved).
         bool first = true;
         auto next = [&] {
             if (terms && !first) *terms += QLatin1String(" and ");
@@ -219,21 +207,7 @@ void DataSet::saveBatch() {
         for (const ColumnTarget& t : targets) {
             if (isKey(&t)) continue;
             next();
-            const StoreCell old = originalCell(row, t.field);
-            // Writing the value the row holds already is no conflict: another
-            // user may have written the same (both set the same modifier).
-            const bool writes = std::find(written.begin(), written.end(), &t) != written.end();
-            if (!writes || keyTargets.empty()) {
-                compareTo(&t, old, terms);
-                continue;
-            }
-            if (terms) *terms += QLatin1Char('(');
-            shape += '(';
-            compareTo(&t, old, terms);
-            if (terms) *terms += QLatin1String(" or ");
-            compareTo(&t, StoreCell{&store_, row, t.field}, terms);
-            if (terms) *terms += QLatin1Char(')');
-            shape += ')';
+            compareTo(&t, originalCell(row, t.field), terms);
         }
     };
     // The statement of a row's shape, built the first time the shape comes.
@@ -260,10 +234,36 @@ void DataSet::saveBatch() {
                       .arg(n));
     };
 
-    // Generated keys are taken over only once everything is saved.
+    // What the engine stored for the rows written (defaults the insert left
+    // to the table, rounding, generated keys and columns, triggers) comes
+    // back with each statement ("returning") into rows of a store of its
+    // own, taken over only once everything is saved: the next save then
+    // finds the rows by what they hold. Without "returning" a generated key
+    // is asked after its own insert.
+    const bool readBack = dialect.returnsRows();
+    RecordStore back;
+    std::vector<int> backCols;
+    QString returning;
+    std::vector<std::pair<std::size_t, std::size_t>> readRows; // (row, row of back)
+    if (readBack) {
+        for (int c = 0; c < store_.columnCount(); ++c)
+            back.addColumn(store_.columnType(c));
+        QStringList list;
+        for (const ColumnTarget& t : targets) {
+            list << t.quoted;
+            backCols.push_back(t.field);
+        }
+        returning = QLatin1String(" returning ") + list.join(QLatin1String(", "));
+    }
+    auto backOf = [&](std::size_t row) {
+        if (!readBack) return RowTarget{};
+        const std::size_t at = back.appendRow();
+        readRows.emplace_back(row, at);
+        return RowTarget{&back, at, backCols.data(), backCols.size()};
+    };
     std::vector<std::pair<std::size_t, QVariant>> generated;
     const ColumnTarget* autoKey = nullptr;
-    if (keyTargets.size() == 1 &&
+    if (!readBack && keyTargets.size() == 1 &&
         fields_[std::size_t(keyTargets[0]->field)]->dataType() == FieldType::Integer)
         autoKey = keyTargets[0];
 
@@ -296,20 +296,24 @@ void DataSet::saveBatch() {
         cells.clear();
         targetRows.clear();
     };
-    auto add = [&](const QString& sql, std::size_t firstCell, std::size_t row, const char* what) {
-        statements.push_back({&sql, firstCell, cells.size() - firstCell});
+    auto add = [&](const QString& sql, std::size_t firstCell, std::size_t row, const char* what,
+                   RowTarget into = {}) {
+        statements.push_back({&sql, firstCell, cells.size() - firstCell, into});
         targetRows.push_back({row, what});
         if (statements.size() >= kBlock) run();
     };
+    // Columns an insert left to the table, by row: inside the caller's
+    // transaction they are given back to the table should it roll back.
+    std::vector<std::pair<std::size_t, std::vector<int>>> leftToTable;
     try {
         if (!savepoint.isEmpty()) add(savepoint, cells.size(), 0, nullptr);
         for (std::size_t row : deletes) {
             const std::size_t first = cells.size();
             shape = "d";
-            where(row, {}, nullptr);
+            where(row, nullptr);
             const QString& sql = sharedText([&] {
                 QString w;
-                where(row, {}, &w);
+                where(row, &w);
                 return "delete from " + qtable + " where " + w;
             });
             add(sql, first, row, "刪除");
@@ -337,7 +341,7 @@ void DataSet::saveBatch() {
                 cells.push_back({&store_, row, t->field});
                 shape += std::to_string(t - targets.data()) + ',';
             }
-            where(row, changed, nullptr);
+            where(row, nullptr);
             const QString& sql = sharedText([&] {
                 QString sets;
                 for (const ColumnTarget* t : changed) {
@@ -345,10 +349,10 @@ void DataSet::saveBatch() {
                     sets += t->quoted + QLatin1String(" = ?");
                 }
                 QString w;
-                where(row, changed, &w);
-                return "update " + qtable + " set " + sets + " where " + w;
+                where(row, &w);
+                return "update " + qtable + " set " + sets + " where " + w + returning;
             });
-            add(sql, first, row, "修改");
+            add(sql, first, row, "修改", backOf(row));
         }
         // Rows with the same columns filled share one statement text, so the
         // engine prepares it once for the whole batch.
@@ -357,9 +361,11 @@ void DataSet::saveBatch() {
         const QString* lastSql = nullptr;
         for (std::size_t row : inserts) {
             const std::size_t first = cells.size();
+            bool anyLeft = false;
             for (std::size_t i = 0; i < targets.size(); ++i) {
                 filled[i] = !store_.isNull(row, targets[i].field);
                 if (filled[i]) cells.push_back({&store_, row, targets[i].field});
+                anyLeft = anyLeft || !filled[i];
             }
             if (!lastSql || filled != lastFilled) {
                 QString& sql = insertSql[filled];
@@ -370,14 +376,21 @@ void DataSet::saveBatch() {
                         cols << targets[i].quoted;
                         marks << QStringLiteral("?");
                     }
-                    sql = cols.isEmpty() ? "insert into " + qtable + " default values"
-                                         : "insert into " + qtable + " (" + cols.join(", ") +
-                                               ") values (" + marks.join(", ") + ")";
+                    sql = (cols.isEmpty() ? "insert into " + qtable + " default values"
+                                          : "insert into " + qtable + " (" + cols.join(", ") +
+                                                ") values (" + marks.join(", ") + ")") +
+                          returning;
                 }
                 lastFilled = filled;
                 lastSql = &sql;
             }
-            add(*lastSql, first, row, "新增");
+            if (!own && readBack && anyLeft) {
+                std::vector<int> left;
+                for (std::size_t i = 0; i < targets.size(); ++i)
+                    if (!filled[i]) left.push_back(targets[i].field);
+                leftToTable.emplace_back(row, std::move(left));
+            }
+            add(*lastSql, first, row, "新增", backOf(row));
             if (autoKey && store_.isNull(row, autoKey->field)) {
                 // The generated value is asked right after its own insert.
                 run();
@@ -386,6 +399,30 @@ void DataSet::saveBatch() {
                 } catch (const DataError&) {
                     // No generated value (no sequence): the key stays as the row has it.
                 }
+            }
+        }
+        // A trigger may change a row after the statement that wrote it, which
+        // "returning" does not see: such rows are read again by their key.
+        if (readBack && tableInfo->rewritesRows && !keyTargets.empty() && !readRows.empty()) {
+            // The keys to read by are those the writes gave back.
+            run();
+            QStringList cols, terms;
+            for (const ColumnTarget& t : targets)
+                cols << t.quoted;
+            for (const ColumnTarget* k : keyTargets)
+                terms << k->quoted + QLatin1String(" = ?");
+            const QString reread = "select " + cols.join(", ") + " from " + qtable + " where " +
+                                   terms.join(QLatin1String(" and "));
+            for (const auto& [row, at] : readRows) {
+                bool keyed = true;
+                for (const ColumnTarget* k : keyTargets)
+                    keyed = keyed && !back.isNull(at, k->field);
+                if (!keyed) continue;
+                const std::size_t first = cells.size();
+                for (const ColumnTarget* k : keyTargets)
+                    cells.push_back({&back, at, k->field});
+                add(reread, first, row, nullptr,
+                    RowTarget{&back, at, backCols.data(), backCols.size()});
             }
         }
         run();
@@ -422,7 +459,7 @@ void DataSet::saveBatch() {
             if (!own && !savedInTransaction_.count(r)) {
                 const bool had = originals_.has(r);
                 if (had) savedOriginals_.keepFrom(r, originals_);
-                savedInTransaction_.emplace(r, SavedState{flags_[r], had});
+                savedInTransaction_.emplace(r, SavedState{flags_[r], had, {}});
             }
             flags_[r] = flags_[r] == Deleted ? Discarded : Unmodified;
             originals_.erase(r);
@@ -431,6 +468,22 @@ void DataSet::saveBatch() {
     settle(deletes);
     settle(updates);
     settle(inserts);
+    for (auto& [row, left] : leftToTable) {
+        const auto it = savedInTransaction_.find(row);
+        if (it != savedInTransaction_.end() && it->second.flag == Inserted &&
+            it->second.leftToTable.empty())
+            it->second.leftToTable = std::move(left);
+    }
+    // The rows now hold what the engine stored.
+    std::vector<std::size_t> shown;
+    for (const auto& [row, at] : readRows) {
+        bool same = true;
+        for (const int c : backCols) {
+            same = same && store_.sameValue(back, at, row, c);
+            store_.copyValue(back, at, row, c);
+        }
+        if (!same && shown.size() <= kShownOneByOne) shown.push_back(row);
+    }
     if (!own && !awaitingCommit_) {
         awaitingCommit_ = true;
         commitLink_ =
@@ -438,7 +491,14 @@ void DataSet::saveBatch() {
         rollbackLink_ =
             connect(connection_, &Connection::rolledBack, this, [this] { restoreSavedState(); });
     }
-    if (!generated.empty()) notifyLayout();
+    if (!generated.empty() || shown.size() > kShownOneByOne) {
+        notifyLayout();
+    } else {
+        for (std::size_t row : shown) {
+            const int at = positionOfRow(row);
+            if (at >= 0) notifyRecord(at);
+        }
+    }
 }
 
 void DataSet::tellMissingRow(const QString& table,
@@ -497,6 +557,10 @@ void DataSet::restoreSavedState() {
         case Inserted:
             flags_[r] = goneNow ? Discarded : Inserted;
             originals_.erase(r);
+            // What the table filled in is not stored now: the next insert
+            // leaves it to the table again (a generated key, a default).
+            for (int c : before.leftToTable)
+                if (c < store_.columnCount()) store_.setNull(r, c);
             break;
         case Deleted:
         case Modified:

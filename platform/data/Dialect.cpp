@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <sqlite3.h>
 
 namespace kelu::data {
 
@@ -16,21 +17,8 @@ public:
         return "select name from sqlite_master where type='table' and name not like 'sqlite_%' "
                "order by name";
     }
-    // Dates are text here, and "2024-01-02T08:09" is the same instant as
-    // "2024-01-02 08:09:00.000".
-    QString equalsParameter(const QString& column, FieldType type) const override {
-        switch (type) {
-        case FieldType::DateTime:
-            return "strftime('%Y-%m-%d %H:%M:%f', " + column +
-                   ") = strftime('%Y-%m-%d %H:%M:%f', ?)";
-        case FieldType::Date:
-            return "date(" + column + ") = date(?)";
-        case FieldType::Time:
-            return "strftime('%H:%M:%f', " + column + ") = strftime('%H:%M:%f', ?)";
-        default:
-            return Dialect::equalsParameter(column, type);
-        }
-    }
+    // RETURNING came with SQLite 3.35.
+    bool returnsRows() const override { return sqlite3_libversion_number() >= 3035000; }
 };
 
 class PostgresDialect : public Dialect {
@@ -43,6 +31,21 @@ public:
     }
     // The server takes backslash as LIKE's escape unless told otherwise.
     QString likeEscape() const override { return " escape ''"; }
+    bool returnsRows() const override { return true; }
+    QString equalsParameter(const QString& column, FieldType type,
+                            ColumnCompare how) const override {
+        switch (how) {
+        case ColumnCompare::AsText:
+            return column + "::text = ?";
+        case ColumnCompare::AsWallClock:
+            return column + "::timestamp = ?";
+        case ColumnCompare::AsTimeOfDay:
+            return column + "::time = ?";
+        case ColumnCompare::Plain:
+            break;
+        }
+        return Dialect::equalsParameter(column, type, how);
+    }
 };
 
 class SqlServerDialect : public Dialect {
@@ -78,10 +81,11 @@ public:
         return "select name from sysobjects where xtype='U' order by name";
     }
     // text, ntext and image have no "=".
-    QString equalsParameter(const QString& column, FieldType type) const override {
+    QString equalsParameter(const QString& column, FieldType type,
+                            ColumnCompare how) const override {
         if (type == FieldType::Memo) return "cast(" + column + " as nvarchar(max)) = ?";
         if (type == FieldType::Blob) return "cast(" + column + " as varbinary(max)) = ?";
-        return Dialect::equalsParameter(column, type);
+        return Dialect::equalsParameter(column, type, how);
     }
     QString savepoint(const QString& name) const override { return "save transaction " + name; }
     QString rollbackToSavepoint(const QString& name) const override {
@@ -138,7 +142,7 @@ QString Dialect::literal(const QVariant& value) const {
     }
 }
 
-QString Dialect::equalsParameter(const QString& column, FieldType) const {
+QString Dialect::equalsParameter(const QString& column, FieldType, ColumnCompare) const {
     return column + " = ?";
 }
 

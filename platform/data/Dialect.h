@@ -26,10 +26,15 @@ public:
     // dates in ISO form, NULL for a null value.
     virtual QString literal(const QVariant& value) const;
 
-    // "column = ?" for comparing a stored value with a bound one in a WHERE;
-    // type is a date or time where the engine's text forms of one instant
-    // may differ, Memo and Blob for long values, Unknown otherwise.
-    virtual QString equalsParameter(const QString& quotedColumn, FieldType type) const;
+    // "column = ?" for finding a stored value by the value read in a WHERE:
+    // Memo and Blob are long values, which some engines cannot compare
+    // plainly; how says where the engine's own "=" does not hold.
+    virtual QString equalsParameter(const QString& quotedColumn, FieldType type,
+                                    ColumnCompare how = ColumnCompare::Plain) const;
+    // Whether INSERT and UPDATE take "returning": a save then reads back
+    // what the engine stored (defaults, rounding, generated values) in the
+    // same statement.
+    virtual bool returnsRows() const { return false; }
     // What follows a LIKE pattern so that only % and _ are special in it.
     virtual QString likeEscape() const { return {}; }
 

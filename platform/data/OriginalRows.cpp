@@ -2,48 +2,6 @@
 
 namespace kelu::data {
 
-namespace {
-// Copies one value with no conversion where both columns hold the same kind.
-void copyValue(const RecordStore& from, std::size_t fromRow, RecordStore& to, std::size_t toRow,
-               int col) {
-    if (from.isNull(fromRow, col)) {
-        to.setNull(toRow, col);
-        return;
-    }
-    const auto kind = from.columnKind(col);
-    // A value more precise than its stored word goes over as its text, which
-    // the target column parses to the same word and keeps beside it.
-    if (const std::string* exact = from.exactText(fromRow, col)) {
-        if (kind == to.columnKind(col))
-            to.setText(toRow, col, exact->data(), exact->size());
-        else
-            to.setValue(toRow, col, from.exactValue(fromRow, col));
-        return;
-    }
-    if (kind == to.columnKind(col)) {
-        switch (kind) {
-        case RecordStore::Kind::Int:
-            to.setRawInt(toRow, col, from.intAt(fromRow, col));
-            return;
-        case RecordStore::Kind::Double:
-            to.setDouble(toRow, col, from.doubleAt(fromRow, col));
-            return;
-        case RecordStore::Kind::Text: {
-            const std::string_view t = from.textAt(fromRow, col);
-            to.setText(toRow, col, t.data(), t.size());
-            return;
-        }
-        default:
-            break;
-        }
-    }
-    if (kind == RecordStore::Kind::Variant)
-        to.setVariant(toRow, col, from.value(fromRow, col));
-    else
-        to.setValue(toRow, col, from.value(fromRow, col));
-}
-} // namespace
-
 void OriginalRows::keep(std::size_t row, const RecordStore& from) {
     keepSlot(row, from, row);
 }
@@ -62,7 +20,7 @@ void OriginalRows::keepSlot(std::size_t row, const RecordStore& from, std::size_
     }
     const std::size_t slot = values_.appendRow();
     for (int c = 0; c < from.columnCount(); ++c)
-        copyValue(from, fromRow, values_, slot, c);
+        values_.copyValue(from, fromRow, slot, c);
     if (row >= slots_.size()) slots_.resize(row + 1, kNone);
     slots_[row] = std::uint32_t(slot);
     ++kept_;
@@ -77,7 +35,7 @@ bool OriginalRows::restore(std::size_t row, RecordStore& to) const {
     const std::uint32_t slot = slotOf(row);
     if (slot == kNone) return false;
     for (int c = 0; c < values_.columnCount(); ++c)
-        copyValue(values_, slot, to, row, c);
+        to.copyValue(values_, slot, row, c);
     return true;
 }
 

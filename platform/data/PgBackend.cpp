@@ -140,11 +140,15 @@ public:
         return run(p, sql);
     }
 
-    qint64 executeCells(const QString& sql, const StoreCell* cells, std::size_t count) override {
+    qint64 executeCells(const QString& sql, const StoreCell* cells, std::size_t count,
+                        const RowTarget* back) override {
         settle();
         Prepared& p = prepare(sql, qsizetype(count));
         bindCells(cells, count);
-        return run(p, sql);
+        PGresult* res = PQexecPrepared(conn_, p.name.c_str(), params_.count(), params_.values(),
+                                       params_.lengths(), params_.formats(), 0);
+        if (back && PQresultStatus(res) == PGRES_TUPLES_OK) putRow(res, *back);
+        return finishCommand(res, sql);
     }
 
     // The statements go out in pipelines of up to kPipeline, each answered
@@ -721,6 +725,8 @@ private:
             const ExecStatusType st = PQresultStatus(res);
             if (!failure) {
                 if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+                    const RowTarget& back = statements[i].back;
+                    if (back.store && st == PGRES_TUPLES_OK) putRow(res, back);
                     const char* n = PQcmdTuples(res);
                     try {
                         check(i, n && *n ? QByteArray(n).toLongLong() : -1);
@@ -745,6 +751,22 @@ private:
         if (!synced && !failure)
             failure = std::make_exception_ptr(DataError(pgMessage(conn_, nullptr)));
         if (failure) std::rethrow_exception(failure);
+    }
+
+    // A result's first row into the row back names, read as a cursor reads.
+    static void putRow(const PGresult* res, const RowTarget& back) {
+        if (PQntuples(res) < 1) return;
+        const int n = std::min(int(back.count), PQnfields(res));
+        for (int i = 0; i < n; ++i) {
+            const int c = back.cols[i];
+            if (PQgetisnull(res, 0, i)) {
+                back.store->setNull(back.row, c);
+                continue;
+            }
+            PgColumnReader::forType(PQftype(res, i))
+                .put(*back.store, back.row, c, PQgetvalue(res, 0, i),
+                     std::size_t(PQgetlength(res, 0, i)));
+        }
     }
 
     qint64 run(Prepared& p, const QString& sql) {
@@ -809,6 +831,7 @@ private:
             ColumnInfo c;
             c.name = QString::fromUtf8(PQfname(d, i));
             c.type = PgColumnReader::fieldType(PQftype(d, i), PQfmod(d, i), &c.size);
+            c.compare = PgColumnReader::compareFor(PQftype(d, i));
             columns.push_back(c);
             const Oid t = PQftable(d, i);
             if (t != InvalidOid && !tables_.contains(t)) unknown.push_back(t);

@@ -33,6 +33,7 @@ enum : Oid {
     kTimestampTz = 1184,
     kTimeTz = 1266,
     kNumeric = 1700,
+    kUuid = 2950,
 };
 
 // A double holds 15 significant digits exactly; longer numerics stay text.
@@ -144,24 +145,91 @@ FieldType PgColumnReader::fieldType(Oid type, int modifier, int* size) {
     }
 }
 
+ColumnCompare PgColumnReader::compareFor(Oid type) {
+    switch (type) {
+    case kTimestampTz:
+        // Read as the session's wall clock, its offset dropped.
+        return ColumnCompare::AsWallClock;
+    case kTimeTz:
+        return ColumnCompare::AsTimeOfDay;
+    case kBool:
+    case kBytea:
+    case kChar:
+    case kName:
+    case kInt8:
+    case kInt2:
+    case kInt4:
+    case kText:
+    case kOid:
+    case kFloat4:
+    case kFloat8:
+    case kMoney:
+    case kBpchar:
+    case kVarchar:
+    case kDate:
+    case kTime:
+    case kTimestamp:
+    case kNumeric:
+    case kUuid:
+        return ColumnCompare::Plain;
+    default:
+        // json, xml and the geometric types have no "=" or one that is not
+        // sameness (box compares areas); every type has its text form.
+        return ColumnCompare::AsText;
+    }
+}
+
+namespace {
+// Where read values go: the end of the store, or a row it holds.
+struct AppendSink {
+    RecordStore& store;
+    int col;
+    void integer(std::int64_t v) { store.appendInt(col, v); }
+    void number(double v) { store.appendDouble(col, v); }
+    void text(const char* s, std::size_t n) { store.appendText(col, s, n); }
+    void bytes(const void* b, std::size_t n) { store.appendBlob(col, b, n); }
+};
+struct PutSink {
+    RecordStore& store;
+    std::size_t row;
+    int col;
+    void integer(std::int64_t v) { store.setInt(row, col, v); }
+    void number(double v) { store.setDouble(row, col, v); }
+    void text(const char* s, std::size_t n) { store.setTextAsRead(row, col, s, n); }
+    void bytes(const void* b, std::size_t n) { store.setBlobAsRead(row, col, b, n); }
+};
+} // namespace
+
 void PgColumnReader::append(RecordStore& store, int col, const char* s, std::size_t len) const {
+    AppendSink sink{store, col};
+    read(sink, s, len);
+}
+
+void PgColumnReader::put(RecordStore& store, std::size_t row, int col, const char* s,
+                         std::size_t len) const {
+    PutSink sink{store, row, col};
+    read(sink, s, len);
+}
+
+template <typename Sink>
+void PgColumnReader::read(Sink& sink, const char* s, std::size_t len) const {
     switch (read_) {
     case Read::Integer: {
         std::int64_t v = 0;
         const auto r = std::from_chars(s, s + len, v);
         if (r.ec == std::errc() && r.ptr == s + len)
-            store.appendInt(col, v);
+            sink.integer(v);
         else
-            store.appendText(col, s, len);
+            sink.text(s, len);
         return;
     }
     case Read::Boolean:
-        store.appendInt(col, len > 0 && s[0] == 't');
+        sink.integer(len > 0 && s[0] == 't');
         return;
     case Read::Numeric:
         // The store keeps the text of a number a double would round beside it.
         if (!fitsDouble(s, len)) {
-            store.appendText(col, s, len);
+            sink.text(s, len);
             return;
         }
         [[fallthrough]];
@@ -169,9 +237,9 @@ void PgColumnReader::append(RecordStore& store, int col, const char* s, std::siz
         double v = 0;
         const auto r = std::from_chars(s, s + len, v);
         if (r.ec == std::errc() && r.ptr == s + len)
-            store.appendDouble(col, v);
+            sink.number(v);
         else
-            store.appendText(col, s, len);
+            sink.text(s, len);
         return;
     }
     case Read::StampZone: {
@@ -185,7 +253,7 @@ void PgColumnReader::append(RecordStore& store, int col, const char* s, std::siz
             if (s[i - 1] == ':' || s[i - 1] == ' ' || s[i - 1] == '.') continue;
             if (s[i - 1] < '0' || s[i - 1] > '9') break;
         }
-        store.appendText(col, s, end);
+        sink.text(s, end);
         return;
     }
     case Read::Bytes: {
@@ -193,14 +261,14 @@ void PgColumnReader::append(RecordStore& store, int col, const char* s, std::siz
             std::string bytes((len - 2) / 2, '\0');
             for (std::size_t i = 0; i < bytes.size(); ++i)
                 bytes[i] = char(hexValue(s[2 + 2 * i]) << 4 | hexValue(s[3 + 2 * i]));
-            store.appendBlob(col, bytes.data(), bytes.size());
+            sink.bytes(bytes.data(), bytes.size());
             return;
         }
         // The older escaped form, which the session may ask for.
         std::size_t n = 0;
         unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &n);
         if (!bytes) throw std::bad_alloc();
-        store.appendBlob(col, bytes, n);
+        sink.bytes(bytes, n);
         PQfreemem(bytes);
         return;
     }
@@ -208,7 +276,7 @@ void PgColumnReader::append(RecordStore& store, int col, const char* s, std::siz
         // Parsed by the store, which keeps the text where it has more than
         // milliseconds.
     case Read::Text:
-        store.appendText(col, s, len);
+        sink.text(s, len);
         return;
     }
 }

@@ -29,10 +29,16 @@ public:
 
     static PgColumnReader forType(Oid type);
     static FieldType fieldType(Oid type, int modifier, int* size);
+    // How a save finds a value of the type by the value read.
+    static ColumnCompare compareFor(Oid type);
 
     void append(RecordStore& store, int col, const char* text, std::size_t len) const;
+    // The same into a row the store holds already (values read back after a save).
+    void put(RecordStore& store, std::size_t row, int col, const char* text, std::size_t len) const;
 
 private:
+    template <typename Sink> void read(Sink& sink, const char* s, std::size_t len) const;
+
     Read read_ = Read::Text;
 };
 

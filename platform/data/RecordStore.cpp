@@ -202,6 +202,18 @@ int format(FieldType type, std::int64_t v, char* out, std::size_t size) {
                          int(s / 60 % 60), int(s % 60));
 }
 
+bool canonical(FieldType type, std::string_view s, std::int64_t v) {
+    switch (type) {
+    case FieldType::Date:
+        return s.size() == 10;
+    case FieldType::Time:
+        return s.size() == 8;
+    default:
+        if (s.size() < 19 || s[10] != ' ') return false;
+        return s.size() == 19 || (s.size() == 23 && s[19] == '.' && v % 1000 != 0);
+    }
+}
+
 } // namespace timecode
 
 namespace {
@@ -361,24 +373,60 @@ void RecordStore::appendText(int col, const char* utf8, std::size_t len) {
         c.nulls.push_back(false);
         return;
     }
-    if (c.kind == Kind::Int &&
-        (c.type == FieldType::DateTime || c.type == FieldType::Date || c.type == FieldType::Time)) {
-        std::int64_t v = 0;
-        bool finer = false;
-        if (timecode::parse(c.type, std::string_view(utf8, len), &v, &finer) && !finer) {
-            c.ints.push_back(v);
-            c.nulls.push_back(false);
-            return;
-        }
+    std::int64_t v = 0;
+    bool inForm = false;
+    if (readStamp(c, std::string_view(utf8, len), &v, &inForm) && inForm) {
+        c.ints.push_back(v);
+        c.nulls.push_back(false);
+        return;
     }
     pushDefault(c, c.kind);
-    setText(rows_, col, utf8, len);
+    setTextAsRead(rows_, col, utf8, len);
+}
+
+bool RecordStore::readStamp(const Column& c, std::string_view text, std::int64_t* v, bool* inForm) {
+    if (c.kind != Kind::Int ||
+        (c.type != FieldType::DateTime && c.type != FieldType::Date && c.type != FieldType::Time))
+        return false;
+    bool finer = false;
+    if (!timecode::parse(c.type, text, v, &finer) || finer) return false;
+    *inForm = timecode::canonical(c.type, text, *v);
+    return true;
 }
 
 void RecordStore::appendBlob(int col, const void* data, std::size_t len) {
     Column& c = columns_[col];
     pushDefault(c, c.kind);
-    setBlob(rows_, col, data, len);
+    setBlobAsRead(rows_, col, data, len);
+}
+
+void RecordStore::setTextAsRead(std::size_t row, int col, const char* utf8, std::size_t len) {
+    Column& c = columns_[col];
+    std::int64_t v = 0;
+    bool inForm = false;
+    const std::string_view text(utf8, len);
+    if (readStamp(c, text, &v, &inForm) && !inForm) {
+        // Shown as the date it is, found again by the text stored.
+        dropExact(c, row);
+        c.ints[row] = v;
+        c.exact[row] = std::string(text);
+        c.nulls.set(row, false);
+        return;
+    }
+    setText(row, col, utf8, len);
+}
+
+void RecordStore::setBlobAsRead(std::size_t row, int col, const void* data, std::size_t len) {
+    Column& c = columns_[col];
+    if (c.kind == Kind::Text) {
+        // Bytes in a text column stay bytes, which is what the engine compares.
+        dropExact(c, row);
+        toVariant(col);
+        columns_[col].variants[row] = QByteArray(static_cast<const char*>(data), qsizetype(len));
+        columns_[col].nulls.set(row, false);
+        return;
+    }
+    setBlob(row, col, data, len);
 }
 
 void RecordStore::appendVariant(int col, const QVariant& v) {
@@ -514,13 +562,6 @@ void RecordStore::setText(std::size_t row, int col, const char* utf8, std::size_
             bool finer = false;
             if (timecode::parse(c.type, std::string_view(utf8, len), &v, &finer) && !finer) {
                 c.ints[row] = v;
-                if (finer) {
-                    std::string text(utf8, len);
-                    while (!text.empty() && text.back() == ' ')
-                        text.pop_back();
-                    if (text.size() > 10 && text[10] == 'T') text[10] = ' ';
-                    c.exact[row] = std::move(text);
-                }
                 break;
             }
         } else {
@@ -742,6 +783,73 @@ std::size_t RecordStore::memoryBytes() const {
             total += std::size_t(b.capacity());
     }
     return total;
+}
+
+} // namespace kelu::data
+
+namespace kelu::data {
+
+// With no conversion where both columns hold the same kind.
+void RecordStore::copyValue(const RecordStore& from, std::size_t fromRow, std::size_t toRow,
+                            int col) {
+    if (from.isNull(fromRow, col)) {
+        setNull(toRow, col);
+        return;
+    }
+    const auto kind = from.columnKind(col);
+    // A value kept beside its stored word as its text goes over as that
+    // text, which this column keeps beside the same word.
+    if (const std::string* exact = from.exactText(fromRow, col)) {
+        if (kind == columnKind(col))
+            setTextAsRead(toRow, col, exact->data(), exact->size());
+        else
+            setValue(toRow, col, from.exactValue(fromRow, col));
+        return;
+    }
+    if (kind == columnKind(col)) {
+        switch (kind) {
+        case Kind::Int:
+            setRawInt(toRow, col, from.intAt(fromRow, col));
+            return;
+        case Kind::Double:
+            setDouble(toRow, col, from.doubleAt(fromRow, col));
+            return;
+        case Kind::Text: {
+            const std::string_view t = from.textAt(fromRow, col);
+            setText(toRow, col, t.data(), t.size());
+            return;
+        }
+        default:
+            break;
+        }
+    }
+    if (kind == Kind::Variant)
+        setVariant(toRow, col, from.value(fromRow, col));
+    else
+        setValue(toRow, col, from.value(fromRow, col));
+}
+
+bool RecordStore::sameValue(const RecordStore& other, std::size_t otherRow, std::size_t row,
+                            int col) const {
+    const bool a = isNull(row, col), b = other.isNull(otherRow, col);
+    if (a || b) return a == b;
+    const std::string* ea = exactText(row, col);
+    const std::string* eb = other.exactText(otherRow, col);
+    if (ea || eb) return ea && eb && *ea == *eb;
+    if (columnKind(col) != other.columnKind(col)) return false;
+    switch (columnKind(col)) {
+    case Kind::Int:
+        return intAt(row, col) == other.intAt(otherRow, col);
+    case Kind::Double:
+        return doubleAt(row, col) == other.doubleAt(otherRow, col);
+    case Kind::Text:
+        return textAt(row, col) == other.textAt(otherRow, col);
+    case Kind::Blob:
+        return columns_[col].blobs[row] == other.columns_[col].blobs[otherRow];
+    case Kind::Variant:
+        return columns_[col].variants[row] == other.columns_[col].variants[otherRow];
+    }
+    return false;
 }
 
 } // namespace kelu::data

@@ -157,6 +157,16 @@ public:
     // UTF-8 text; a date or time column parses it.
     void setText(std::size_t row, int col, const char* utf8, std::size_t len);
     void setBlob(std::size_t row, int col, const void* data, std::size_t len);
+    // A value as the engine stores it (a row read back after a save): kept
+    // so that binding it gives the engine that very value again, as
+    // appending a row read keeps it.
+    void setTextAsRead(std::size_t row, int col, const char* utf8, std::size_t len);
+    void setBlobAsRead(std::size_t row, int col, const void* data, std::size_t len);
+    // Whether this row's value is the very one other holds (same kind,
+    // same word or text, same exact text).
+    bool sameValue(const RecordStore& other, std::size_t otherRow, std::size_t row, int col) const;
+    // Copies one value of another store with the same column types.
+    void copyValue(const RecordStore& from, std::size_t fromRow, std::size_t toRow, int col);
     // Converts the value to the column's type; a value that does not fit turns
     // the column into a variant column rather than lose it.
     void setValue(std::size_t row, int col, const QVariant& v);
@@ -209,6 +219,10 @@ private:
     }
 
     void toVariant(int col);
+    // A date or time column's text as its word; false where the column holds
+    // none or the text is none it holds exactly. *inForm: the text is the
+    // form the store writes.
+    static bool readStamp(const Column& c, std::string_view text, std::int64_t* v, bool* inForm);
     void setTextSpan(Column& c, std::size_t row, const char* utf8, std::size_t len);
     // Copies a text into the column's arena; returns its span.
     static std::uint64_t placeText(Column& c, const char* utf8, std::size_t len);
@@ -231,6 +245,9 @@ bool parse(FieldType type, std::string_view text, std::int64_t* out, bool* finer
 // The stored text form ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS[.fff]", "HH:MM:SS");
 // returns its length.
 int format(FieldType type, std::int64_t v, char* out, std::size_t size);
+// Whether text, which parse() read as v, is what format() writes for v: a
+// stored value in another form is kept as its text, which is what finds it.
+bool canonical(FieldType type, std::string_view text, std::int64_t v);
 } // namespace timecode
 
 } // namespace kelu::data

@@ -12,6 +12,8 @@ struct TableInfo {
     QString name;           // as the database spells it
     QStringList columns;    // in the table's order
     QStringList primaryKey; // in the key's order; empty without one
+    // Triggers may change a row after the statement that wrote it.
+    bool rewritesRows = false;
     bool operator==(const TableInfo&) const = default;
 };
 

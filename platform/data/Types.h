@@ -37,6 +37,16 @@ struct Param {
 
 using Params = QList<Param>;
 
+// How a save finds a stored value again by the value read: plainly, or,
+// where the engine's "=" is missing or looser than the value read (json,
+// geometric types; a time zone dropped on reading), in a form that holds.
+enum class ColumnCompare : unsigned char {
+    Plain,
+    AsText,      // the column's text form against the text read
+    AsWallClock, // a time stamp with zone against the session's wall clock read
+    AsTimeOfDay, // a time with zone against the time of day read
+};
+
 // What a driver tells about one column of a result.
 struct ColumnInfo {
     QString name;
@@ -44,6 +54,7 @@ struct ColumnInfo {
     int size = 0;      // characters for text columns, 0 when unknown
     QString baseTable; // empty when the column is computed or unknown
     QString baseColumn;
+    ColumnCompare compare = ColumnCompare::Plain;
 };
 
 } // namespace kelu::data

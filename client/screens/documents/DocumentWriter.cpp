@@ -26,6 +26,9 @@ const QString kSaveApproved = QStringLiteral("單據已經批準(審核),不能�
 const QString kDeleteApproved = QStringLiteral("數據已經批準(審核),不能進行修改操作......");
 const QString kRenumbered =
     QStringLiteral("單號或行號已被其他使用者使用,已改用新的號碼,請再按保存。");
+const QString kMasterChanged =
+    QStringLiteral("這張單據讀出後已被其他使用者修改,這次什麼都沒有保存,畫面上輸入的資料都還在。"
+                   "請記下要改的內容,按放棄後重新查詢這張單據,再輸入一次。");
 
 DocumentOutcome outcome(DocumentOutcome::Kind kind, const QString& message = {}) {
     DocumentOutcome o;
@@ -164,7 +167,13 @@ DocumentOutcome DocumentWriter::save() {
         if (refusedByStored(out, false)) return out;
         for (const DocumentParts::Detail& d : parts_.details)
             if (d.rows->active()) d.rows->updateBatch();
-        m.updateBatch();
+        try {
+            m.updateBatch();
+        } catch (const kelu::data::ConflictError&) {
+            // The stored master is there (read under lock above) but not as
+            // it was read: another user saved the document meanwhile.
+            return outcome(DocumentOutcome::MasterChanged, kMasterChanged);
+        }
         committing = true;
         transaction.commit();
     } catch (const DataError&) {

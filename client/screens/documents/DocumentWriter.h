@@ -26,6 +26,7 @@ struct DocumentOutcome {
         Renumbered,    // numbers another user took gave way to free ones: save again
         SavedAlready,  // the number holds this very document already: nothing written
         StatusChanged, // another user changed the status since it was read
+        MasterChanged, // another user changed the stored master since it was read: nothing written
         Pending,       // the document holds unsaved changes: no status written
     };
     Kind kind = Done;

@@ -282,14 +282,16 @@ TEST_P(ConflictTest, AChangeLandsOnlyOnTheRowThatWasRead) {
     }
 }
 
-TEST_P(ConflictTest, WritingTheValueAnotherUserWroteAlreadyIsNoConflict) {
+// Two users who read the same row and write the same value have each
+// written over what the other did: the second is told, not silently saved.
+TEST_P(ConflictTest, WritingTheValueAnotherUserWroteAlreadyIsAConflict) {
     db().execute("insert into doc (id, title, body) values (1, 'old', 'b')");
     edit(1, "title", "same");
     other->execute("update doc set title = 'same' where id = 1");
-    EXPECT_NO_THROW(ds.updateBatch());
-    EXPECT_EQ(text("select title from doc where id = 1"), "same");
+    EXPECT_THROW(ds.updateBatch(), ConflictError);
+    EXPECT_EQ(ds.pendingCount(), 1);
 
-    // A column another user changed that this save does not write still is one.
+    // A column another user changed that this save does not write is one too.
     edit(1, "title", "mine");
     other->execute("update doc set body = 'theirs' where id = 1");
     EXPECT_THROW(ds.updateBatch(), ConflictError);

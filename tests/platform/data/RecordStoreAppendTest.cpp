@@ -8,7 +8,7 @@ using namespace kelu::data;
 // Reading a result appends each value as text; the quick way a text or a
 // date takes into the store must leave exactly what setting it on a fresh
 // row leaves: the same word, the same kept exact text, the same fallback.
-TEST(RecordStoreAppend, AppendingATextStoresWhatSettingItDoes) {
+TEST(RecordStoreAppend, AppendingATextStoresWhatSettingItAsReadDoes) {
     struct Case {
         FieldType type;
         const char* text;
@@ -42,7 +42,7 @@ TEST(RecordStoreAppend, AppendingATextStoresWhatSettingItDoes) {
         }
         appended.appendText(0, c.text, std::strlen(c.text));
         appended.endRow();
-        set.setText(set.appendRow(), 0, c.text, std::strlen(c.text));
+        set.setTextAsRead(set.appendRow(), 0, c.text, std::strlen(c.text));
         ASSERT_EQ(appended.rowCount(), set.rowCount());
         ASSERT_EQ(appended.columnKind(0), set.columnKind(0));
         for (std::size_t r = 0; r < set.rowCount(); ++r) {
@@ -51,4 +51,55 @@ TEST(RecordStoreAppend, AppendingATextStoresWhatSettingItDoes) {
             EXPECT_EQ(appended.exactValue(r, 0), set.exactValue(r, 0));
         }
     }
+}
+
+// A date or time stored in another form than the one the store writes is
+// found again only by that form: it is kept beside the date it shows.
+TEST(RecordStoreAppend, DatesInAnotherFormKeepTheirText) {
+    struct Case {
+        FieldType type;
+        const char* text;
+        bool kept;
+    };
+    const Case cases[] = {
+        {FieldType::Date, "2024-02-29", false},
+        {FieldType::Date, "2024-02-29 00:00:00", true},
+        {FieldType::DateTime, "2024-01-02 03:04:05", false},
+        {FieldType::DateTime, "2024-01-02 03:04:05.067", false},
+        {FieldType::DateTime, "2024-01-02 03:04:05.000", true},
+        {FieldType::DateTime, "2024-01-02T03:04:05", true},
+        {FieldType::DateTime, "2024-01-02 03:04", true},
+        {FieldType::DateTime, "2024-01-02 03:04:05.5", true},
+        {FieldType::Time, "08:30:15", false},
+        {FieldType::Time, "08:30:15.250", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        RecordStore s;
+        s.addColumn(c.type);
+        s.appendText(0, c.text, std::strlen(c.text));
+        s.endRow();
+        ASSERT_EQ(s.columnKind(0), RecordStore::Kind::Int);
+        const std::string* exact = s.exactText(0, 0);
+        EXPECT_EQ(exact != nullptr, c.kept);
+        if (exact) {
+            EXPECT_EQ(*exact, c.text);
+        }
+        // Typed by the user, the same text is written in the store's own form.
+        RecordStore typed;
+        typed.addColumn(c.type);
+        typed.setText(typed.appendRow(), 0, c.text, std::strlen(c.text));
+        EXPECT_EQ(typed.exactText(0, 0), nullptr);
+        EXPECT_EQ(typed.value(0, 0), s.value(0, 0));
+    }
+}
+
+// Bytes another program put into a text column stay bytes.
+TEST(RecordStoreAppend, BytesReadIntoATextColumnStayBytes) {
+    RecordStore s;
+    s.addColumn(FieldType::String);
+    const char bytes[] = {'a', '\0', char(0xff)};
+    s.appendBlob(0, bytes, sizeof bytes);
+    s.endRow();
+    EXPECT_EQ(s.value(0, 0), QVariant(QByteArray(bytes, sizeof bytes)));
 }

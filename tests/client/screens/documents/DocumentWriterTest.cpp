@@ -260,7 +260,9 @@ TEST_P(DocumentWriterTest, NewNumbersOnlyForANumberAnotherUserHolds) {
     }
 }
 
-TEST_P(DocumentWriterTest, TwoUsersAddingALineAndTheSameModifierBothSave) {
+// Each also writes the master (the same modifier): the second is told that
+// the document changed since it was read, and nothing of either is lost.
+TEST_P(DocumentWriterTest, TwoUsersAddingALineToOneDocumentLoseNothing) {
     // Both workstations read D1; the other one saves first, as the same user.
     DataSet theirHead, theirLines;
     for (DataSet* d : {&theirHead, &theirLines}) {
@@ -291,9 +293,13 @@ TEST_P(DocumentWriterTest, TwoUsersAddingALineAndTheSameModifierBothSave) {
     head.post();
     addLine(3, "R0200", 2);
     EXPECT_EQ(save().kind, DocumentOutcome::Renumbered);
-    EXPECT_EQ(save().kind, DocumentOutcome::Done);
+    const DocumentOutcome out = save();
+    EXPECT_EQ(out.kind, DocumentOutcome::MasterChanged);
+    EXPECT_TRUE(out.refused());
     EXPECT_EQ(theirs("select item from line where doc_no='D1' and line=3"), "R0100");
-    EXPECT_EQ(theirs("select item from line where doc_no='D1' and line=4"), "R0200");
+    EXPECT_EQ(theirs("select count(*) from line where doc_no='D1' and item='R0200'"), "0");
+    EXPECT_EQ(lines.pendingCount(), 1);
+    EXPECT_EQ(head.pendingCount(), 1);
 }
 
 TEST_P(DocumentWriterTest, StatusIsWrittenOnlyOverTheStatusAsRead) {
