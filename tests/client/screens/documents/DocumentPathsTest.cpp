@@ -280,6 +280,70 @@ TEST_P(DocumentPathsTest, ShiftDelOfAStaleLineDeletesNothingElse) {
     EXPECT_EQ(lines("24000001"), 1);
 }
 
+// The screen holds what the table stored (a price rounded to its column's
+// two places on PostgreSQL): the same user saves the order again, changes
+// the new line and deletes it, without being told of a conflict.
+TEST_P(DocumentPathsTest, AnOrderSavedAndChangedAgainSavesWithoutAConflict) {
+    auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "edit", "po_no", "24000001");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->dbgdEnter());
+    addLine(s, "R0003", 1);
+    s->Q_d->edit();
+    s->Q_d->fieldByName("price")->setValue(10.555);
+    s->Q_d->post();
+    ASSERT_NO_THROW(s->ebpostClick());
+    const QString line = s->Q_d->fieldByName("line")->asString();
+    if (engine() == kelu::test::Engine::PostgreSQL) {
+        EXPECT_EQ(s->Q_d->fieldByName("price")->value().toDouble(), 10.56);
+    }
+
+    if (s->q_m->state() == kelu::data::DataSetState::Browse) s->TbeditClick();
+    ASSERT_TRUE(s->dbgdEnter());
+    ASSERT_TRUE(s->Q_d->locate("line", line));
+    s->Q_d->edit();
+    s->Q_d->fieldByName("remark")->setValue("again");
+    s->Q_d->post();
+    ASSERT_NO_THROW(s->ebpostClick());
+    EXPECT_EQ(
+        scalar("select remark from podetail where po_no='24000001' and line=:l", {{"l", line}}),
+        "again");
+
+    if (s->q_m->state() == kelu::data::DataSetState::Browse) s->TbeditClick();
+    ASSERT_TRUE(s->dbgdEnter());
+    ASSERT_TRUE(s->Q_d->locate("line", line));
+    messages_->expectQuestion(true);
+    QTest::keyClick(s->Dbgd, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(count("select count(*) from podetail where item_code='R0003' and po_no='24000001'"),
+              0);
+    EXPECT_TRUE(messages_->unexpected().isEmpty())
+        << messages_->unexpected().join("\n").toStdString();
+}
+
+// A single-record screen over a table that fills a column itself.
+TEST_P(DocumentPathsTest, ARecordWhoseColumnTheTableFilledSavesAgain) {
+    db().execute("create table tagged (code varchar(10) primary key, state varchar(10) default "
+                 "'AUTO', note varchar(20))");
+    addControl("ftag", "singinsert", "q_brow", {},
+               "select code,state,note from tagged order by code prim code", 920);
+    addControl("ftag", "singinsert", "q_m", {},
+               "select code,state,note from tagged where code=:code prim code", 921);
+    addControl("ftag", "singinsert", "tablename", "tagged", {}, 0);
+    addControl("ftag", "singinsert", "qbtablename", "tagged", {}, 0);
+    auto* s = open<TF_singinsert>("ftag", "singinsert", "insert");
+    ASSERT_TRUE(s);
+    s->q_m->fieldByName("code")->setValue("T1");
+    s->q_m->fieldByName("note")->setValue("first");
+    ASSERT_NO_THROW(s->ebpostClick());
+    EXPECT_EQ(s->q_m->fieldByName("state")->asString(), "AUTO");
+    if (s->q_m->state() == kelu::data::DataSetState::Browse) s->TbeditClick();
+    s->q_m->edit();
+    s->q_m->fieldByName("note")->setValue("second");
+    ASSERT_NO_THROW(s->ebpostClick());
+    EXPECT_EQ(scalar("select note from tagged where code='T1'"), "second");
+    EXPECT_TRUE(messages_->unexpected().isEmpty())
+        << messages_->unexpected().join("\n").toStdString();
+}
+
 KELU_INSTANTIATE_ENGINES(DocumentPathsTest);
 
 } // namespace
