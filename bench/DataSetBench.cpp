@@ -249,7 +249,12 @@ private:
                     break;
                 }
             }
-            sqlite3_step(st);
+            // A row given back is read as the engine holds it.
+            if (sqlite3_step(st) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(st); ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_type(st, c) == SQLITE_TEXT
+                                                 ? sqlite3_column_bytes(st, c)
+                                                 : sqlite3_column_int64(st, c));
             sqlite3_reset(st);
         }
     }
@@ -513,6 +518,9 @@ private:
                 continue;
             }
             const ExecStatusType st = PQresultStatus(r);
+            if (st == PGRES_TUPLES_OK && PQntuples(r) == 1)
+                for (int c = 0; c < PQnfields(r); ++c)
+                    benchmark::DoNotOptimize(PQgetvalue(r, 0, c));
             PQclear(r);
             if (st == PGRES_PIPELINE_SYNC) return;
             if (st == PGRES_FATAL_ERROR || st == PGRES_PIPELINE_ABORTED) ++failures_;
@@ -757,9 +765,11 @@ void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
         reset();
         const auto t = Clock::now();
         switch (kind) {
+        // As the dataset saves: a row found by every column read, the row
+        // stored read back.
         case Save::Insert:
             e.bare->batch("insert into target (id, item_code, item_name, qty, created) values "
-                          "($1, $2, $3, $4, $5)",
+                          "($1, $2, $3, $4, $5) returning id, item_code, item_name, qty, created",
                           kSaveRows, [](int i, Row& v) {
                               v.resize(5);
                               setInt(v[0], i);
@@ -770,23 +780,31 @@ void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
                           });
             break;
         case Save::Update:
-            // Compared as the dataset compares: the key and each column written.
             e.bare->batch("update target set item_name = $1, qty = $2 where id = $3 and "
-                          "item_name = $4 and qty = $5",
+                          "item_code = $4 and item_name = $5 and qty = $6 and created = $7 "
+                          "returning id, item_code, item_name, qty, created",
                           kSaveRows, [](int i, Row& v) {
-                              v.resize(5);
+                              v.resize(7);
                               setText(v[0], "Changed ", i);
                               setDouble(v[1], i * 0.25);
                               setInt(v[2], i);
-                              setText(v[3], "Bulk item ", i);
-                              setDouble(v[4], i * 0.5);
+                              setText(v[3], "B", i);
+                              setText(v[4], "Bulk item ", i);
+                              setDouble(v[5], i * 0.5);
+                              setText(v[6], "2024-01-01 08:00:00");
                           });
             break;
         case Save::Delete:
-            e.bare->batch("delete from target where id = $1", kSaveRows, [](int i, Row& v) {
-                v.resize(1);
-                setInt(v[0], i);
-            });
+            e.bare->batch("delete from target where id = $1 and item_code = $2 and item_name = "
+                          "$3 and qty = $4 and created = $5",
+                          kSaveRows, [](int i, Row& v) {
+                              v.resize(5);
+                              setInt(v[0], i);
+                              setText(v[1], "B", i);
+                              setText(v[2], "Bulk item ", i);
+                              setDouble(v[3], i * 0.5);
+                              setText(v[4], "2024-01-01 08:00:00");
+                          });
             break;
         }
         const double ms = msSince(t);
@@ -883,9 +901,11 @@ void saveDocument(benchmark::State& state, EngineFn engine) {
     int serial = 0;
     // Prepared once, outside the timer, as the data layer keeps its
     // statements prepared on a warm connection.
-    e.bare->prepare("head", "insert into dochead (doc_no, party, status) values ($1, $2, $3)");
+    // Each row stored is read back, as the dataset reads it.
+    e.bare->prepare("head", "insert into dochead (doc_no, party, status) values ($1, $2, $3) "
+                            "returning doc_no, party, status");
     e.bare->prepare("line", "insert into docline (doc_no, line, item_code, qty, price) values "
-                            "($1, $2, $3, $4, $5)");
+                            "($1, $2, $3, $4, $5) returning doc_no, line, item_code, qty, price");
     auto runBare = [&] {
         const std::string doc = "B" + std::to_string(++serial);
         const auto t = Clock::now();
