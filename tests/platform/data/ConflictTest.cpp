@@ -297,3 +297,68 @@ TEST_P(ConflictTest, WritingTheValueAnotherUserWroteAlreadyIsAConflict) {
     EXPECT_THROW(ds.updateBatch(), ConflictError);
     EXPECT_EQ(text("select title from doc where id = 1"), "same");
 }
+
+// Several workstations each add a line to one document and write its total
+// as they read it plus their line, taking turns between read and save: a
+// save over a total read before another's is refused and made again from
+// the total as stored, so the total ends as the sum of the lines.
+TEST_P(ConflictTest, WritersOfOneTotalLoseNoLine) {
+    db().execute("create table head (doc integer primary key, total integer)");
+    db().execute("create table line (doc integer, line integer, qty integer, primary key (doc, "
+                 "line))");
+    db().execute("insert into head values (1, 0)");
+    constexpr int kWriters = 4, kRounds = 3;
+    std::vector<std::unique_ptr<Connection>> users;
+    struct Writer {
+        DataSet head, lines;
+    };
+    std::vector<std::unique_ptr<Writer>> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        users.push_back(database().openSecond());
+        auto wr = std::make_unique<Writer>();
+        wr->head.setConnection(users.back().get());
+        wr->head.setCommandText("select * from head where doc = 1");
+        wr->lines.setConnection(users.back().get());
+        wr->lines.setCommandText("select * from line where doc = 1");
+        writers.push_back(std::move(wr));
+    }
+    int nextLine = 0, refused = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        // Everyone reads, then everyone saves.
+        for (auto& wr : writers) {
+            wr->head.close();
+            wr->head.open();
+            wr->lines.close();
+            wr->lines.open();
+        }
+        for (int w = 0; w < kWriters; ++w) {
+            Writer& wr = *writers[std::size_t(w)];
+            Connection& c = *users[std::size_t(w)];
+            const int qty = 1; // all write the same total: 1 more than read
+            wr.lines.append();
+            wr.lines.fieldByName("doc")->setValue(1);
+            wr.lines.fieldByName("line")->setValue(++nextLine);
+            wr.lines.fieldByName("qty")->setValue(qty);
+            wr.lines.post();
+            wr.head.edit();
+            wr.head.fieldByName("total")->setValue(wr.head.fieldByName("total")->value().toInt() +
+                                                   qty);
+            wr.head.post();
+            c.beginTrans();
+            try {
+                wr.lines.updateBatch();
+                wr.head.updateBatch();
+                c.commitTrans();
+            } catch (const ConflictError&) {
+                c.rollbackTrans();
+                ++refused;
+                wr.lines.cancelBatch();
+                wr.head.cancelBatch();
+                --nextLine;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(db().scalar("select total from head").toInt(),
+              db().scalar("select coalesce(sum(qty), 0) from line").toInt());
+}
