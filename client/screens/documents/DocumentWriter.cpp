@@ -330,8 +330,12 @@ DocumentOutcome DocumentWriter::setStatus(Field& status, const QString& value, F
                                           const QVariant& dateValue) {
     DataSet& m = *parts_.master;
     if (!m.active() || m.isEmpty()) return outcome(DocumentOutcome::Nothing);
-    // Unsaved edits would go along unchecked with the status.
-    if (hasPending(m))
+    // Unsaved edits would go along unchecked with the status, and unsaved
+    // lines would be dropped when the screen reads the document again.
+    bool pending = hasPending(m);
+    for (const DocumentParts::Detail& d : parts_.details)
+        pending = pending || hasPending(*d.rows);
+    if (pending)
         return outcome(DocumentOutcome::Pending,
                        QStringLiteral("單據有尚未保存的修改:請先保存或放棄,再批準、取消或審核。"));
     const QString asRead = status.oldValue().toString().trimmed();

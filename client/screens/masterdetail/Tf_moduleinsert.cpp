@@ -623,7 +623,9 @@ void Tf_moduleinsert::LookupTypedValue(const QString& fieldName) {
 
 void Tf_moduleinsert::DbgdDblClick() {
     if (!bomQuery_ || bomStatement_.trimmed().isEmpty()) return;
-    if (!Q_d->active() || Q_d->isEmpty()) return;
+    // Viewing a document changes none of its lines: the parts would be
+    // pending, unseen, for the next status change or save to drop.
+    if (Dbgd->ReadOnly() || !Q_d->active() || Q_d->isEmpty()) return;
     WaitCursor wait;
     bomQuery_->close();
     BindFromRecord(*bomQuery_, *Q_d);
