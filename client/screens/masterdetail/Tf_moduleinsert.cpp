@@ -502,7 +502,7 @@ void Tf_moduleinsert::ebdeleteClick() {
         else
             deleted = ShowDocumentOutcome(outcome);
     } catch (const std::exception& e) {
-        messages.showMessage(failed + QString::fromUtf8(e.what()), kelu::MessageService::Warning);
+        messages.showMessage(DeleteFailureText(e, true), kelu::MessageService::Warning);
     }
     // The deleted document leaves the screen: the next one shows, or none.
     if (deleted) ShowAfterDelete();
