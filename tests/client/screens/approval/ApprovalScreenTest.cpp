@@ -437,28 +437,45 @@ TEST_P(ApprovalScreenTest, EntryScreenStatusButtonsLeaveNoLineChangeUnsaved) {
 }
 
 TEST_P(ApprovalScreenTest, AFailedCancelIsARefusalAndLeavesTheEntryScreenAsItWas) {
-    db().execute("update pomaster set status='OP', opdate='2024-02-03' where po_no='24000001'");
-    Tf_moduleinsert* entry = viewOrder("24000001");
-    ASSERT_TRUE(entry);
-    QWidget* focused = QApplication::focusWidget();
-    ASSERT_TRUE(focused);
-    // Another workstation changes the approval date the cancel clears.
-    openSecond()->execute("update pomaster set opdate='2024-02-05' where po_no='24000001'");
-    ASSERT_TRUE(entry->tblast->isEnabled());
-    entry->tblast->click();
-    EXPECT_EQ(document("24000001"), "OP|2024-02-05|");
-    ASSERT_EQ(messages_->messages().size(), 1) << messages_->texts().join(" | ").toStdString();
-    EXPECT_EQ(messages_->messages().last().icon, kelu::MessageService::Warning);
-    EXPECT_TRUE(messages_->texts().last().contains(QStringLiteral("其他使用者")))
-        << messages_->texts().last().toStdString();
-    EXPECT_TRUE(messages_->unexpected().isEmpty()) << "no system error";
-    EXPECT_EQ(scalar("select count(*) from SysError"), "0");
-    // The same document, its buttons at hand where the keys were.
-    EXPECT_EQ(entry->q_m->fieldByName("po_no")->asString(), "24000001");
-    EXPECT_EQ(QApplication::focusWidget(), focused);
-    for (QToolButton* button : {entry->Tbnext, entry->tblast, entry->Tbrefresh})
-        EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
-    delete entry;
+    struct Case {
+        const char* name;
+        bool holds;            // the other workstation's change is not committed yet
+        const char* afterward; // status|opdate|fpdate stored
+    };
+    const Case cases[] = {
+        {"changed by another workstation", false, "OP|2024-02-05|"},
+        {"held by another workstation", true, "OP|2024-02-03|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute("update pomaster set status='OP', opdate='2024-02-03' where po_no='24000001'");
+        Tf_moduleinsert* entry = viewOrder("24000001");
+        ASSERT_TRUE(entry);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        const int shown = int(messages_->messages().size());
+        // Another workstation changes the approval date the cancel clears.
+        auto other = openSecond();
+        if (c.holds) other->beginTrans();
+        other->execute("update pomaster set opdate='2024-02-05' where po_no='24000001'");
+        ASSERT_TRUE(entry->tblast->isEnabled());
+        entry->tblast->click();
+        if (c.holds) other->rollbackTrans();
+        EXPECT_EQ(document("24000001"), c.afterward);
+        const auto said = messages_->messages().mid(shown);
+        ASSERT_EQ(said.size(), 1) << messages_->texts().join(" | ").toStdString();
+        EXPECT_EQ(said.last().icon, kelu::MessageService::Warning);
+        EXPECT_TRUE(said.last().text.contains(QStringLiteral("其他使用者")))
+            << said.last().text.toStdString();
+        EXPECT_TRUE(messages_->unexpected().isEmpty()) << "no system error";
+        EXPECT_EQ(scalar("select count(*) from SysError"), "0");
+        // The same document, its buttons at hand where the keys were.
+        EXPECT_EQ(entry->q_m->fieldByName("po_no")->asString(), "24000001");
+        EXPECT_EQ(QApplication::focusWidget(), focused);
+        for (QToolButton* button : {entry->Tbnext, entry->tblast, entry->Tbrefresh})
+            EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+        delete entry;
+    }
 }
 
 TEST_P(ApprovalScreenTest, ApprovedDocumentsAreRecognisedWithCase) {
