@@ -1,6 +1,7 @@
 #include "client/foundation/startup/EngineMessages.h"
 
 #include "client/foundation/startup/ConnectionWatch.h"
+#include "platform/data/DataError.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -16,6 +17,9 @@ struct Kind {
 
 const QString kLost = QStringLiteral(
     "與資料庫伺服器的連線已中斷：請確認伺服器已啟動、網路已接通，再操作一次時系統會重新連接。");
+
+const char* const kLockPattern = "database is locked|lock timeout|deadlock";
+const char* const kLockSentence = "資料正被其他使用者使用，這次沒有完成：請稍後再試。";
 
 bool matches(const QString& message, const char* pattern) {
     const QRegularExpression re(QString::fromUtf8(pattern),
@@ -49,8 +53,7 @@ QString UserErrorText(const QString& message) {
          "有必須填寫的欄位是空的，這次沒有保存：請填寫後再保存。"},
         {"foreign key constraint|violates foreign key|conflicted with the reference",
          "這筆記錄與其他資料相關聯 (被引用或引用的資料不存在)：請先處理相關的資料。"},
-        {"database is locked|lock timeout|deadlock",
-         "資料正被其他使用者使用，這次沒有完成：請稍後再試。"},
+        {kLockPattern, kLockSentence},
     };
     if (IsLostConnectionText(message)) {
         const QString failure = ReconnectFailure();
@@ -65,6 +68,18 @@ QString UserErrorText(const QString& message) {
         if (matches(message, k.pattern))
             return QString::fromUtf8(k.sentence) + QLatin1Char('\n') + message;
     return message;
+}
+
+QString RefusalText(const std::exception& error) {
+    // Both say themselves what became of the work and what to do.
+    if (const auto* lost = dynamic_cast<const kelu::data::CommitLostError*>(&error))
+        return lost->message();
+    if (const auto* conflict = dynamic_cast<const kelu::data::ConflictError*>(&error))
+        return conflict->message();
+    const auto* data = dynamic_cast<const kelu::data::DataError*>(&error);
+    if (data && matches(data->message(), kLockPattern) && !IsLostConnectionText(data->message()))
+        return UserErrorText(data->message());
+    return {};
 }
 
 } // namespace kelu::client

@@ -58,6 +58,12 @@ void InstallClientExceptionHook() {
             MessageService::instance().showMessage(message, MessageService::Warning);
             return;
         }
+        // So is work another user's changes or locks stopped, or a commit
+        // the connection took along: a refusal, not for the error log.
+        if (const QString refusal = e ? RefusalText(*e) : QString(); !refusal.isNull()) {
+            MessageService::instance().showMessage(refusal, MessageService::Warning);
+            return;
+        }
         if (IsLostConnectionText(message)) MarkConnectionLost();
         AppException(CurrentErrorForm(), UserErrorText(message));
     });

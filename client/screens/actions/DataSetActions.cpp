@@ -50,6 +50,14 @@ QWidget* dialogParent() {
     return Tmain::instance();
 }
 
+// The entry screen whose document the dataset is.
+const Tf_singbasic* entryScreenOf(const DataSet* ds) {
+    for (const QObject* o = ds; o; o = o->parent())
+        if (const auto* screen = qobject_cast<const Tf_singbasic*>(o))
+            return screen->q_m == ds ? screen : nullptr;
+    return nullptr;
+}
+
 } // namespace
 
 // ------------------------------------------------------------ captions
@@ -145,6 +153,8 @@ void TApprovalAction::ExecuteTarget(DataSet* ds) {
     DocumentParts parts;
     parts.master = ds;
     if (TWkADOQuery* query = asQuery(ds)) parts = DocumentPartsOf(*query);
+    // The entry screen showing it knows its lines: unsaved ones refuse the status.
+    if (const Tf_singbasic* screen = entryScreenOf(ds)) parts = screen->documentParts();
     const DocumentOutcome outcome =
         DocumentWriter(parts).setStatus(*status, value, date, dateValue);
     if (outcome.refused())

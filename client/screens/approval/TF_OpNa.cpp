@@ -365,7 +365,7 @@ bool TF_OpNa::SetSelectedStatus(const QString& value) {
             refused = outcome;
             break;
         }
-        if (!refused.refused()) transaction.commit();
+        if (!refused.refused()) CommitDocumentWrite(transaction, *connection, StatusAction(value));
     } catch (...) {
         restore();
         throw;

@@ -521,8 +521,9 @@ void TF_insert::DeleteDocumentOf(const DocumentParts& parts) {
     DocumentOutcome outcome;
     try {
         outcome = DocumentWriter(parts).remove();
-    } catch (const std::exception&) {
-        messages.showMessage(QStringLiteral("刪除數據錯誤......"), kelu::MessageService::Warning);
+    } catch (const std::exception& e) {
+        messages.showMessage(DeleteFailureText(e, !parts.details.empty()),
+                             kelu::MessageService::Warning);
         return;
     }
     if (outcome.refused()) {

@@ -1,6 +1,7 @@
 #include "client/screens/documents/DocumentWriter.h"
 
 #include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/startup/EngineMessages.h"
 #include "client/screens/approval/DocumentStatus.h"
 #include "client/screens/documents/DocumentNumbers.h"
 #include "client/screens/entry/DefaultScripts.h"
@@ -73,6 +74,63 @@ std::unique_ptr<DataSet> storedRowAsRead(DataSet& record, const QString& table,
 }
 
 } // namespace
+
+DocumentAction StatusAction(const QString& status) {
+    const QString s = status.trimmed();
+    if (s == QLatin1String(kStatusApproved)) return DocumentAction::Approve;
+    if (s == QLatin1String(kStatusAudited)) return DocumentAction::Audit;
+    return DocumentAction::CancelApproval;
+}
+
+void CommitDocumentWrite(kelu::data::OwnTransaction& transaction, kelu::data::Connection& db,
+                         DocumentAction action) {
+    using kelu::data::CommitLostError;
+    try {
+        transaction.commit();
+    } catch (const CommitLostError& e) {
+        struct Words {
+            const char* doing;   // what was under way
+            const char* notDone; // what stayed as it was
+            const char* unknown; // what cannot be told
+        };
+        static const Words words[] = {
+            {"刪除", "這張單據沒有刪除", "無法確定這張單據是否已經刪除"},
+            {"刪除明細行", "這一行沒有刪除", "無法確定這一行是否已經刪除"},
+            {"批準", "單據沒有批準", "無法確定單據是否已經批準"},
+            {"取消批準", "單據的批準沒有取消", "無法確定單據的批準是否已經取消"},
+            {"審核", "單據沒有審核", "無法確定單據是否已經審核"},
+        };
+        const Words& w = words[static_cast<int>(action)];
+        const QString doing = QString::fromUtf8(w.doing);
+        // The engine's own words, when the connection gave them, stay below.
+        const QString detail = e.message().section(QLatin1Char('\n'), 1);
+        QString text;
+        if (e.outcome() == CommitLostError::Outcome::NotCommitted)
+            text = QStringLiteral("%1時與資料庫伺服器的連線中斷了，%2：請重新查詢後再%1一次。")
+                       .arg(doing, QString::fromUtf8(w.notDone));
+        else if (db.isOpen())
+            text = QStringLiteral("%1時與資料庫伺服器的連線中斷了，%2：請先重新查詢，看過單據現在"
+                                  "的內容再決定是否再%1。")
+                       .arg(doing, QString::fromUtf8(w.unknown));
+        else
+            text = QStringLiteral("%1時與資料庫伺服器的連線中斷了，現在也連不上伺服器，%2：請在"
+                                  "伺服器恢復後先重新查詢，看過單據現在的內容再決定是否再%1。")
+                       .arg(doing, QString::fromUtf8(w.unknown));
+        if (!detail.isEmpty()) text += QLatin1Char('\n') + detail;
+        throw CommitLostError(e.outcome(), text);
+    }
+}
+
+QString DeleteFailureText(const std::exception& error, bool withLines) {
+    const QString refusal = RefusalText(error);
+    if (!refusal.isNull()) return refusal;
+    const auto* data = dynamic_cast<const DataError*>(&error);
+    const QString message = data ? data->message() : QString::fromUtf8(error.what());
+    return QStringLiteral("刪除數據錯誤......\n%1:%2")
+        .arg(withLines ? QStringLiteral("單據與明細都沒有刪除")
+                       : QStringLiteral("沒有刪除任何記錄"),
+             UserErrorText(message));
+}
 
 DocumentParts DocumentPartsOf(TWkADOQuery& rows) {
     DocumentParts parts;
@@ -255,11 +313,12 @@ DocumentOutcome DocumentWriter::remove() {
             m, parts_.table.trimmed().isEmpty() ? m.updateTableSetting() : parts_.table,
             parts_.keyFields);
         if (row->isEmpty())
-            throw DataError(
-                QStringLiteral("找不到這張單據:它已被其他使用者刪除或修改,請重新查詢後再試。"));
+            throw kelu::data::ConflictError(
+                QStringLiteral("找不到這張單據:它已被其他使用者刪除或修改,這次沒有刪除任何記錄:"
+                               "請重新查詢後再試。"));
         row->deleteRecord();
         row->updateBatch();
-        transaction.commit();
+        CommitDocumentWrite(transaction, db, DocumentAction::Delete);
     }
     // Lines typed for the deleted document have no master to be saved with.
     for (const DocumentParts::Detail& d : parts_.details)
@@ -309,7 +368,7 @@ DocumentOutcome DocumentWriter::removeLine(DataSet& detail) {
                                "這次沒有刪除:請放棄後重新查詢。"));
         row->deleteRecord();
         row->updateBatch();
-        transaction.commit();
+        CommitDocumentWrite(transaction, db, DocumentAction::DeleteLine);
         detail.dropRecord();
         return out;
     }
@@ -327,7 +386,7 @@ DocumentOutcome DocumentWriter::removeLine(DataSet& detail) {
             return out;
         }
         detail.updateBatch();
-        transaction.commit();
+        CommitDocumentWrite(transaction, db, DocumentAction::DeleteLine);
     } catch (...) {
         detail.cancelBatch();
         throw;
@@ -339,8 +398,12 @@ DocumentOutcome DocumentWriter::setStatus(Field& status, const QString& value, F
                                           const QVariant& dateValue) {
     DataSet& m = *parts_.master;
     if (!m.active() || m.isEmpty()) return outcome(DocumentOutcome::Nothing);
-    // Unsaved edits would go along unchecked with the status.
-    if (hasPending(m))
+    // Unsaved edits would go along unchecked with the status, and unsaved
+    // lines would be dropped when the screen reads the document again.
+    bool pending = hasPending(m);
+    for (const DocumentParts::Detail& d : parts_.details)
+        pending = pending || hasPending(*d.rows);
+    if (pending)
         return outcome(DocumentOutcome::Pending,
                        QStringLiteral("單據有尚未保存的修改:請先保存或放棄,再批準、取消或審核。"));
     const QString asRead = status.oldValue().toString().trimmed();
@@ -362,7 +425,7 @@ DocumentOutcome DocumentWriter::setStatus(Field& status, const QString& value, F
         SetFieldValue(status, value);
         if (date) SetFieldValue(*date, dateValue);
         m.updateBatch();
-        transaction.commit();
+        CommitDocumentWrite(transaction, db, StatusAction(value));
     } catch (...) {
         // Nothing is written: the record shows what is stored.
         if (m.active()) m.cancelBatch();

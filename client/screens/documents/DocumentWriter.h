@@ -3,11 +3,14 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <exception>
 #include <vector>
 
 namespace kelu::data {
+class Connection;
 class DataSet;
 class Field;
+class OwnTransaction;
 } // namespace kelu::data
 
 namespace kelu::client {
@@ -62,6 +65,20 @@ struct DocumentParts {
     // The default scripts that give a new master its number.
     QStringList numberScripts;
 };
+
+// What a write other than a save was, to tell a commit whose outcome the
+// connection took along in its words.
+enum class DocumentAction { Delete, DeleteLine, Approve, CancelApproval, Audit };
+// The action that writes the status (OP, NA or FP).
+DocumentAction StatusAction(const QString& status);
+// Commits what the action wrote. A commit whose outcome was lost is told as
+// the action's (the connection tells it as a save's).
+void CommitDocumentWrite(kelu::data::OwnTransaction& transaction, kelu::data::Connection& db,
+                         DocumentAction action);
+// What a delete that threw is told as: a refusal as itself (it says whether
+// anything was deleted), any other failure as a delete that deleted
+// nothing, of the document and its lines when it has some.
+QString DeleteFailureText(const std::exception& error, bool withLines);
 
 // A screen's dataset as a document of its own: its table and key fields as
 // the screen definition names them.

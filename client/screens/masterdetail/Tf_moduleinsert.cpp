@@ -502,7 +502,7 @@ void Tf_moduleinsert::ebdeleteClick() {
         else
             deleted = ShowDocumentOutcome(outcome);
     } catch (const std::exception& e) {
-        messages.showMessage(failed + QString::fromUtf8(e.what()), kelu::MessageService::Warning);
+        messages.showMessage(DeleteFailureText(e, true), kelu::MessageService::Warning);
     }
     // The deleted document leaves the screen: the next one shows, or none.
     if (deleted) ShowAfterDelete();
@@ -623,7 +623,9 @@ void Tf_moduleinsert::LookupTypedValue(const QString& fieldName) {
 
 void Tf_moduleinsert::DbgdDblClick() {
     if (!bomQuery_ || bomStatement_.trimmed().isEmpty()) return;
-    if (!Q_d->active() || Q_d->isEmpty()) return;
+    // Viewing a document changes none of its lines: the parts would be
+    // pending, unseen, for the next status change or save to drop.
+    if (Dbgd->ReadOnly() || !Q_d->active() || Q_d->isEmpty()) return;
     WaitCursor wait;
     bomQuery_->close();
     BindFromRecord(*bomQuery_, *Q_d);

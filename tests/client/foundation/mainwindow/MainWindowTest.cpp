@@ -9,6 +9,7 @@
 #include "client/foundation/startup/SysRoutines.h"
 #include "client/foundation/startup/TF_err.h"
 #include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/ScriptedMessageService.h"
@@ -410,6 +411,48 @@ TEST_P(MainWindow, TheExceptionHookLogsTheScreenCreatedLast) {
     });
     kelu::Application::handleException(std::make_exception_ptr(std::runtime_error("again")));
     EXPECT_EQ(terminated_, 1) << "退出系統 ends the program";
+}
+
+TEST_P(MainWindow, RefusalsAreWarningsAndOnlyProgramFaultsGoToTheErrorLog) {
+    using kelu::data::CommitLostError;
+    using kelu::data::DataError;
+    startAs("admin");
+    makeScreen("fpo", QStringLiteral("採購訂單"));
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        QString shown; // how the warning begins; empty: a program fault
+    };
+    const QString conflict = QStringLiteral("讀出後已被其他使用者修改,這次沒有保存:請刷新後再改。");
+    const QString lost = QStringLiteral("保存時與資料庫伺服器的連線中斷了，無法確定是否已經保存。");
+    const QString locked = QStringLiteral("資料正被其他使用者使用，這次沒有完成：請稍後再試。");
+    const Case cases[] = {
+        {"conflict", std::make_exception_ptr(kelu::data::ConflictError(conflict)), conflict},
+        {"lost commit",
+         std::make_exception_ptr(CommitLostError(CommitLostError::Outcome::NotKnown, lost)), lost},
+        {"lock timeout",
+         std::make_exception_ptr(DataError("canceling statement due to lock timeout")), locked},
+        {"locked file", std::make_exception_ptr(DataError("database is locked")), locked},
+        {"deadlock", std::make_exception_ptr(DataError("deadlock detected")), locked},
+        {"fault", std::make_exception_ptr(DataError("refused by trigger")), {}},
+    };
+    auto logged = [] { return SysConnect().scalar("select count(*) from SysError").toInt(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessageService messages;
+        const int before = logged();
+        if (c.shown.isEmpty()) messages.expectDialogResult(QDialog::Rejected);
+        kelu::Application::handleException(c.error);
+        EXPECT_EQ(messages.pending(), 0);
+        EXPECT_TRUE(messages.unexpected().isEmpty()) << "no system error dialog";
+        EXPECT_EQ(logged(), before + (c.shown.isEmpty() ? 1 : 0));
+        if (c.shown.isEmpty()) continue;
+        ASSERT_EQ(messages.messages().size(), 1);
+        EXPECT_EQ(messages.messages().first().icon, kelu::MessageService::Warning);
+        EXPECT_TRUE(messages.texts().first().startsWith(c.shown))
+            << messages.texts().first().toStdString();
+    }
+    EXPECT_EQ(terminated_, 0);
 }
 
 TEST_P(MainWindow, AnErrorIsShownWhenItsLogRowCannotBeWritten) {

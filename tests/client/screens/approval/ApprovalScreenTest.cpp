@@ -8,6 +8,7 @@
 #include "client/screens/approval/Tf_singbrowser.h"
 #include "client/screens/browse/TF_insert.h"
 #include "client/screens/entry/TF_singinsert.h"
+#include "client/screens/masterdetail/Tf_moduleinsert.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Field.h"
 #include "platform/gui/Colors.h"
@@ -63,6 +64,22 @@ protected:
             rows << i.row();
         std::sort(rows.begin(), rows.end());
         return rows;
+    }
+    // The purchase order's master/detail entry screen, opened to view it from
+    // its browse screen and active.
+    Tf_moduleinsert* viewOrder(const QString& po) {
+        OpenFormDefinition("fpo", "moduleinsert");
+        OpenBrowseScreen("fpo", "moduleinsert", "po");
+        auto* browse = qobject_cast<TF_insert*>(
+            main->mdiArea->subWindowList(QMdiArea::CreationOrder).last()->widget());
+        if (!browse || !browse->q_brow->locate("po_no", po)) return nullptr;
+        browse->tbcancelClick();
+        auto* entry = qobject_cast<Tf_moduleinsert*>(CurrentEntryScreen());
+        if (!entry) return nullptr;
+        entry->activateWindow();
+        if (!QTest::qWaitForWindowActive(entry)) return nullptr;
+        QApplication::processEvents();
+        return entry;
     }
     void setRights(const char* opop, const char* naop, const char* fpop, const char* detailop) {
         db().execute("delete from kluserline where usercode='admin' and formname='fpoop'");
@@ -386,6 +403,79 @@ TEST_P(ApprovalScreenTest, EntryScreenApprovalButtonsFollowTheirOwnRights) {
     EXPECT_EQ(document("24000001").section('|', 0, 0), "NA");
     EXPECT_EQ(messages_->texts(), QStringList{QStringLiteral("你沒有批準單據的權限......")});
     delete entry;
+}
+
+TEST_P(ApprovalScreenTest, EntryScreenStatusButtonsLeaveNoLineChangeUnsaved) {
+    // The first line is a product with a bill of materials.
+    db().execute("update podetail set item_code='F1001' where po_no='24000001' and line=1");
+    Tf_moduleinsert* entry = viewOrder("24000001");
+    ASSERT_TRUE(entry);
+    // Viewing, a double click on the line explodes nothing.
+    emit entry->Dbgd->doubleClicked(entry->Dbgd->model()->index(0, 1));
+    EXPECT_EQ(entry->Q_d->recordCount(), 2);
+    EXPECT_EQ(entry->Q_d->pendingCount(), 0);
+
+    // A line changed, the master as stored: no status goes without the line.
+    entry->Q_d->edit();
+    entry->Q_d->fieldByName("qty")->setValue(9);
+    entry->Q_d->post();
+    entry->setFocus();
+    QApplication::processEvents();
+    for (QToolButton* button : {entry->Tbnext, entry->tblast, entry->Tbrefresh}) {
+        SCOPED_TRACE(button->text().toStdString());
+        ASSERT_TRUE(button->isEnabled());
+        button->click();
+        ASSERT_FALSE(messages_->texts().isEmpty());
+        EXPECT_EQ(messages_->texts().last(),
+                  QStringLiteral("單據有尚未保存的修改:請先保存或放棄,再批準、取消或審核。"));
+        EXPECT_EQ(document("24000001"), "NA||");
+        EXPECT_EQ(entry->Q_d->pendingCount(), 1);
+        EXPECT_EQ(entry->q_m->fieldByName("po_no")->asString(), "24000001");
+    }
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+    delete entry;
+}
+
+TEST_P(ApprovalScreenTest, AFailedCancelIsARefusalAndLeavesTheEntryScreenAsItWas) {
+    struct Case {
+        const char* name;
+        bool holds;            // the other workstation's change is not committed yet
+        const char* afterward; // status|opdate|fpdate stored
+    };
+    const Case cases[] = {
+        {"changed by another workstation", false, "OP|2024-02-05|"},
+        {"held by another workstation", true, "OP|2024-02-03|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute("update pomaster set status='OP', opdate='2024-02-03' where po_no='24000001'");
+        Tf_moduleinsert* entry = viewOrder("24000001");
+        ASSERT_TRUE(entry);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        const int shown = int(messages_->messages().size());
+        // Another workstation changes the approval date the cancel clears.
+        auto other = openSecond();
+        if (c.holds) other->beginTrans();
+        other->execute("update pomaster set opdate='2024-02-05' where po_no='24000001'");
+        ASSERT_TRUE(entry->tblast->isEnabled());
+        entry->tblast->click();
+        if (c.holds) other->rollbackTrans();
+        EXPECT_EQ(document("24000001"), c.afterward);
+        const auto said = messages_->messages().mid(shown);
+        ASSERT_EQ(said.size(), 1) << messages_->texts().join(" | ").toStdString();
+        EXPECT_EQ(said.last().icon, kelu::MessageService::Warning);
+        EXPECT_TRUE(said.last().text.contains(QStringLiteral("其他使用者")))
+            << said.last().text.toStdString();
+        EXPECT_TRUE(messages_->unexpected().isEmpty()) << "no system error";
+        EXPECT_EQ(scalar("select count(*) from SysError"), "0");
+        // The same document, its buttons at hand where the keys were.
+        EXPECT_EQ(entry->q_m->fieldByName("po_no")->asString(), "24000001");
+        EXPECT_EQ(QApplication::focusWidget(), focused);
+        for (QToolButton* button : {entry->Tbnext, entry->tblast, entry->Tbrefresh})
+            EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+        delete entry;
+    }
 }
 
 TEST_P(ApprovalScreenTest, ApprovedDocumentsAreRecognisedWithCase) {

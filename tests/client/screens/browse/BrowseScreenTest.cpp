@@ -329,7 +329,11 @@ TEST_P(BrowseScreenTest, ApprovedDocumentsAreNotDeletedAndAFailedMasterDetailDel
     ASSERT_EQ(browse->Q_d->recordCount(), 2);
     messages_->expectQuestion(true);
     browse->ebdeleteClick();
-    EXPECT_EQ(messages_->texts().last(), "刪除數據錯誤......");
+    // Says that nothing was deleted, and why.
+    EXPECT_TRUE(messages_->texts().last().startsWith(
+        QStringLiteral("刪除數據錯誤......\n單據與明細都沒有刪除:")))
+        << messages_->texts().last().toStdString();
+    EXPECT_TRUE(messages_->texts().last().contains("refused"));
     EXPECT_EQ(scalar("select count(*) from podetail where po_no='24000001'"), "2");
     EXPECT_EQ(scalar("select count(*) from pomaster where po_no='24000001'"), "1");
     EXPECT_FALSE(db().inTransaction());
