@@ -305,6 +305,7 @@ void DataSet::saveBatch() {
     // Columns an insert left to the table, by row: inside the caller's
     // transaction they are given back to the table should it roll back.
     std::vector<std::pair<std::size_t, std::vector<int>>> leftToTable;
+    QString reread; // outlives the statements that point at it
     try {
         if (!savepoint.isEmpty()) add(savepoint, cells.size(), 0, nullptr);
         for (std::size_t row : deletes) {
@@ -411,8 +412,8 @@ void DataSet::saveBatch() {
                 cols << t.quoted;
             for (const ColumnTarget* k : keyTargets)
                 terms << k->quoted + QLatin1String(" = ?");
-            const QString reread = "select " + cols.join(", ") + " from " + qtable + " where " +
-                                   terms.join(QLatin1String(" and "));
+            reread = "select " + cols.join(", ") + " from " + qtable + " where " +
+                     terms.join(QLatin1String(" and "));
             for (const auto& [row, at] : readRows) {
                 bool keyed = true;
                 for (const ColumnTarget* k : keyTargets)
