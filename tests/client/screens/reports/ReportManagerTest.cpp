@@ -193,6 +193,33 @@ TEST_P(ReportManagerTest, EmptyDetailHandsTheMasterToTheMainPipeline) {
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
+// The item list's title band is designed above its page header: the
+// company and the list's name head the first page, the column titles below.
+TEST_P(ReportManagerTest, ThePreviewPrintsTheBandsInTheirDesignedOrder) {
+    const QString path = demoTemplate("item-list.rtm");
+    kelu::data::DataSet* items = query("select * from item order by item_code");
+    messages_->expectDialog([&](QDialog& d) {
+        auto& dialog = dynamic_cast<TF_Report&>(d);
+        dialog.RbPv->click();
+        chooseFile(path);
+        dialog.BitBtn->click();
+        dialog.BitBtn2->click();
+        return int(QDialog::Rejected);
+    });
+    ShowReportManager(nullptr, items, QStringLiteral("物料資料"));
+    ReportPreview* preview = openPreview();
+    ASSERT_TRUE(preview);
+    const auto top = [&](const QString& text) {
+        for (const auto& placed : preview->engine().page(0).items)
+            if (placed.text == text || placed.item->field == text) return placed.rect.top();
+        ADD_FAILURE() << "no " << text.toStdString();
+        return -1.0;
+    };
+    EXPECT_LT(top("Fac_Name"), top(QStringLiteral("物料一覽表")));
+    EXPECT_LT(top(QStringLiteral("物料一覽表")), top(QStringLiteral("物料編號")));
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
 // What a user does on the purchase-order browse screen: preview the demo
 // order template, print it to a PDF file, move a field in the designer,
 // save, and preview again.
