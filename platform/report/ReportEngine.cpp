@@ -128,41 +128,52 @@ ReportEngine::PageStart ReportEngine::walk(PageStart at, ReportPage* out) const 
     const double bottom = layout_.pageHeight - layout_.marginBottom;
     const auto* footer = layout_.band(BandKind::PageFooter);
     const double footerTop = bottom - (footer ? footer->height : 0);
-    if (const auto* header = layout_.band(BandKind::PageHeader)) {
-        if (out) place(*header, y, -1, *out);
-        y += header->height;
-    }
     if (footer && out) place(*footer, footerTop, -1, *out);
+    // The page header prints where it was designed among the bands: a band
+    // designed above it (the title, as a rule) prints above it on its page.
+    const ReportBand* headerDue = layout_.band(BandKind::PageHeader);
+    auto putHeader = [&] {
+        if (!headerDue) return;
+        if (out) place(*headerDue, y, -1, *out);
+        y += headerDue->height;
+        headerDue = nullptr;
+    };
     bool hasBody = false;
     // A band that does not fit goes to the next page, unless it is the first
     // on its page (it would never fit anywhere: it prints cut off).
     auto placed = [&](BandKind kind, int row) {
         const auto* band = layout_.band(kind);
         if (!band) return true;
-        if (y + band->height > footerTop + 1e-6 && hasBody) return false;
+        if (headerDue && band > headerDue) putHeader(); // the bands are in designed order
+        const double room = footerTop - (headerDue ? headerDue->height : 0);
+        if (y + band->height > room + 1e-6 && hasBody) return false;
         if (out) place(*band, y, row, *out);
         y += band->height;
         hasBody = true;
         return true;
     };
-    if (at.phase == Phase::Title) {
-        if (!placed(BandKind::Title, -1)) return at;
-        at.phase = Phase::Master;
-    }
-    if (at.phase == Phase::Master) {
-        if (!placed(BandKind::Master, -1)) return at;
-        at.phase = Phase::Detail;
-    }
-    if (at.phase == Phase::Detail) {
-        if (layout_.band(BandKind::Detail))
-            for (; rowThere(at.row); ++at.row)
-                if (!placed(BandKind::Detail, at.row)) return at;
-        at.phase = Phase::Summary;
-    }
-    if (at.phase == Phase::Summary) {
-        if (!placed(BandKind::Summary, -1)) return at;
-        at.phase = Phase::Done;
-    }
+    auto body = [&] {
+        if (at.phase == Phase::Title) {
+            if (!placed(BandKind::Title, -1)) return;
+            at.phase = Phase::Master;
+        }
+        if (at.phase == Phase::Master) {
+            if (!placed(BandKind::Master, -1)) return;
+            at.phase = Phase::Detail;
+        }
+        if (at.phase == Phase::Detail) {
+            if (layout_.band(BandKind::Detail))
+                for (; rowThere(at.row); ++at.row)
+                    if (!placed(BandKind::Detail, at.row)) return;
+            at.phase = Phase::Summary;
+        }
+        if (at.phase == Phase::Summary) {
+            if (!placed(BandKind::Summary, -1)) return;
+            at.phase = Phase::Done;
+        }
+    };
+    body();
+    putHeader(); // every band of the page was designed above it
     return at;
 }
 

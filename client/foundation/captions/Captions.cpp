@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QGroupBox>
 #include <QHash>
 #include <QLabel>
 #include <QMdiArea>
@@ -85,8 +86,13 @@ void applyCaption(QObject* control, const QString& caption) {
         tool->defaultAction()->setText(caption);
         tool->defaultAction()->setToolTip(caption);
     }
-    if (widget->metaObject()->indexOfProperty("text") >= 0)
+    const QMetaObject* meta = widget->metaObject();
+    if (meta->indexOfProperty("Caption") >= 0)
+        widget->setProperty("Caption", caption.split(u'\n')); // drawn in lines of its own
+    else if (meta->indexOfProperty("text") >= 0)
         widget->setProperty("text", caption);
+    else if (auto* group = qobject_cast<QGroupBox*>(widget))
+        group->setTitle(caption);
     else
         widget->setProperty("caption", caption); // a plain panel has nowhere to show it
     if (withHint) widget->setToolTip(caption);

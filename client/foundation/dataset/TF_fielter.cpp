@@ -88,6 +88,9 @@ TF_fielter::TF_fielter(QWidget* owner) : Tf_CompBasic(owner) {
 
     GroupBox2 = new QGroupBox(QStringLiteral("組合條件預覽"), this);
     GroupBox2->setObjectName("GroupBox2");
+    // Their titles are captions of this dialog like those of its labels.
+    for (QGroupBox* group : {GroupBox1, GroupBox2})
+        group->setProperty("captionClass", "TPanel");
     auto* preview = new QVBoxLayout(GroupBox2);
     mcon = new QPlainTextEdit(GroupBox2);
     mcon->setObjectName("mcon");

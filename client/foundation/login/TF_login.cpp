@@ -119,6 +119,8 @@ TF_login::TF_login(kelu::data::Connection& connection, kelu::data::DataSet& user
     small.setPixelSize(11);
     btMoMask_->setFont(small);
     btMoMask_->setCaption({QStringLiteral("修改密碼")});
+    // Captioned from Sysfont as the dialog's other buttons are.
+    btMoMask_->setProperty("captionClass", "TButton");
 
     connect(button1_, &QPushButton::clicked, this,
             guardedSlot(std::bind_front(&TF_login::Button1Click, this)));

@@ -224,6 +224,11 @@ bool Tmain::InitSystem() {
     cb->hide();
     TSysDataModule* module = SysDataModule();
     if (!module || !module->ConnectDatabase()) return false;
+    // The design texts stand where the caption table holds none.
+    for (int i : {0, 1})
+        if (const QString caption = GetFieldCaption("fmain", QStringLiteral("panel%1").arg(i));
+            !caption.isEmpty())
+            panels_[i]->setText(caption);
     ShowRecordCount(0);
 
     const QString version = module->Q_SysInf->eof()

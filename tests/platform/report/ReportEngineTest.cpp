@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 using namespace kelu::data;
@@ -162,6 +163,44 @@ TEST_P(ReportEngineTest, PreviewShowsTheFirstPageBeforeTheRest) {
     EXPECT_EQ(preview.currentPage(), pages);
     EXPECT_TRUE(preview.findNext("r0001")) << "search ignores case and wraps";
     EXPECT_EQ(preview.currentPage(), 1);
+}
+
+// The page header prints where it was designed among the bands: below a
+// title designed above it on the first page, at the top of every other page.
+TEST_P(ReportEngineTest, BandsPrintInTheOrderTheyWereDesigned) {
+    const auto top = [](const ReportPage& page, const QString& text) {
+        for (const auto& placed : page.items)
+            if (placed.text == text) return placed.rect.top();
+        ADD_FAILURE() << "no " << text.toStdString();
+        return -1.0;
+    };
+    const struct {
+        const char* name;
+        std::vector<BandKind> order;
+        bool titleFirst;
+    } cases[] = {
+        {"title above header", {BandKind::Title, BandKind::PageHeader}, true},
+        {"header above title", {BandKind::PageHeader, BandKind::Title}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportTemplate t = listTemplate();
+        for (std::size_t i = 0; i < c.order.size(); ++i)
+            std::iter_swap(std::find_if(t.bands.begin(), t.bands.end(),
+                                        [&](const ReportBand& b) { return b.kind == c.order[i]; }),
+                           t.bands.begin() + std::ptrdiff_t(i));
+        ReportEngine engine(t, pipelines());
+        engine.layoutAll();
+        ASSERT_GT(engine.pageCount(), 1);
+        const double title = top(engine.page(0), "Kelu Works Ltd");
+        const double header = top(engine.page(0), "Code");
+        EXPECT_EQ(title < header, c.titleFirst);
+        EXPECT_DOUBLE_EQ(c.titleFirst ? title : header, t.marginTop);
+        EXPECT_DOUBLE_EQ(top(engine.page(1), "Code"), t.marginTop);
+        for (int p = 0; p < engine.pageCount(); ++p)
+            for (const auto& placed : engine.page(p).items)
+                EXPECT_LE(placed.rect.bottom(), t.pageHeight - t.marginBottom + 1e-6) << p;
+    }
 }
 
 // Pages are kept as where they start; each is laid out again from there, in

@@ -2,6 +2,8 @@
 #include "client/foundation/captions/TWkChiComp.h"
 #include "client/foundation/captions/Tf_Arear.h"
 #include "client/foundation/captions/Tf_CompBasic.h"
+#include "client/foundation/dataset/TF_fielter.h"
+#include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/login/PasswordHash.h"
 #include "client/foundation/startup/SettingsRoutines.h"
 #include "client/foundation/startup/SysRoutines.h"
@@ -12,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -187,6 +190,37 @@ TEST_P(Dialogs, ToolDialogsCloseOnEscAndTranslateOnlyWhenAsked) {
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// "(", ")", "AND" and "OR" are the same in every language.
+TEST_P(Dialogs, TheFilterBuilderSpeaksTheChosenLanguage) {
+    TWkADOQuery items;
+    items.setConnection(module().SysConnect);
+    items.setCommandText("select * from item");
+    items.open();
+    const struct {
+        const char* language;
+        QString title, field, group, preview;
+    } cases[] = {
+        {"lgsimp", QStringLiteral("数据过滤器"), QStringLiteral("字段选择："),
+         QStringLiteral("组合条件预览"), QStringLiteral("预览")},
+        {"lgmudle", QStringLiteral("數據過濾器"), QStringLiteral("字段選擇："),
+         QStringLiteral("組合條件預覽"), QStringLiteral("預纜")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        WriteLanguage(c.language);
+        ScriptedMessageService messages;
+        messages.expectDialogResult(QDialog::Rejected);
+        TF_fielter dialog;
+        dialog.SetDataSet(&items);
+        kelu::MessageService::instance().runDialog(dialog);
+        EXPECT_EQ(dialog.windowTitle(), c.title);
+        EXPECT_EQ(dialog.Label1->text(), c.field);
+        EXPECT_EQ(dialog.GroupBox2->title(), c.group);
+        EXPECT_EQ(dialog.BitBtn9->text(), c.preview);
+        EXPECT_EQ(dialog.BitBtn10->text(), "AND");
+    }
 }
 
 TEST_P(Dialogs, RegionalSettingsWriteBothPlacesAndRefuseAnUnknownLanguage) {

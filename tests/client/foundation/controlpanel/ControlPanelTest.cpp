@@ -75,6 +75,27 @@ TEST_P(ControlPanel, TheFirstShowingLogsInAndLaysOutTheStartPanel) {
     EXPECT_EQ(terminated_, 0);
 }
 
+TEST_P(ControlPanel, TheLoginAndTheUserPanelSpeakTheChosenLanguage) {
+    WriteLanguage("lgsimp");
+    ScriptedMessageService messages;
+    messages.expectDialog([](QDialog& login) {
+        EXPECT_EQ(login.windowTitle(), QStringLiteral("系统登陆"));
+        EXPECT_EQ(login.findChild<QLabel*>("Label1")->text(), QStringLiteral("用户编号:"));
+        EXPECT_EQ(login.findChild<QPushButton*>("Button1")->text(), QStringLiteral("确定"));
+        EXPECT_EQ(login.findChild<TWkColorButton*>("BtMoMask")->caption(),
+                  QStringList{QStringLiteral("修改密码")});
+        login.findChild<QComboBox*>("cbcode")->setEditText("admin");
+        login.findChild<QLineEdit*>("mask")->setText("admin");
+        login.findChild<QPushButton*>("Button1")->click();
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(panel().FormShow());
+    EXPECT_EQ(main().StatusPanel(0)->text(), QStringLiteral("登陆人员:  系統管理員"))
+        << "the user's name as stored";
+    EXPECT_EQ(messages.pending(), 0);
+    EXPECT_TRUE(messages.unexpected().isEmpty());
+}
+
 TEST_P(ControlPanel, ALoginNotPassedEndsTheProgram) {
     ScriptedMessageService messages;
     messages.expectDialog([](QDialog& login) {

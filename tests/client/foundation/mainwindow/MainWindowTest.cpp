@@ -135,6 +135,27 @@ TEST_P(MainWindow, BeforeTheLoginOnlyTheTopLevelOfTheFirstModeShows) {
     EXPECT_FALSE(main().StatusPanel(2)->text().isEmpty()) << "the clock";
 }
 
+TEST_P(MainWindow, StatusPanelsAreLabelledInTheCaptionLanguage) {
+    const struct {
+        const char* language;
+        QString user, time, count;
+    } cases[] = {
+        {"lgsimp", QStringLiteral("登陆人员:"), QStringLiteral("当前时间:"),
+         QStringLiteral("当前记录数: 0")},
+        {"lgmudle", QStringLiteral("登陸人員:"), QStringLiteral("當前時間:"),
+         QStringLiteral("當前記錄數: 0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        WriteLanguage(c.language);
+        Tmain window;
+        ASSERT_TRUE(window.InitSystem());
+        EXPECT_EQ(window.StatusPanel(0)->text(), c.user) << "before the login";
+        EXPECT_EQ(window.StatusPanel(1)->text(), c.time);
+        EXPECT_EQ(window.StatusPanel(4)->text(), c.count);
+    }
+}
+
 TEST_P(MainWindow, TheMenuTreeFollowsTheUsersRights) {
     startAs("clerk");
     QMenu* base = topMenu("mnuBase");

@@ -1,6 +1,7 @@
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/mainwindow/Tmain.h"
 #include "client/foundation/startup/FormDefQuery.h"
+#include "client/foundation/startup/SettingsRoutines.h"
 #include "client/screens/browse/TF_insert.h"
 #include "client/screens/reports/TF_DesReport.h"
 #include "client/screens/reports/TF_Report.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -190,6 +192,61 @@ TEST_P(ReportManagerTest, EmptyDetailHandsTheMasterToTheMainPipeline) {
         EXPECT_EQ(orders->recNo(), 2);
     }
     EXPECT_EQ(messages_->pending(), 0);
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(ReportManagerTest, TheDialogSpeaksTheChosenLanguage) {
+    kelu::data::DataSet* orders = query("select * from pomaster order by po_no");
+    const struct {
+        const char* language;
+        QString title, tab, print, label, ok;
+    } cases[] = {
+        {"lgsimp", QStringLiteral("报表管理器"), QStringLiteral("报表选项"),
+         QStringLiteral("报表打印"), QStringLiteral("请选择报表名称："), QStringLiteral("确定")},
+        {"lgmudle", QStringLiteral("報表管理器"), QStringLiteral("報表選項"),
+         QStringLiteral("報表列印"), QStringLiteral("請選擇報表名稱："), QStringLiteral("確定")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        WriteLanguage(c.language);
+        messages_->expectDialog([&](QDialog& d) {
+            auto& dialog = dynamic_cast<TF_Report&>(d);
+            EXPECT_EQ(dialog.windowTitle(), c.title);
+            EXPECT_EQ(dialog.PageControl1->tabText(0), c.tab);
+            EXPECT_EQ(dialog.RBPr->text(), c.print);
+            EXPECT_EQ(dialog.Label1->text(), c.label);
+            EXPECT_EQ(dialog.BitBtn2->text(), c.ok);
+            return int(QDialog::Rejected);
+        });
+        ShowReportManager(nullptr, orders, "Orders");
+    }
+    EXPECT_EQ(messages_->pending(), 0);
+}
+
+// The item list's title band is designed above its page header: the
+// company and the list's name head the first page, the column titles below.
+TEST_P(ReportManagerTest, ThePreviewPrintsTheBandsInTheirDesignedOrder) {
+    const QString path = demoTemplate("item-list.rtm");
+    kelu::data::DataSet* items = query("select * from item order by item_code");
+    messages_->expectDialog([&](QDialog& d) {
+        auto& dialog = dynamic_cast<TF_Report&>(d);
+        dialog.RbPv->click();
+        chooseFile(path);
+        dialog.BitBtn->click();
+        dialog.BitBtn2->click();
+        return int(QDialog::Rejected);
+    });
+    ShowReportManager(nullptr, items, QStringLiteral("物料資料"));
+    ReportPreview* preview = openPreview();
+    ASSERT_TRUE(preview);
+    const auto top = [&](const QString& text) {
+        for (const auto& placed : preview->engine().page(0).items)
+            if (placed.text == text || placed.item->field == text) return placed.rect.top();
+        ADD_FAILURE() << "no " << text.toStdString();
+        return -1.0;
+    };
+    EXPECT_LT(top("Fac_Name"), top(QStringLiteral("物料一覽表")));
+    EXPECT_LT(top(QStringLiteral("物料一覽表")), top(QStringLiteral("物料編號")));
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
