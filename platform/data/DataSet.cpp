@@ -5,6 +5,7 @@
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/SqlText.h"
+#include "platform/data/TableCatalogue.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -337,6 +338,31 @@ bool DataSet::isNullAt(int position, int field) const {
                           (position == pos_ && state_ == DataSetState::Edit && !buffer_.empty());
     if (!buffered) return store_.isNull(rowAtDisplay(position), field);
     return bufferNull(std::size_t(field));
+}
+
+std::shared_ptr<const TableInfo> DataSet::updateTableInfo(const QString& table) {
+    Connection& db = *connection_;
+    // A base column of the table that the table as kept does not have.
+    auto missing = [&](const TableInfo& info) {
+        for (const auto& f : fields_)
+            if (!f->baseColumn().isEmpty() &&
+                f->baseTable().compare(info.name, Qt::CaseInsensitive) == 0 &&
+                !info.columns.contains(f->baseColumn(), Qt::CaseInsensitive))
+                return f->baseColumn();
+        return QString();
+    };
+    auto info = db.tableInfo(table);
+    if (!info || missing(*info).isEmpty()) return info;
+    // Another program changed the table after this connection looked it up.
+    db.refreshTable(table);
+    info = db.tableInfo(table);
+    if (!info) return info;
+    const QString gone = missing(*info);
+    if (!gone.isEmpty())
+        throw DataError(QStringLiteral("資料表 %1 在讀出資料後已被其他程式修改，欄位 %2 "
+                                       "已經不在了：這次什麼都沒有保存，請刷新後再改。")
+                            .arg(info->name, gone));
+    return info;
 }
 
 // ------------------------------------------------------------ navigation

@@ -19,6 +19,7 @@ namespace kelu::data {
 class Connection;
 class Cursor;
 class DataSource;
+struct TableInfo;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
@@ -272,6 +273,9 @@ private:
     void tellMissingRow(const QString& table, const std::vector<const ColumnTarget*>& keyTargets,
                         const QStringList& keyNames, std::size_t row, const char* what);
     QString updateTableName() const;
+    // The update table as the connection knows it, read afresh when a column
+    // the rows were read from is not in it; throws when it is not there then.
+    std::shared_ptr<const TableInfo> updateTableInfo(const QString& table);
     void saveBatch();
 
     QPointer<Connection> connection_;

@@ -105,7 +105,7 @@ void DataSet::saveBatch() {
     Connection& db = *connection_;
     const Dialect& dialect = db.dialect();
     const QString wanted = updateTableName();
-    const auto tableInfo = wanted.isEmpty() ? nullptr : db.tableInfo(wanted);
+    const auto tableInfo = wanted.isEmpty() ? nullptr : updateTableInfo(wanted);
     if (!tableInfo)
         throw DataError(wanted.isEmpty()
                             ? QStringLiteral("無法保存：畫面定義沒有指定要保存到哪個資料表。")

@@ -301,6 +301,13 @@ public:
         }
     }
 
+    void forgetSchema() override {
+        collect();
+        forgetPrepared();
+        tables_.clear();
+        attributes_.clear();
+    }
+
     void cursorGone(PgCursor& c) override {
         if (inFlight_ == &c) {
             inFlight_ = nullptr;
@@ -601,11 +608,8 @@ private:
         settle();
         // A changed table makes prepared statements over it stale.
         const QString head = sql.trimmed().left(6).toLower();
-        if (head.startsWith("alter") || head.startsWith("drop") || head.startsWith("create")) {
-            forgetPrepared();
-            tables_.clear();
-            columnNames_.clear();
-        }
+        if (head.startsWith("alter") || head.startsWith("drop") || head.startsWith("create"))
+            forgetSchema();
         PGresult* res = PQexec(conn_, sql.toUtf8().constData());
         return finishCommand(res, sql);
     }
@@ -784,9 +788,9 @@ private:
     }
 
     void forgetPrepared() {
-        for (auto& [sql, p] : prepared_) {
-            PQclear(PQexec(conn_, ("deallocate " + p.name).c_str()));
-        }
+        // Names are never used twice: one that the server could not let go
+        // of (a failed transaction) stands in nobody's way.
+        if (!prepared_.empty()) PQclear(PQexec(conn_, "deallocate all"));
         prepared_.clear();
         last_ = nullptr;
         lastSql_.clear();
@@ -800,18 +804,48 @@ private:
         if (!ok) throw DataError(QStringLiteral("%1\n%2").arg(why, sql));
     }
 
+    static quint64 attributeKey(Oid table, int att) { return quint64(table) << 16 | quint32(att); }
+
+    // Whether what is kept of column i's table may be stale: another program
+    // added, renamed or retyped a column since it was read. A result column
+    // named otherwise than its column is taken for an alias once the table
+    // has been read afresh.
+    bool staleFor(const PGresult* d, int i, Oid table, int att) const {
+        const auto it = attributes_.constFind(attributeKey(table, att));
+        if (it == attributes_.cend()) return true;
+        if (it->type != PQftype(d, i) || it->modifier != PQfmod(d, i)) return true;
+        const QByteArray shown(PQfname(d, i));
+        return it->name != shown && !it->aliases.contains(shown);
+    }
+
     // The result's columns with their base tables and columns.
     std::vector<ColumnInfo> describe(const PGresult* d, bool* lookedUp) {
         std::vector<ColumnInfo> columns;
         const int n = PQnfields(d);
-        std::vector<Oid> unknown;
+        std::vector<Oid> unknown, stale;
         for (int i = 0; i < n; ++i) {
             ColumnInfo c;
             c.name = QString::fromUtf8(PQfname(d, i));
             c.type = PgColumnReader::fieldType(PQftype(d, i), PQfmod(d, i), &c.size);
             columns.push_back(c);
             const Oid t = PQftable(d, i);
-            if (t != InvalidOid && !tables_.contains(t)) unknown.push_back(t);
+            const int att = PQftablecol(d, i);
+            if (t == InvalidOid || std::find(unknown.begin(), unknown.end(), t) != unknown.end())
+                continue;
+            if (!tables_.contains(t)) {
+                unknown.push_back(t);
+            } else if (att > 0 && staleFor(d, i, t, att)) {
+                unknown.push_back(t);
+                stale.push_back(t);
+            }
+        }
+        if (!stale.empty()) {
+            // Statements prepared over a changed table bind its old types.
+            forgetPrepared();
+            for (Oid t : stale) {
+                tables_.remove(t);
+                attributes_.removeIf([t](const auto& a) { return Oid(a.key() >> 16) == t; });
+            }
         }
         if (!unknown.empty()) {
             lookUpTables(unknown);
@@ -822,10 +856,13 @@ private:
             const int att = PQftablecol(d, i);
             if (t == InvalidOid || att <= 0) continue;
             columns[std::size_t(i)].baseTable = tables_.value(t);
-            const quint64 key = quint64(t) << 16 | quint32(att);
-            columns[std::size_t(i)].baseColumn = columnNames_.value(key);
-            if (columns[std::size_t(i)].type == FieldType::String && longText_.contains(key))
+            const auto it = attributes_.find(attributeKey(t, att));
+            if (it == attributes_.end()) continue;
+            columns[std::size_t(i)].baseColumn = QString::fromUtf8(it->name);
+            if (columns[std::size_t(i)].type == FieldType::String && it->longText)
                 columns[std::size_t(i)].type = FieldType::Memo;
+            const QByteArray shown(PQfname(d, i));
+            if (shown != it->name && !it->aliases.contains(shown)) it->aliases.append(shown);
         }
         return columns;
     }
@@ -838,21 +875,28 @@ private:
         }
         list += '}';
         const char* values[] = {list.c_str()};
-        PGresult* res = PQexecParams(
-            conn_,
-            "select c.oid, c.relname, a.attnum, a.attname, t.typname from pg_class c join "
-            "pg_attribute a on a.attrelid = c.oid join pg_type t on t.oid = a.atttypid "
-            "where c.oid = any($1::oid[]) and a.attnum > 0",
-            1, nullptr, values, nullptr, nullptr, 0);
+        // A result describes a column of a domain by the domain's base type.
+        PGresult* res =
+            PQexecParams(conn_,
+                         "select c.oid, c.relname, a.attnum, a.attname, t.typname, "
+                         "case when t.typtype = 'd' then t.typbasetype else a.atttypid end, "
+                         "case when t.typtype = 'd' then t.typtypmod else a.atttypmod end "
+                         "from pg_class c join pg_attribute a on a.attrelid = c.oid "
+                         "join pg_type t on t.oid = a.atttypid "
+                         "where c.oid = any($1::oid[]) and a.attnum > 0 and not a.attisdropped",
+                         1, nullptr, values, nullptr, nullptr, 0);
         const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
         if (ok) {
             for (int r = 0; r < PQntuples(res); ++r) {
                 const Oid t = Oid(QByteArray(PQgetvalue(res, r, 0)).toULong());
                 tables_.insert(t, QString::fromUtf8(PQgetvalue(res, r, 1)));
-                const quint64 key = quint64(t) << 16 | QByteArray(PQgetvalue(res, r, 2)).toUInt();
-                columnNames_.insert(key, QString::fromUtf8(PQgetvalue(res, r, 3)));
+                Attribute a;
+                a.name = QByteArray(PQgetvalue(res, r, 3));
                 // A domain named for long text (create domain memo as text).
-                if (isLongTextType(QString::fromUtf8(PQgetvalue(res, r, 4)))) longText_.insert(key);
+                a.longText = isLongTextType(QString::fromUtf8(PQgetvalue(res, r, 4)));
+                a.type = Oid(QByteArray(PQgetvalue(res, r, 5)).toULong());
+                a.modifier = QByteArray(PQgetvalue(res, r, 6)).toInt();
+                attributes_.insert(attributeKey(t, QByteArray(PQgetvalue(res, r, 2)).toInt()), a);
             }
         }
         // Tables that have no name to read stay nameless: the fields then
@@ -879,9 +923,16 @@ private:
     unsigned cursorCounter_ = 0;
     bool inTransaction_ = false;
     qlonglong txid_ = 0;
+    // What was read of a table's column, by table oid and column number.
+    struct Attribute {
+        QByteArray name;
+        Oid type = 0; // as a result describes it
+        int modifier = -1;
+        bool longText = false;
+        QList<QByteArray> aliases; // other names results gave it
+    };
     QHash<Oid, QString> tables_;
-    QHash<quint64, QString> columnNames_;
-    QSet<quint64> longText_;
+    QHash<quint64, Attribute> attributes_;
 };
 
 } // namespace
