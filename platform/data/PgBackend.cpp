@@ -752,17 +752,50 @@ private:
     }
 
     qint64 run(Prepared& p, const QString& sql) {
+        const bool fresh = freshlyPrepared_;
         PGresult* res = PQexecPrepared(conn_, p.name.c_str(), params_.count(), params_.values(),
                                        params_.lengths(), params_.formats(), 0);
+        // Prepared before another program changed a table it uses, the
+        // statement keeps the old parameter types and result columns. Alone,
+        // outside a transaction, a statement that failed changed nothing:
+        // it is prepared afresh and run once more. Inside one it stays
+        // failed, and is prepared afresh the next time.
+        if (!fresh && mayBeStale(res)) {
+            prepared_.erase(sql);
+            last_ = nullptr;
+            lastSql_.clear();
+            if (PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+                PQclear(res);
+                Prepared& again = prepare(sql, params_.count());
+                res = PQexecPrepared(conn_, again.name.c_str(), params_.count(), params_.values(),
+                                     params_.lengths(), params_.formats(), 0);
+            }
+        }
         return finishCommand(res, sql);
     }
 
+    // Whether a statement may have failed for what its preparing kept of a
+    // table since changed: a result of other columns, a value out of the
+    // range of a column since widened, a value of another type.
+    static bool mayBeStale(const PGresult* res) {
+        if (PQresultStatus(res) != PGRES_FATAL_ERROR) return false;
+        const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+        if (!state) return false;
+        const QLatin1StringView s(state);
+        return s == QLatin1String("0A000")     // cached plan must not change result type
+               || s == QLatin1String("22003")  // out of range
+               || s == QLatin1String("22P02")  // invalid text for the type
+               || s == QLatin1String("42804"); // datatype mismatch
+    }
+
     Prepared& prepare(const QString& sql, qsizetype valueCount) {
+        freshlyPrepared_ = false;
         // The same text object again (a batch's rows): no hashing.
         if (last_ && sql.constData() == lastSql_.constData() && sql.size() == lastSql_.size())
             return *last_;
         auto it = prepared_.find(sql);
         if (it == prepared_.end()) {
+            freshlyPrepared_ = true;
             if (prepared_.size() >= kCacheSize) forgetPrepared();
             int count = 0;
             const QString text = pgPlaceholders(sql, &count);
@@ -912,6 +945,7 @@ private:
     std::unordered_map<QString, Prepared> prepared_;
     QString lastSql_;
     Prepared* last_ = nullptr;
+    bool freshlyPrepared_ = false; // the last prepare() prepared its statement
     unsigned counter_ = 0;
     PgParams params_;
     std::vector<PgCursor*> cursors_; // every cursor reading from here

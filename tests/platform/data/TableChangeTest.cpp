@@ -291,3 +291,20 @@ TEST_P(TableChangeTest, ADataSetOpenedBeforeAColumnWasRenamedIsToldAndWritesNoth
         db().execute("drop table t");
     }
 }
+
+// A statement the connection ran before another program changed its table
+// runs after the change as written: nothing the engine kept of its first
+// run (its parameters' types, its result's columns) stands in the way.
+TEST_P(TableChangeTest, AStatementRunBeforeTheChangeRunsAfterIt) {
+    db().execute("create table t (id integer primary key, code varchar(10), name varchar(20))");
+    const QString insert = "insert into t (id, code) values (:id, :code)";
+    const QString select = "select * from t where id = :id";
+    db().execute(insert, {{"id", 1}, {"code", "a"}});
+    db().execute(select, {{"id", 1}});
+    other->execute("alter table t add column extra varchar(10)");
+    if (engine() == Engine::PostgreSQL) other->execute("alter table t alter column id type bigint");
+    const qlonglong big = engine() == Engine::PostgreSQL ? 3000000000LL : 2;
+    EXPECT_NO_THROW(db().execute(insert, {{"id", big}, {"code", "b"}}));
+    EXPECT_NO_THROW(db().execute(select, {{"id", 1}}));
+    EXPECT_EQ(other->scalar("select code from t where id = :id", {{"id", big}}).toString(), "b");
+}
