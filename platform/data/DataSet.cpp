@@ -127,6 +127,7 @@ void DataSet::resetRows() {
     if (connection_) connection_->unregisterPendingFetch(this);
     cursor_.reset();
     fetchedFromCursor_ = 0;
+    readError_.clear();
     fields_.clear();
     columns_.clear();
     store_.clear();
@@ -193,7 +194,7 @@ void DataSet::fetchFirst() {
     const bool needAll = filtered_ || !sort_.isEmpty();
     if (cursor_->lazy() && maxRecords_ <= 0 && !needAll) {
         if (fetchRows(kFirstBatch)) {
-            connection_->registerPendingFetch(this, [this] { fetchAll(); });
+            connection_->registerPendingFetch(this, [this] { fetchUnasked(-1); });
             // The rest arrives while the program is idle: an open result
             // holds a read lock that would keep other users from writing.
             // The first slice waits for the event loop's next pass: a screen
@@ -218,8 +219,12 @@ bool DataSet::fetchRows(qint64 n) {
     std::exception_ptr failure;
     try {
         more = n != 0 && cursor_->fetch(store_, n);
-    } catch (...) {
+    } catch (const DataError& e) {
         failure = std::current_exception();
+        readError_ = e.message();
+    } catch (const std::exception& e) {
+        failure = std::current_exception();
+        readError_ = QString::fromLocal8Bit(e.what());
     }
     const std::size_t after = store_.rowCount();
     fetchedFromCursor_ += qint64(after - before);
@@ -255,19 +260,30 @@ void DataSet::finishFetch() {
     store_.compact();
 }
 
+bool DataSet::fetchUnasked(qint64 n) {
+    try {
+        return fetchRows(n);
+    } catch (const std::exception&) {
+        // The rows read so far stay; the dataset tells its own failure.
+        emit readFailed(readError_);
+        return false;
+    }
+}
+
 void DataSet::fetchWhileIdle() {
     if (!cursor_) return;
     QElapsedTimer slice;
     slice.start();
     bool more = true;
     do
-        more = fetchRows(kIdleStep);
+        more = fetchUnasked(kIdleStep);
     while (more && !slice.hasExpired(kIdleSliceMs));
     if (more) QTimer::singleShot(0, this, &DataSet::fetchWhileIdle);
 }
 
 void DataSet::fetchAll() {
-    if (cursor_) fetchRows(-1);
+    readRest();
+    if (!readError_.isEmpty()) throw DataError(readError_);
 }
 
 void DataSet::fetchMore(int rows) {
@@ -398,7 +414,7 @@ void DataSet::first() {
 
 void DataSet::last() {
     checkBrowseMode();
-    fetchAll();
+    readRest();
     moveTo(int(order_.size()) - 1);
     eof_ = true;
     bof_ = order_.empty();
@@ -459,7 +475,7 @@ void DataSet::setRecNo(int n) {
 
 int DataSet::recordCount() {
     if (!active()) return 0;
-    fetchAll();
+    readRest();
     return int(order_.size());
 }
 

@@ -151,7 +151,12 @@ public:
     int fetchedCount() const { return int(order_.size()); }
     bool canFetchMore() const { return cursor_ != nullptr; }
     void fetchMore(int rows);
+    // Reads every row still unread; throws when not every row could be read,
+    // now or before.
     void fetchAll();
+    // Why the rows stop short of the statement's end (a row failed, the
+    // connection broke); empty while they do not.
+    const QString& readError() const { return readError_; }
 
     // ---- direct access for item models (no cursor movement). Positions
     // count the record being inserted, which stands before the record it
@@ -180,6 +185,10 @@ signals:
     void recordChanged(int position);  // values of one record changed
     void currentChanged(int position); // the cursor moved
     void stateChanged(DataSetState state);
+    // Reading the rest of the rows failed while nobody was asking for rows
+    // (read while idle, or for another statement to run): told here rather
+    // than to that statement. readError() holds the message.
+    void readFailed(const QString& message);
 
 protected:
     void connectNotify(const QMetaMethod& signal) override;
@@ -242,6 +251,13 @@ private:
     void fetchFirst();
     void fetchWhileIdle();
     bool fetchRows(qint64 n);
+    // Reads what the cursor still holds; unlike fetchAll, rows that could
+    // not be read before are no failure here.
+    void readRest() {
+        if (cursor_) fetchRows(-1);
+    }
+    // fetchRows for no caller of this dataset: a failure is told by readFailed.
+    bool fetchUnasked(qint64 n);
     void finishFetch();
     void rebuildOrder();
     void beginInsert(int position);
@@ -298,6 +314,7 @@ private:
     std::vector<std::uint32_t> order_;
     std::unique_ptr<Cursor> cursor_;
     qint64 fetchedFromCursor_ = 0;
+    QString readError_;
 
     int pos_ = -1;
     bool bof_ = true;

@@ -61,7 +61,7 @@ QString DataSet::updateTableName() const {
 void DataSet::updateBatch() {
     requireActive();
     post();
-    fetchAll();
+    readRest();
     if (!connection_ || !connection_->isOpen())
         throw DataError("資料庫連線沒有開啟：請重新連接資料庫。");
     try {

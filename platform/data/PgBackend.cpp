@@ -103,11 +103,18 @@ struct Prepared {
 // other statements run while a screen's rows are still coming. Outside the
 // caller's transaction the cursors live in a read-only transaction of their
 // own, which ends when the last of them is closed; a statement that writes
-// cannot run in it and is run whole instead.
+// cannot run in it and is run whole instead, and is known to write from then
+// on. Each cursor is declared after a savepoint of its own, kept while any
+// cursor is open: a cursor that fails half way takes the transaction back to
+// before it was declared, so the transaction goes on; cursors declared after
+// it go with it, and their statements are run again whole.
 class PgBackend : public Backend, public PgCursorHost {
 public:
     explicit PgBackend(PGconn* conn) : conn_(conn) {}
     ~PgBackend() override {
+        for (PgCursor* c : lost_)
+            c->fail("資料庫連線已經關閉，其餘的資料沒有讀出：請重新查詢。");
+        lost_.clear();
         // Cursors that outlive the connection keep every row.
         settle();
         for (PgCursor* c : cursors_)
@@ -118,7 +125,7 @@ public:
         int count = 0;
         const QByteArray text = pgPlaceholders(sql, &count).toUtf8();
         checkValueCount(count, values.size(), sql);
-        if (readsOnly(sql))
+        if (readsOnly(sql) && !writers_.contains(text))
             if (auto cursor = openServerCursor(text, sql, values)) return cursor;
         return queryWhole(text, sql, values);
     }
@@ -282,6 +289,9 @@ public:
             receiveBlock(c, inFlightRows_);
         } else {
             collect();
+            // Its rows come from the statement run again whole, once the
+            // connection is free.
+            if (c.lost()) return settle();
             if (c.ended()) return;
             const int rows = c.blockRows();
             if (!PQsendQuery(conn_, fetchSql(c, rows).c_str())) {
@@ -292,7 +302,7 @@ public:
             receiveBlock(c, rows);
         }
         // Read ahead: the server makes the next block while this one is read.
-        if (!c.ended() && !tailPending_) {
+        if (!c.ended() && !c.lost() && !tailPending_) {
             const int rows = c.blockRows();
             if (PQsendQuery(conn_, fetchSql(c, rows).c_str())) {
                 inFlight_ = &c;
@@ -315,6 +325,7 @@ public:
                 PQclear(r);
         }
         std::erase(cursors_, &c);
+        std::erase(lost_, &c);
         closeOnServer(c);
     }
 
@@ -357,21 +368,22 @@ private:
         params_.clear();
         for (const QVariant& v : values)
             params_.add(v);
-        const std::string name = "kelu_c" + std::to_string(++cursorCounter_);
-        // A cursor declared inside a transaction already running is guarded
-        // by a savepoint: its failure must not end that transaction.
+        const unsigned serial = ++cursorCounter_;
+        const std::string name = "kelu_c" + std::to_string(serial);
+        const std::string savepoint = savepointOf(serial);
         const bool own = !inTransaction_ && !readTxn_ && PQtransactionStatus(conn_) == PQTRANS_IDLE;
         const QByteArray declare =
             "declare " + QByteArray::fromStdString(name) + " no scroll cursor for " + text;
         const std::string first = "fetch " + std::to_string(kFirstBlock) + " from " + name;
+        const std::string mark = "savepoint " + savepoint;
         std::vector<PipelineStep> steps;
-        steps.push_back({own ? "begin transaction read only" : "savepoint kelu_open", false});
+        if (own) steps.push_back({"begin transaction read only", false});
+        steps.push_back({mark.c_str(), false});
         steps.push_back({declare.constData(), true});
         steps.push_back({first.c_str(), false});
-        if (!own) steps.push_back({"release kelu_open", false});
         PGresult* block = nullptr;
         PipelineFailure failure;
-        const bool ok = runPipeline(steps, 2, &block, &failure);
+        const bool ok = runPipeline(steps, steps.size() - 1, &block, &failure);
         if (ok && PQnfields(block) > 0) {
             bool lookedUp = false;
             std::vector<ColumnInfo> columns = describe(block, &lookedUp);
@@ -380,7 +392,11 @@ private:
                 readers.push_back(PgColumnReader::forType(PQftype(block, i)));
             auto cursor =
                 std::make_unique<PgCursor>(this, name, std::move(columns), std::move(readers), sql);
-            if (own) readTxn_ = true;
+            cursor->keepStatement(serial, text, values);
+            if (own)
+                readTxn_ = true;
+            else if (!readTxn_ && open_.empty())
+                groupSavepoint_ = savepoint;
             cursors_.push_back(cursor.get());
             open_.push_back(cursor.get());
             cursor->setBlockRows(std::min(rowsPerBlock(block), kFirstBlock * 4));
@@ -390,12 +406,15 @@ private:
             return cursor;
         }
         if (block) PQclear(block);
+        const std::string undo =
+            own ? std::string("rollback")
+                : "rollback to savepoint " + savepoint + "; release savepoint " + savepoint;
         if (ok) {
             // No columns: the whole run says what it is.
-            PQclear(PQexec(conn_, own ? "rollback" : ("close " + name).c_str()));
+            PQclear(PQexec(conn_, undo.c_str()));
         } else if (PQstatus(conn_) == CONNECTION_OK) {
-            PQclear(PQexec(conn_, own ? "rollback"
-                                      : "rollback to savepoint kelu_open; release kelu_open"));
+            PQclear(PQexec(conn_, undo.c_str()));
+            if (failure.state == QLatin1String("25006")) rememberWriter(text);
             // The statement's own fault is told at once: run whole, it would
             // first make every open cursor read to its end.
             if (!failure.state.isEmpty() && !cursorRefused(failure.state))
@@ -484,20 +503,23 @@ private:
     // The answer to the FETCH last sent for c.
     void receiveBlock(PgCursor& c, int asked) {
         PGresult* block = nullptr;
-        QString why;
+        QString why, state;
         while (PGresult* r = PQgetResult(conn_)) {
             if (PQresultStatus(r) == PGRES_TUPLES_OK && !block && why.isEmpty()) {
                 block = r;
                 continue;
             }
-            if (PQresultStatus(r) != PGRES_TUPLES_OK && why.isEmpty()) why = pgMessage(conn_, r);
+            if (PQresultStatus(r) != PGRES_TUPLES_OK && why.isEmpty()) {
+                why = pgMessage(conn_, r);
+                if (const char* s = PQresultErrorField(r, PG_DIAG_SQLSTATE))
+                    state = QString::fromLatin1(s);
+            }
             PQclear(r);
         }
         if (!block && why.isEmpty()) why = pgMessage(conn_, nullptr);
         if (!why.isEmpty()) {
             if (block) PQclear(block);
-            c.fail(why);
-            closeOnServer(c);
+            cursorFailed(c, why, state);
             return;
         }
         // Growing from the first block's size: the first slices read while
@@ -515,12 +537,101 @@ private:
         const auto it = std::find(open_.begin(), open_.end(), &c);
         if (it == open_.end()) return;
         open_.erase(it);
-        const bool last = open_.empty() && readTxn_;
-        if (last) readTxn_ = false;
-        if (PQstatus(conn_) != CONNECTION_OK) return;
+        std::string sql = "close " + c.name();
+        if (open_.empty()) {
+            const std::string end = endGroup();
+            // The commit closes every cursor of the read-only transaction.
+            sql = readTxnEnded_ ? end : sql + "; " + end;
+        }
+        send(sql);
+    }
+
+    // What ends the savepoints, or the read-only transaction, of cursors
+    // once none is open any more; empty when nothing needs ending.
+    std::string endGroup() {
+        readTxnEnded_ = readTxn_;
+        if (readTxn_) {
+            readTxn_ = false;
+            groupSavepoint_.clear();
+            return "commit";
+        }
+        std::string sql;
+        if (!groupSavepoint_.empty()) sql = "release savepoint " + groupSavepoint_;
+        groupSavepoint_.clear();
+        return sql;
+    }
+
+    // Sends what needs no answer before the next statement.
+    void send(const std::string& sql) {
+        if (PQstatus(conn_) != CONNECTION_OK || sql.empty()) return;
         finishTail();
-        const std::string sql = last ? std::string("commit") : "close " + c.name();
         tailPending_ = PQsendQuery(conn_, sql.c_str()) == 1;
+    }
+
+    static std::string savepointOf(unsigned serial) { return "kelu_s" + std::to_string(serial); }
+
+    void rememberWriter(const QByteArray& text) {
+        if (writers_.size() >= 256) writers_.clear();
+        writers_.insert(text);
+    }
+
+    // c's cursor failed on the server. The transaction goes back to before
+    // c was declared; cursors declared after it are lost with it, and so
+    // is c when the read-only transaction refused a write: their
+    // statements are run again whole. Otherwise c tells its own failure.
+    void cursorFailed(PgCursor& c, const QString& why, const QString& state) {
+        const bool readOnly = readTxn_;
+        const auto it = std::find(open_.begin(), open_.end(), &c);
+        if (it == open_.end() || PQstatus(conn_) != CONNECTION_OK) {
+            c.fail(why);
+            if (it != open_.end()) closeOnServer(c);
+            return;
+        }
+        open_.erase(it);
+        finishTail();
+        PGresult* r = PQexec(conn_, ("rollback to savepoint " + savepointOf(c.serial())).c_str());
+        const bool restored = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (restored) {
+            for (PgCursor* later : std::vector<PgCursor*>(open_)) {
+                if (later->serial() < c.serial()) continue;
+                std::erase(open_, later);
+                later->lose();
+                lost_.push_back(later);
+            }
+        }
+        if (restored && readOnly && state == QLatin1String("25006")) {
+            rememberWriter(c.text());
+            c.lose();
+            lost_.push_back(&c);
+        } else {
+            c.fail(why);
+        }
+        if (open_.empty()) send(endGroup());
+    }
+
+    // Runs a lost cursor's statement again whole. Inside a transaction a
+    // savepoint keeps its failure from ending it.
+    void rerunWhole(PgCursor& c) {
+        finishTail();
+        const bool inside = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+        if (inside) PQclear(PQexec(conn_, "savepoint kelu_again"));
+        params_.clear();
+        for (const QVariant& v : c.values())
+            params_.add(v);
+        PGresult* res = PQexecParams(conn_, c.text().constData(), params_.count(), nullptr,
+                                     params_.values(), params_.lengths(), params_.formats(), 0);
+        const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
+        if (inside)
+            PQclear(PQexec(conn_, ok ? "release savepoint kelu_again"
+                                     : "rollback to savepoint kelu_again; "
+                                       "release savepoint kelu_again"));
+        if (ok) {
+            c.restart(res);
+        } else {
+            c.fail(pgMessage(conn_, res));
+            PQclear(res);
+        }
     }
 
     // Reads what was sent without waiting: the connection is free afterwards.
@@ -558,6 +669,12 @@ private:
             finishTail();
         }
         readTxn_ = false;
+        groupSavepoint_.clear();
+        while (!lost_.empty()) {
+            PgCursor* c = lost_.front();
+            lost_.erase(lost_.begin());
+            rerunWhole(*c);
+        }
     }
 
     // A statement run whole, its every row in one result.
@@ -952,8 +1069,12 @@ private:
     std::vector<PgCursor*> open_;    // those whose server cursor is open
     PgCursor* inFlight_ = nullptr;   // whose next block is on its way
     int inFlightRows_ = 0;
-    bool tailPending_ = false; // a close or commit sent, its answer unread
-    bool readTxn_ = false;     // the cursors' own read-only transaction is open
+    bool tailPending_ = false;    // a close or commit sent, its answer unread
+    bool readTxn_ = false;        // the cursors' own read-only transaction is open
+    bool readTxnEnded_ = false;   // the last endGroup() ended the read-only transaction
+    std::string groupSavepoint_;  // the first savepoint of the cursors open in a transaction
+    std::vector<PgCursor*> lost_; // cursors whose statements are to run again whole
+    QSet<QByteArray> writers_;    // statements a read-only transaction refused
     unsigned cursorCounter_ = 0;
     bool inTransaction_ = false;
     qlonglong txid_ = 0;
