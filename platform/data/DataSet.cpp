@@ -265,7 +265,10 @@ bool DataSet::fetchUnasked(qint64 n) {
         return fetchRows(n);
     } catch (const std::exception&) {
         // The rows read so far stay; the dataset tells its own failure.
-        emit readFailed(readError_);
+        emit readFailed(QStringLiteral("資料沒有全部讀出，只讀到前 %1 筆：請重新查詢，"
+                                       "再失敗時請檢查畫面定義中的 SQL。\n%2")
+                            .arg(fetchedCount())
+                            .arg(readError_));
         return false;
     }
 }

@@ -154,6 +154,10 @@ public:
     // Reads every row still unread; throws when not every row could be read,
     // now or before.
     void fetchAll();
+    // Reads more rows for nobody who could hear a failure (a view scrolled
+    // on, an idle moment): a failure is told by readFailed. False once no
+    // row is left to read.
+    bool fetchUnasked(qint64 rows);
     // Why the rows stop short of the statement's end (a row failed, the
     // connection broke); empty while they do not.
     const QString& readError() const { return readError_; }
@@ -256,8 +260,7 @@ private:
     void readRest() {
         if (cursor_) fetchRows(-1);
     }
-    // fetchRows for no caller of this dataset: a failure is told by readFailed.
-    bool fetchUnasked(qint64 n);
+
     void finishFetch();
     void rebuildOrder();
     void beginInsert(int position);
