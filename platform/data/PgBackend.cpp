@@ -1013,6 +1013,12 @@ private:
                 columns[std::size_t(i)].type = FieldType::Memo;
             const QByteArray shown(PQfname(d, i));
             if (shown != it->name && !it->aliases.contains(shown)) it->aliases.append(shown);
+            // Read just now, the column is as this result describes it: the
+            // next result is compared with that (a domain's base type, say).
+            if (std::find(unknown.begin(), unknown.end(), t) != unknown.end()) {
+                it->type = PQftype(d, i);
+                it->modifier = PQfmod(d, i);
+            }
         }
         return columns;
     }
