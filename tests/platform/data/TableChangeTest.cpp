@@ -308,3 +308,21 @@ TEST_P(TableChangeTest, AStatementRunBeforeTheChangeRunsAfterIt) {
     EXPECT_NO_THROW(db().execute(select, {{"id", 1}}));
     EXPECT_EQ(other->scalar("select code from t where id = :id", {{"id", big}}).toString(), "b");
 }
+
+// A key widened after the dataset was opened takes a value only the wider
+// type holds: the values read still belong where they were read from.
+TEST_P(TableChangeTest, ADataSetOpenedBeforeTheKeyWasWidenedSavesAWiderValue) {
+    if (engine() != Engine::PostgreSQL) GTEST_SKIP() << "SQLite's integers are all wide";
+    db().execute("create table t (id integer primary key, code varchar(10), name varchar(20))");
+    saveOnce("t");
+    open("t");
+    ds.append();
+    ds.fieldByName("id")->setValue(qlonglong(3000000000LL));
+    ds.fieldByName("code")->setValue("c");
+    ds.fieldByName("name")->setValue("wide");
+    ds.post();
+    other->execute("alter table t alter column id type bigint");
+    EXPECT_NO_THROW(ds.updateBatch());
+    EXPECT_EQ(ds.pendingCount(), 0);
+    EXPECT_EQ(other->scalar("select code from t where id = 3000000000").toString(), "c");
+}
