@@ -431,8 +431,15 @@ TEST_P(LazyReadTest, AFunctionThatWritesPastTheFirstBlockRunsOnceAndItsWriteIsKe
                  "as $$ begin if n = 1300 then insert into noted values (n); end if; return n; "
                  "end $$");
     std::unique_ptr<Connection> other = database().openSecond();
-    for (int run = 1; run <= 2; ++run) {
-        SCOPED_TRACE(run == 1 ? "first run" : "run again");
+    const struct {
+        const char* name;
+        bool transaction;
+    } runs[] = {{"first run", false}, {"run again", false}, {"in the caller's transaction", true}};
+    int run = 0;
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        ++run;
+        if (r.transaction) db().beginTrans();
         DataSet ds;
         ds.setConnection(&db());
         ds.setCommandText("select id, note_at(id) as r from big where id <= 2000 order by id");
@@ -441,6 +448,51 @@ TEST_P(LazyReadTest, AFunctionThatWritesPastTheFirstBlockRunsOnceAndItsWriteIsKe
         EXPECT_NO_THROW(ds.fetchAll());
         EXPECT_TRUE(ds.readError().isEmpty()) << ds.readError().toStdString();
         EXPECT_EQ(checkIds(ds), 2000);
+        if (r.transaction) db().commitTrans();
         EXPECT_EQ(other->scalar("select count(*) from noted").toInt(), run);
+    }
+}
+
+// A result whose cursor went with another's failure is read again whole:
+// rows changed meanwhile by another program are taken only where none
+// had been handed on yet, and otherwise the result is told incomplete
+// rather than made of two readings.
+TEST_P(LazyReadTest, AResultReadAgainAfterAnothersFailureIsNotMadeOfTwoReadings) {
+    if (engine() != Engine::PostgreSQL) GTEST_SKIP() << "cursors read in blocks";
+    std::unique_ptr<Connection> other = database().openSecond();
+    const struct {
+        const char* name;
+        int changed; // the id another program changes meanwhile
+        bool complete;
+    } cases[] = {
+        {"a row not yet handed on changed", 5000, true},
+        {"a row handed on changed", 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataSet failing, good;
+        failing.setConnection(&db());
+        failing.setCommandText(failingHalfWay(engine()));
+        good.setConnection(&db());
+        good.setCommandText("select * from big where id <= " + QString::number(kRows) +
+                            " order by id");
+        failing.open();
+        good.open();
+        ASSERT_LT(good.fetchedCount(), 5000);
+        other->execute("update big set v = 'c' where id = " + QString::number(c.changed));
+        db().execute("update big set grp = grp where id = 1"); // the failure is met
+        EXPECT_FALSE(failing.readError().isEmpty());
+        if (c.complete) {
+            EXPECT_EQ(checkIds(good), kRows);
+            EXPECT_TRUE(good.readError().isEmpty()) << good.readError().toStdString();
+            ASSERT_TRUE(good.locate("id", c.changed));
+            EXPECT_EQ(good.fieldByName("v")->asString(), "c");
+        } else {
+            EXPECT_THROW(good.fetchAll(), DataError);
+            EXPECT_LT(good.fetchedCount(), kRows);
+            ASSERT_TRUE(good.locate("id", c.changed));
+            EXPECT_EQ(good.fieldByName("v")->asString(), "v") << "as first read";
+        }
+        other->execute("update big set v = 'v' where id = " + QString::number(c.changed));
     }
 }
