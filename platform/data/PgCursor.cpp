@@ -65,9 +65,10 @@ void PgCursor::restart(PGresult* whole) {
     const int rows = PQntuples(whole);
     const std::size_t before = digest_;
     digest_ = 0;
-    for (int row = 0; row < rows && row < handedOn_; ++row)
-        digestRow(whole, row);
-    if (rows < handedOn_ || digest_ != before) {
+    if (PQnfields(whole) == int(readers_.size()))
+        for (int row = 0; row < rows && row < handedOn_; ++row)
+            digestRow(whole, row);
+    if (PQnfields(whole) != int(readers_.size()) || rows < handedOn_ || digest_ != before) {
         PQclear(whole);
         fail(QStringLiteral("查詢在讀取途中必須重新執行，重新執行後前面已經讀出的 %1 筆資料不同了："
                             "畫面上的資料不完整，請重新查詢。")
