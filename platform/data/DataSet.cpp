@@ -225,6 +225,9 @@ bool DataSet::fetchRows(qint64 n) {
     } catch (const std::exception& e) {
         failure = std::current_exception();
         readError_ = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = std::current_exception();
+        readError_ = QStringLiteral("讀取資料時發生不明的錯誤：請重新查詢。");
     }
     const std::size_t after = store_.rowCount();
     fetchedFromCursor_ += qint64(after - before);
@@ -263,7 +266,7 @@ void DataSet::finishFetch() {
 bool DataSet::fetchUnasked(qint64 n) {
     try {
         return fetchRows(n);
-    } catch (const std::exception&) {
+    } catch (...) {
         // The rows read so far stay; the dataset tells its own failure.
         emit readFailed(QStringLiteral("資料沒有全部讀出，只讀到前 %1 筆：請重新查詢，"
                                        "再失敗時請檢查畫面定義中的 SQL。\n%2")
