@@ -542,8 +542,19 @@ private:
             const std::string end = endGroup();
             // The commit closes every cursor of the read-only transaction.
             sql = readTxnEnded_ ? end : sql + "; " + end;
+        } else {
+            sql += releaseIfLast(c);
         }
         send(sql);
+    }
+
+    // Releases c's savepoint when no open cursor was declared after it (and
+    // so depends on it): savepoints do not pile up while one long result
+    // stays open and many small ones come and go.
+    std::string releaseIfLast(const PgCursor& c) const {
+        for (const PgCursor* o : open_)
+            if (o->serial() > c.serial()) return {};
+        return "; release savepoint " + savepointOf(c.serial());
     }
 
     // What ends the savepoints, or the read-only transaction, of cursors
@@ -607,7 +618,7 @@ private:
         } else {
             c.fail(why);
         }
-        if (open_.empty()) send(endGroup());
+        send(open_.empty() ? endGroup() : releaseIfLast(c).substr(2));
     }
 
     // Runs a lost cursor's statement again whole. Inside a transaction a
