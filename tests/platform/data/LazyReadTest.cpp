@@ -368,6 +368,13 @@ QString failingHalfWay(Engine engine) {
                : "select id, case when id >= 1300 then abs(-9223372036854775807 - 1) else 0 end "
                  "as q from big order by id";
 }
+// The failing statement in one dataset, the big table's rows in the other.
+void failingAndGood(Connection& db, Engine engine, DataSet& failing, DataSet& good) {
+    failing.setConnection(&db);
+    failing.setCommandText(failingHalfWay(engine));
+    good.setConnection(&db);
+    good.setCommandText("select * from big where id <= " + QString::number(kRows) + " order by id");
+}
 } // namespace
 
 // Rows that fail half way are that dataset's own failure: statements run
@@ -393,11 +400,7 @@ TEST_P(LazyReadTest, RowsFailingHalfWayAreTheirOwnDataSetsFailure) {
         if (c.transaction) db().beginTrans();
         db().execute("insert into big values (" + before + ", 1, 'n')");
         DataSet failing, good;
-        failing.setConnection(&db());
-        failing.setCommandText(failingHalfWay(engine()));
-        good.setConnection(&db());
-        good.setCommandText("select * from big where id <= " + QString::number(kRows) +
-                            " order by id");
+        failingAndGood(db(), engine(), failing, good);
         int told = 0;
         QObject::connect(&failing, &DataSet::readFailed, [&](const QString&) { ++told; });
         (c.failingFirst ? failing : good).open();
@@ -471,11 +474,7 @@ TEST_P(LazyReadTest, AResultReadAgainAfterAnothersFailureIsNotMadeOfTwoReadings)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DataSet failing, good;
-        failing.setConnection(&db());
-        failing.setCommandText(failingHalfWay(engine()));
-        good.setConnection(&db());
-        good.setCommandText("select * from big where id <= " + QString::number(kRows) +
-                            " order by id");
+        failingAndGood(db(), engine(), failing, good);
         failing.open();
         good.open();
         ASSERT_LT(good.fetchedCount(), 5000);
