@@ -244,6 +244,10 @@ class SqliteCursor : public Cursor {
 public:
     SqliteCursor(sqlite3* db, sqlite3_stmt* st, QString sql)
         : db_(db), st_(st), sql_(std::move(sql)) {
+        // The columns are read after the first step: a table another
+        // connection changed is only seen there, where the engine prepares
+        // the statement again, and may then have other columns.
+        const int rc = sqlite3_step(st_);
         const int n = sqlite3_column_count(st_);
         for (int i = 0; i < n; ++i) {
             ColumnInfo c;
@@ -254,7 +258,7 @@ public:
             c.baseColumn = QString::fromUtf8(sqlite3_column_origin_name(st_, i));
             cols_.push_back(c);
         }
-        step();
+        stepped(rc);
         // Computed columns have no declared type: take the first row's.
         for (int i = 0; i < n; ++i) {
             if (cols_[i].type != FieldType::Unknown || !hasRow_) continue;
@@ -318,8 +322,9 @@ public:
     }
 
 private:
-    void step() {
-        const int rc = sqlite3_step(st_);
+    void step() { stepped(sqlite3_step(st_)); }
+
+    void stepped(int rc) {
         if (rc == SQLITE_ROW) {
             hasRow_ = true;
             return;

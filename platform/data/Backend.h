@@ -81,6 +81,9 @@ public:
     // caller rolls the transaction back.
     virtual void executeBatch(const std::vector<BatchStatement>& statements,
                               const std::vector<StoreCell>& cells, const BatchCheck& check);
+    // Another program changed a table: statements prepared over it and
+    // what was learnt of its columns are to be read afresh.
+    virtual void forgetSchema() {}
     virtual QVariant lastInsertId() = 0;
     virtual void begin() = 0;
     virtual void commit() = 0;

@@ -322,16 +322,20 @@ QVariant Connection::scalar(const QString& sql, const Params& params) {
 }
 
 QStringList Connection::firstColumn(const QString& sql, const QVariantList& values) {
+    return leadingColumns(sql, values, 1);
+}
+
+QStringList Connection::leadingColumns(const QString& sql, const QVariantList& values, int width) {
     requireOpen();
     RecordStore store;
     auto cursor = backend_->query(sql, values);
-    store.addColumn(FieldType::String);
-    for (std::size_t i = 1; i < cursor->columns().size(); ++i)
-        store.addColumn(FieldType::Unknown);
+    for (std::size_t i = 0; i < cursor->columns().size(); ++i)
+        store.addColumn(int(i) < width ? FieldType::String : FieldType::Unknown);
     cursor->fetch(store, -1);
     QStringList out;
     for (std::size_t r = 0; r < store.rowCount(); ++r)
-        out.append(store.value(r, 0).toString());
+        for (int c = 0; c < width && c < store.columnCount(); ++c)
+            out.append(store.value(r, c).toString());
     return out;
 }
 
@@ -382,8 +386,10 @@ bool Connection::refreshTable(const QString& name) {
     const auto now = readTableInfo(name);
     if (before) catalogue_.forget(before->name);
     catalogue_.keep(name, now);
-    if (!before || !now) return before != now;
-    return !(*before == *now);
+    const bool changed = !before || !now ? before != now : !(*before == *now);
+    // What the engine prepared or learnt over the table is as stale.
+    if (changed) backend_->forgetSchema();
+    return changed;
 }
 
 std::shared_ptr<const TableInfo> Connection::readTableInfo(const QString& name) {
@@ -391,7 +397,7 @@ std::shared_ptr<const TableInfo> Connection::readTableInfo(const QString& name) 
     if (table.isEmpty()) return nullptr;
     auto info = std::make_shared<TableInfo>();
     info->name = table;
-    info->columns = readColumns(table);
+    readColumns(*info);
     info->primaryKey = readPrimaryKey(table);
     info->rewritesRows = readRewritesRows(table);
     return info;
@@ -428,25 +434,27 @@ QString Connection::lookUpTable(const QString& name) {
     return found.isEmpty() ? QString() : found.first();
 }
 
-QStringList Connection::readColumns(const QString& table) {
-    QStringList cols;
+void Connection::readColumns(TableInfo& info) {
+    QString sql;
     switch (provider()) {
     case Provider::SQLite:
-        cols = firstColumn("select name from pragma_table_info(?) order by cid", {table.trimmed()});
+        sql = "select name, type from pragma_table_info(?) order by cid";
         break;
     case Provider::PostgreSQL:
-        cols = firstColumn("select column_name from information_schema.columns where "
-                           "table_schema = any (current_schemas(false)) and "
-                           "lower(table_name) = lower(?) order by ordinal_position",
-                           {table.trimmed()});
+        sql = "select column_name, data_type from information_schema.columns where "
+              "table_schema = any (current_schemas(false)) and "
+              "lower(table_name) = lower(?) order by ordinal_position";
         break;
     case Provider::SqlServer:
-        cols = firstColumn("select column_name from information_schema.columns where "
-                           "table_name = ? order by ordinal_position",
-                           {table.trimmed()});
+        sql = "select column_name, data_type from information_schema.columns where "
+              "table_name = ? order by ordinal_position";
         break;
     }
-    return cols;
+    const QStringList pairs = leadingColumns(sql, {info.name.trimmed()}, 2);
+    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
+        info.columns.append(pairs[i]);
+        info.types.append(pairs[i + 1]);
+    }
 }
 
 QStringList Connection::readPrimaryKey(const QString& table) {

@@ -112,9 +112,12 @@ signals:
 private:
     void requireOpen() const;
     QStringList firstColumn(const QString& sql, const QVariantList& values);
+    // The first columns of every row, as texts: the first row's columns
+    // first, then the next row's.
+    QStringList leadingColumns(const QString& sql, const QVariantList& values, int width);
     std::shared_ptr<const TableInfo> readTableInfo(const QString& name);
     QString lookUpTable(const QString& name);
-    QStringList readColumns(const QString& table);
+    void readColumns(TableInfo& info);
     QStringList readPrimaryKey(const QString& table);
     bool readRewritesRows(const QString& table);
     QString scrub(QString message) const;

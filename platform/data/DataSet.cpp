@@ -5,6 +5,7 @@
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/SqlText.h"
+#include "platform/data/TableCatalogue.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -126,6 +127,7 @@ void DataSet::resetRows() {
     if (connection_) connection_->unregisterPendingFetch(this);
     cursor_.reset();
     fetchedFromCursor_ = 0;
+    readError_.clear();
     fields_.clear();
     columns_.clear();
     store_.clear();
@@ -192,7 +194,7 @@ void DataSet::fetchFirst() {
     const bool needAll = filtered_ || !sort_.isEmpty();
     if (cursor_->lazy() && maxRecords_ <= 0 && !needAll) {
         if (fetchRows(kFirstBatch)) {
-            connection_->registerPendingFetch(this, [this] { fetchAll(); });
+            connection_->registerPendingFetch(this, [this] { fetchUnasked(-1); });
             // The rest arrives while the program is idle: an open result
             // holds a read lock that would keep other users from writing.
             // The first slice waits for the event loop's next pass: a screen
@@ -217,8 +219,15 @@ bool DataSet::fetchRows(qint64 n) {
     std::exception_ptr failure;
     try {
         more = n != 0 && cursor_->fetch(store_, n);
+    } catch (const DataError& e) {
+        failure = std::current_exception();
+        readError_ = e.message();
+    } catch (const std::exception& e) {
+        failure = std::current_exception();
+        readError_ = QString::fromLocal8Bit(e.what());
     } catch (...) {
         failure = std::current_exception();
+        readError_ = QStringLiteral("讀取資料時發生不明的錯誤：請重新查詢。");
     }
     const std::size_t after = store_.rowCount();
     fetchedFromCursor_ += qint64(after - before);
@@ -254,19 +263,33 @@ void DataSet::finishFetch() {
     store_.compact();
 }
 
+bool DataSet::fetchUnasked(qint64 n) {
+    try {
+        return fetchRows(n);
+    } catch (...) {
+        // The rows read so far stay; the dataset tells its own failure.
+        emit readFailed(QStringLiteral("資料沒有全部讀出，只讀到前 %1 筆：請重新查詢，"
+                                       "再失敗時請檢查畫面定義中的 SQL。\n%2")
+                            .arg(fetchedCount())
+                            .arg(readError_));
+        return false;
+    }
+}
+
 void DataSet::fetchWhileIdle() {
     if (!cursor_) return;
     QElapsedTimer slice;
     slice.start();
     bool more = true;
     do
-        more = fetchRows(kIdleStep);
+        more = fetchUnasked(kIdleStep);
     while (more && !slice.hasExpired(kIdleSliceMs));
     if (more) QTimer::singleShot(0, this, &DataSet::fetchWhileIdle);
 }
 
 void DataSet::fetchAll() {
-    if (cursor_) fetchRows(-1);
+    readRest();
+    if (!readError_.isEmpty()) throw DataError(readError_);
 }
 
 void DataSet::fetchMore(int rows) {
@@ -339,6 +362,31 @@ bool DataSet::isNullAt(int position, int field) const {
     return bufferNull(std::size_t(field));
 }
 
+std::shared_ptr<const TableInfo> DataSet::updateTableInfo(const QString& table) {
+    Connection& db = *connection_;
+    // A base column of the table that the table as kept does not have.
+    auto missing = [&](const TableInfo& info) {
+        for (const auto& f : fields_)
+            if (!f->baseColumn().isEmpty() &&
+                f->baseTable().compare(info.name, Qt::CaseInsensitive) == 0 &&
+                !info.columns.contains(f->baseColumn(), Qt::CaseInsensitive))
+                return f->baseColumn();
+        return QString();
+    };
+    auto info = db.tableInfo(table);
+    if (!info || missing(*info).isEmpty()) return info;
+    // Another program changed the table after this connection looked it up.
+    db.refreshTable(table);
+    info = db.tableInfo(table);
+    if (!info) return info;
+    const QString gone = missing(*info);
+    if (!gone.isEmpty())
+        throw DataError(QStringLiteral("資料表 %1 在讀出資料後已被其他程式修改，欄位 %2 "
+                                       "已經不在了：這次什麼都沒有保存，請刷新後再改。")
+                            .arg(info->name, gone));
+    return info;
+}
+
 // ------------------------------------------------------------ navigation
 
 void DataSet::requireActive() const {
@@ -372,7 +420,7 @@ void DataSet::first() {
 
 void DataSet::last() {
     checkBrowseMode();
-    fetchAll();
+    readRest();
     moveTo(int(order_.size()) - 1);
     eof_ = true;
     bof_ = order_.empty();
@@ -433,7 +481,7 @@ void DataSet::setRecNo(int n) {
 
 int DataSet::recordCount() {
     if (!active()) return 0;
-    fetchAll();
+    readRest();
     return int(order_.size());
 }
 

@@ -19,6 +19,7 @@ namespace kelu::data {
 class Connection;
 class Cursor;
 class DataSource;
+struct TableInfo;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
@@ -150,7 +151,16 @@ public:
     int fetchedCount() const { return int(order_.size()); }
     bool canFetchMore() const { return cursor_ != nullptr; }
     void fetchMore(int rows);
+    // Reads every row still unread; throws when not every row could be read,
+    // now or before.
     void fetchAll();
+    // Reads more rows for nobody who could hear a failure (a view scrolled
+    // on, an idle moment): a failure is told by readFailed. False once no
+    // row is left to read.
+    bool fetchUnasked(qint64 rows);
+    // Why the rows stop short of the statement's end (a row failed, the
+    // connection broke); empty while they do not.
+    const QString& readError() const { return readError_; }
 
     // ---- direct access for item models (no cursor movement). Positions
     // count the record being inserted, which stands before the record it
@@ -179,6 +189,10 @@ signals:
     void recordChanged(int position);  // values of one record changed
     void currentChanged(int position); // the cursor moved
     void stateChanged(DataSetState state);
+    // Reading the rest of the rows failed while nobody was asking for rows
+    // (read while idle, or for another statement to run): told here rather
+    // than to that statement. readError() holds the message.
+    void readFailed(const QString& message);
 
 protected:
     void connectNotify(const QMetaMethod& signal) override;
@@ -245,6 +259,12 @@ private:
     void fetchFirst();
     void fetchWhileIdle();
     bool fetchRows(qint64 n);
+    // Reads what the cursor still holds; unlike fetchAll, rows that could
+    // not be read before are no failure here.
+    void readRest() {
+        if (cursor_) fetchRows(-1);
+    }
+
     void finishFetch();
     void rebuildOrder();
     void beginInsert(int position);
@@ -276,6 +296,9 @@ private:
     void tellMissingRow(const QString& table, const std::vector<const ColumnTarget*>& keyTargets,
                         const QStringList& keyNames, std::size_t row, const char* what);
     QString updateTableName() const;
+    // The update table as the connection knows it, read afresh when a column
+    // the rows were read from is not in it; throws when it is not there then.
+    std::shared_ptr<const TableInfo> updateTableInfo(const QString& table);
     void saveBatch();
 
     QPointer<Connection> connection_;
@@ -298,6 +321,7 @@ private:
     std::vector<std::uint32_t> order_;
     std::unique_ptr<Cursor> cursor_;
     qint64 fetchedFromCursor_ = 0;
+    QString readError_;
 
     int pos_ = -1;
     bool bof_ = true;

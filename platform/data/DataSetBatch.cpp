@@ -52,7 +52,7 @@ QString DataSet::updateTableName() const {
 void DataSet::updateBatch() {
     requireActive();
     post();
-    fetchAll();
+    readRest();
     if (!connection_ || !connection_->isOpen())
         throw DataError("資料庫連線沒有開啟：請重新連接資料庫。");
     try {
@@ -96,7 +96,7 @@ void DataSet::saveBatch() {
     Connection& db = *connection_;
     const Dialect& dialect = db.dialect();
     const QString wanted = updateTableName();
-    const auto tableInfo = wanted.isEmpty() ? nullptr : db.tableInfo(wanted);
+    const auto tableInfo = wanted.isEmpty() ? nullptr : updateTableInfo(wanted);
     if (!tableInfo)
         throw DataError(wanted.isEmpty()
                             ? QStringLiteral("無法保存：畫面定義沒有指定要保存到哪個資料表。")

@@ -38,7 +38,7 @@ void DataSet::insert() {
 
 void DataSet::append() {
     checkBrowseMode();
-    fetchAll();
+    readRest();
     beginInsert(int(order_.size()));
 }
 

@@ -174,7 +174,7 @@ bool DataSetModel::canFetchMore(const QModelIndex& parent) const {
 }
 
 void DataSetModel::fetchMore(const QModelIndex& parent) {
-    if (!parent.isValid() && dataSet_) dataSet_->fetchMore(kFetchStep);
+    if (!parent.isValid() && dataSet_) dataSet_->fetchUnasked(kFetchStep);
 }
 
 } // namespace kelu::data

@@ -164,7 +164,7 @@ void DataSet::applySort() {
 }
 
 void DataSet::rebuildOrder() {
-    fetchAll();
+    readRest();
     orderRows();
 }
 
@@ -221,7 +221,7 @@ bool DataSet::locate(const QString& keyFields, const QVariantList& values, Locat
         }
         probes.push_back(std::move(p));
     }
-    fetchAll();
+    readRest();
     auto matches = [&](std::size_t row) {
         for (const Probe& p : probes) {
             const bool isNull = store_.isNull(row, p.column);

@@ -20,6 +20,7 @@ void DataSource::setDataSet(DataSet* ds) {
                << connect(ds, &DataSet::recordChanged, this, &DataSource::recordChanged)
                << connect(ds, &DataSet::currentChanged, this, &DataSource::currentChanged)
                << connect(ds, &DataSet::stateChanged, this, &DataSource::stateChanged)
+               << connect(ds, &DataSet::readFailed, this, &DataSource::readFailed)
                << connect(ds, &QObject::destroyed, this, [this] { setDataSet(nullptr); });
     }
     emit dataSetChanged();

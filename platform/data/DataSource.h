@@ -26,6 +26,7 @@ signals:
     void recordChanged(int position);
     void currentChanged(int position);
     void stateChanged(DataSetState state);
+    void readFailed(const QString& message);
 
 private:
     QPointer<DataSet> dataSet_;

@@ -103,11 +103,18 @@ struct Prepared {
 // other statements run while a screen's rows are still coming. Outside the
 // caller's transaction the cursors live in a read-only transaction of their
 // own, which ends when the last of them is closed; a statement that writes
-// cannot run in it and is run whole instead.
+// cannot run in it and is run whole instead, and is known to write from then
+// on. Each cursor is declared after a savepoint of its own, kept while any
+// cursor is open: a cursor that fails half way takes the transaction back to
+// before it was declared, so the transaction goes on; cursors declared after
+// it go with it, and their statements are run again whole.
 class PgBackend : public Backend, public PgCursorHost {
 public:
     explicit PgBackend(PGconn* conn) : conn_(conn) {}
     ~PgBackend() override {
+        for (PgCursor* c : lost_)
+            c->fail("資料庫連線已經關閉，其餘的資料沒有讀出：請重新查詢。");
+        lost_.clear();
         // Cursors that outlive the connection keep every row.
         settle();
         for (PgCursor* c : cursors_)
@@ -118,7 +125,7 @@ public:
         int count = 0;
         const QByteArray text = pgPlaceholders(sql, &count).toUtf8();
         checkValueCount(count, values.size(), sql);
-        if (readsOnly(sql))
+        if (readsOnly(sql) && !writers_.contains(text))
             if (auto cursor = openServerCursor(text, sql, values)) return cursor;
         return queryWhole(text, sql, values);
     }
@@ -286,6 +293,9 @@ public:
             receiveBlock(c, inFlightRows_);
         } else {
             collect();
+            // Its rows come from the statement run again whole, once the
+            // connection is free.
+            if (c.lost()) return settle();
             if (c.ended()) return;
             const int rows = c.blockRows();
             if (!PQsendQuery(conn_, fetchSql(c, rows).c_str())) {
@@ -296,13 +306,20 @@ public:
             receiveBlock(c, rows);
         }
         // Read ahead: the server makes the next block while this one is read.
-        if (!c.ended() && !tailPending_) {
+        if (!c.ended() && !c.lost() && !tailPending_) {
             const int rows = c.blockRows();
             if (PQsendQuery(conn_, fetchSql(c, rows).c_str())) {
                 inFlight_ = &c;
                 inFlightRows_ = rows;
             }
         }
+    }
+
+    void forgetSchema() override {
+        collect();
+        forgetPrepared();
+        tables_.clear();
+        attributes_.clear();
     }
 
     void cursorGone(PgCursor& c) override {
@@ -312,6 +329,7 @@ public:
                 PQclear(r);
         }
         std::erase(cursors_, &c);
+        std::erase(lost_, &c);
         closeOnServer(c);
     }
 
@@ -354,21 +372,22 @@ private:
         params_.clear();
         for (const QVariant& v : values)
             params_.add(v);
-        const std::string name = "kelu_c" + std::to_string(++cursorCounter_);
-        // A cursor declared inside a transaction already running is guarded
-        // by a savepoint: its failure must not end that transaction.
+        const unsigned serial = ++cursorCounter_;
+        const std::string name = "kelu_c" + std::to_string(serial);
+        const std::string savepoint = savepointOf(serial);
         const bool own = !inTransaction_ && !readTxn_ && PQtransactionStatus(conn_) == PQTRANS_IDLE;
         const QByteArray declare =
             "declare " + QByteArray::fromStdString(name) + " no scroll cursor for " + text;
         const std::string first = "fetch " + std::to_string(kFirstBlock) + " from " + name;
+        const std::string mark = "savepoint " + savepoint;
         std::vector<PipelineStep> steps;
-        steps.push_back({own ? "begin transaction read only" : "savepoint kelu_open", false});
+        if (own) steps.push_back({"begin transaction read only", false});
+        steps.push_back({mark.c_str(), false});
         steps.push_back({declare.constData(), true});
         steps.push_back({first.c_str(), false});
-        if (!own) steps.push_back({"release kelu_open", false});
         PGresult* block = nullptr;
         PipelineFailure failure;
-        const bool ok = runPipeline(steps, 2, &block, &failure);
+        const bool ok = runPipeline(steps, steps.size() - 1, &block, &failure);
         if (ok && PQnfields(block) > 0) {
             bool lookedUp = false;
             std::vector<ColumnInfo> columns = describe(block, &lookedUp);
@@ -377,7 +396,11 @@ private:
                 readers.push_back(PgColumnReader::forType(PQftype(block, i)));
             auto cursor =
                 std::make_unique<PgCursor>(this, name, std::move(columns), std::move(readers), sql);
-            if (own) readTxn_ = true;
+            cursor->keepStatement(serial, text, values);
+            if (own)
+                readTxn_ = true;
+            else if (!readTxn_ && open_.empty())
+                groupSavepoint_ = savepoint;
             cursors_.push_back(cursor.get());
             open_.push_back(cursor.get());
             cursor->setBlockRows(std::min(rowsPerBlock(block), kFirstBlock * 4));
@@ -387,12 +410,15 @@ private:
             return cursor;
         }
         if (block) PQclear(block);
+        const std::string undo =
+            own ? std::string("rollback")
+                : "rollback to savepoint " + savepoint + "; release savepoint " + savepoint;
         if (ok) {
             // No columns: the whole run says what it is.
-            PQclear(PQexec(conn_, own ? "rollback" : ("close " + name).c_str()));
+            PQclear(PQexec(conn_, undo.c_str()));
         } else if (PQstatus(conn_) == CONNECTION_OK) {
-            PQclear(PQexec(conn_, own ? "rollback"
-                                      : "rollback to savepoint kelu_open; release kelu_open"));
+            PQclear(PQexec(conn_, undo.c_str()));
+            if (failure.state == QLatin1String("25006")) rememberWriter(text);
             // The statement's own fault is told at once: run whole, it would
             // first make every open cursor read to its end.
             if (!failure.state.isEmpty() && !cursorRefused(failure.state))
@@ -481,20 +507,23 @@ private:
     // The answer to the FETCH last sent for c.
     void receiveBlock(PgCursor& c, int asked) {
         PGresult* block = nullptr;
-        QString why;
+        QString why, state;
         while (PGresult* r = PQgetResult(conn_)) {
             if (PQresultStatus(r) == PGRES_TUPLES_OK && !block && why.isEmpty()) {
                 block = r;
                 continue;
             }
-            if (PQresultStatus(r) != PGRES_TUPLES_OK && why.isEmpty()) why = pgMessage(conn_, r);
+            if (PQresultStatus(r) != PGRES_TUPLES_OK && why.isEmpty()) {
+                why = pgMessage(conn_, r);
+                if (const char* s = PQresultErrorField(r, PG_DIAG_SQLSTATE))
+                    state = QString::fromLatin1(s);
+            }
             PQclear(r);
         }
         if (!block && why.isEmpty()) why = pgMessage(conn_, nullptr);
         if (!why.isEmpty()) {
             if (block) PQclear(block);
-            c.fail(why);
-            closeOnServer(c);
+            cursorFailed(c, why, state);
             return;
         }
         // Growing from the first block's size: the first slices read while
@@ -512,12 +541,112 @@ private:
         const auto it = std::find(open_.begin(), open_.end(), &c);
         if (it == open_.end()) return;
         open_.erase(it);
-        const bool last = open_.empty() && readTxn_;
-        if (last) readTxn_ = false;
-        if (PQstatus(conn_) != CONNECTION_OK) return;
+        std::string sql = "close " + c.name();
+        if (open_.empty()) {
+            const std::string end = endGroup();
+            // The commit closes every cursor of the read-only transaction.
+            sql = readTxnEnded_ ? end : sql + "; " + end;
+        } else {
+            sql += releaseIfLast(c);
+        }
+        send(sql);
+    }
+
+    // Releases c's savepoint when no open cursor was declared after it (and
+    // so depends on it): savepoints do not pile up while one long result
+    // stays open and many small ones come and go.
+    std::string releaseIfLast(const PgCursor& c) const {
+        for (const PgCursor* o : open_)
+            if (o->serial() > c.serial()) return {};
+        return "; release savepoint " + savepointOf(c.serial());
+    }
+
+    // What ends the savepoints, or the read-only transaction, of cursors
+    // once none is open any more; empty when nothing needs ending.
+    std::string endGroup() {
+        readTxnEnded_ = readTxn_;
+        if (readTxn_) {
+            readTxn_ = false;
+            groupSavepoint_.clear();
+            return "commit";
+        }
+        std::string sql;
+        if (!groupSavepoint_.empty()) sql = "release savepoint " + groupSavepoint_;
+        groupSavepoint_.clear();
+        return sql;
+    }
+
+    // Sends what needs no answer before the next statement.
+    void send(const std::string& sql) {
+        if (PQstatus(conn_) != CONNECTION_OK || sql.empty()) return;
         finishTail();
-        const std::string sql = last ? std::string("commit") : "close " + c.name();
         tailPending_ = PQsendQuery(conn_, sql.c_str()) == 1;
+    }
+
+    static std::string savepointOf(unsigned serial) { return "kelu_s" + std::to_string(serial); }
+
+    void rememberWriter(const QByteArray& text) {
+        if (writers_.size() >= 256) writers_.clear();
+        writers_.insert(text);
+    }
+
+    // c's cursor failed on the server. The transaction goes back to before
+    // c was declared; cursors declared after it are lost with it, and so
+    // is c when the read-only transaction refused a write: their
+    // statements are run again whole. Otherwise c tells its own failure.
+    void cursorFailed(PgCursor& c, const QString& why, const QString& state) {
+        const bool readOnly = readTxn_;
+        const auto it = std::find(open_.begin(), open_.end(), &c);
+        if (it == open_.end() || PQstatus(conn_) != CONNECTION_OK) {
+            c.fail(why);
+            if (it != open_.end()) closeOnServer(c);
+            return;
+        }
+        open_.erase(it);
+        finishTail();
+        PGresult* r = PQexec(conn_, ("rollback to savepoint " + savepointOf(c.serial())).c_str());
+        const bool restored = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (restored) {
+            for (PgCursor* later : std::vector<PgCursor*>(open_)) {
+                if (later->serial() < c.serial()) continue;
+                std::erase(open_, later);
+                later->lose();
+                lost_.push_back(later);
+            }
+        }
+        if (restored && readOnly && state == QLatin1String("25006")) {
+            rememberWriter(c.text());
+            c.lose();
+            lost_.push_back(&c);
+        } else {
+            c.fail(why);
+        }
+        send(open_.empty() ? endGroup() : releaseIfLast(c).substr(2));
+    }
+
+    // Runs a lost cursor's statement again whole. Inside a transaction a
+    // savepoint keeps its failure from ending it.
+    void rerunWhole(PgCursor& c) {
+        finishTail();
+        const bool inside = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+        if (inside) PQclear(PQexec(conn_, "savepoint kelu_again"));
+        params_.clear();
+        for (const QVariant& v : c.values())
+            params_.add(v);
+        PGresult* res = PQexecParams(conn_, c.text().constData(), params_.count(), nullptr,
+                                     params_.values(), params_.lengths(), params_.formats(), 0);
+        const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
+        if (inside)
+            PQclear(PQexec(conn_, ok ? "release savepoint kelu_again"
+                                     : "rollback to savepoint kelu_again; "
+                                       "release savepoint kelu_again"));
+        if (ok) {
+            c.restart(res);
+        } else {
+            c.fail(pgMessage(conn_, res));
+            PQclear(res);
+        }
     }
 
     // Reads what was sent without waiting: the connection is free afterwards.
@@ -555,6 +684,12 @@ private:
             finishTail();
         }
         readTxn_ = false;
+        groupSavepoint_.clear();
+        while (!lost_.empty()) {
+            PgCursor* c = lost_.front();
+            lost_.erase(lost_.begin());
+            rerunWhole(*c);
+        }
     }
 
     // A statement run whole, its every row in one result.
@@ -605,11 +740,8 @@ private:
         settle();
         // A changed table makes prepared statements over it stale.
         const QString head = sql.trimmed().left(6).toLower();
-        if (head.startsWith("alter") || head.startsWith("drop") || head.startsWith("create")) {
-            forgetPrepared();
-            tables_.clear();
-            columnNames_.clear();
-        }
+        if (head.startsWith("alter") || head.startsWith("drop") || head.startsWith("create"))
+            forgetSchema();
         PGresult* res = PQexec(conn_, sql.toUtf8().constData());
         return finishCommand(res, sql);
     }
@@ -770,17 +902,50 @@ private:
     }
 
     qint64 run(Prepared& p, const QString& sql) {
+        const bool fresh = freshlyPrepared_;
         PGresult* res = PQexecPrepared(conn_, p.name.c_str(), params_.count(), params_.values(),
                                        params_.lengths(), params_.formats(), 0);
+        // Prepared before another program changed a table it uses, the
+        // statement keeps the old parameter types and result columns. Alone,
+        // outside a transaction, a statement that failed changed nothing:
+        // it is prepared afresh and run once more. Inside one it stays
+        // failed, and is prepared afresh the next time.
+        if (!fresh && mayBeStale(res)) {
+            prepared_.erase(sql);
+            last_ = nullptr;
+            lastSql_.clear();
+            if (PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+                PQclear(res);
+                Prepared& again = prepare(sql, params_.count());
+                res = PQexecPrepared(conn_, again.name.c_str(), params_.count(), params_.values(),
+                                     params_.lengths(), params_.formats(), 0);
+            }
+        }
         return finishCommand(res, sql);
     }
 
+    // Whether a statement may have failed for what its preparing kept of a
+    // table since changed: a result of other columns, a value out of the
+    // range of a column since widened, a value of another type.
+    static bool mayBeStale(const PGresult* res) {
+        if (PQresultStatus(res) != PGRES_FATAL_ERROR) return false;
+        const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+        if (!state) return false;
+        const QLatin1StringView s(state);
+        return s == QLatin1String("0A000")     // cached plan must not change result type
+               || s == QLatin1String("22003")  // out of range
+               || s == QLatin1String("22P02")  // invalid text for the type
+               || s == QLatin1String("42804"); // datatype mismatch
+    }
+
     Prepared& prepare(const QString& sql, qsizetype valueCount) {
+        freshlyPrepared_ = false;
         // The same text object again (a batch's rows): no hashing.
         if (last_ && sql.constData() == lastSql_.constData() && sql.size() == lastSql_.size())
             return *last_;
         auto it = prepared_.find(sql);
         if (it == prepared_.end()) {
+            freshlyPrepared_ = true;
             if (prepared_.size() >= kCacheSize) forgetPrepared();
             int count = 0;
             const QString text = pgPlaceholders(sql, &count);
@@ -806,9 +971,9 @@ private:
     }
 
     void forgetPrepared() {
-        for (auto& [sql, p] : prepared_) {
-            PQclear(PQexec(conn_, ("deallocate " + p.name).c_str()));
-        }
+        // Names are never used twice: one that the server could not let go
+        // of (a failed transaction) stands in nobody's way.
+        if (!prepared_.empty()) PQclear(PQexec(conn_, "deallocate all"));
         prepared_.clear();
         last_ = nullptr;
         lastSql_.clear();
@@ -822,11 +987,25 @@ private:
         if (!ok) throw DataError(QStringLiteral("%1\n%2").arg(why, sql));
     }
 
+    static quint64 attributeKey(Oid table, int att) { return quint64(table) << 16 | quint32(att); }
+
+    // Whether what is kept of column i's table may be stale: another program
+    // added, renamed or retyped a column since it was read. A result column
+    // named otherwise than its column is taken for an alias once the table
+    // has been read afresh.
+    bool staleFor(const PGresult* d, int i, Oid table, int att) const {
+        const auto it = attributes_.constFind(attributeKey(table, att));
+        if (it == attributes_.cend()) return true;
+        if (it->type != PQftype(d, i) || it->modifier != PQfmod(d, i)) return true;
+        const QByteArray shown(PQfname(d, i));
+        return it->name != shown && !it->aliases.contains(shown);
+    }
+
     // The result's columns with their base tables and columns.
     std::vector<ColumnInfo> describe(const PGresult* d, bool* lookedUp) {
         std::vector<ColumnInfo> columns;
         const int n = PQnfields(d);
-        std::vector<Oid> unknown;
+        std::vector<Oid> unknown, stale;
         for (int i = 0; i < n; ++i) {
             ColumnInfo c;
             c.name = QString::fromUtf8(PQfname(d, i));
@@ -834,7 +1013,23 @@ private:
             c.compare = PgColumnReader::compareFor(PQftype(d, i));
             columns.push_back(c);
             const Oid t = PQftable(d, i);
-            if (t != InvalidOid && !tables_.contains(t)) unknown.push_back(t);
+            const int att = PQftablecol(d, i);
+            if (t == InvalidOid || std::find(unknown.begin(), unknown.end(), t) != unknown.end())
+                continue;
+            if (!tables_.contains(t)) {
+                unknown.push_back(t);
+            } else if (att > 0 && staleFor(d, i, t, att)) {
+                unknown.push_back(t);
+                stale.push_back(t);
+            }
+        }
+        if (!stale.empty()) {
+            // Statements prepared over a changed table bind its old types.
+            forgetPrepared();
+            for (Oid t : stale) {
+                tables_.remove(t);
+                attributes_.removeIf([t](const auto& a) { return Oid(a.key() >> 16) == t; });
+            }
         }
         if (!unknown.empty()) {
             lookUpTables(unknown);
@@ -845,10 +1040,19 @@ private:
             const int att = PQftablecol(d, i);
             if (t == InvalidOid || att <= 0) continue;
             columns[std::size_t(i)].baseTable = tables_.value(t);
-            const quint64 key = quint64(t) << 16 | quint32(att);
-            columns[std::size_t(i)].baseColumn = columnNames_.value(key);
-            if (columns[std::size_t(i)].type == FieldType::String && longText_.contains(key))
+            const auto it = attributes_.find(attributeKey(t, att));
+            if (it == attributes_.end()) continue;
+            columns[std::size_t(i)].baseColumn = QString::fromUtf8(it->name);
+            if (columns[std::size_t(i)].type == FieldType::String && it->longText)
                 columns[std::size_t(i)].type = FieldType::Memo;
+            const QByteArray shown(PQfname(d, i));
+            if (shown != it->name && !it->aliases.contains(shown)) it->aliases.append(shown);
+            // Read just now, the column is as this result describes it: the
+            // next result is compared with that (a domain's base type, say).
+            if (std::find(unknown.begin(), unknown.end(), t) != unknown.end()) {
+                it->type = PQftype(d, i);
+                it->modifier = PQfmod(d, i);
+            }
         }
         return columns;
     }
@@ -861,21 +1065,28 @@ private:
         }
         list += '}';
         const char* values[] = {list.c_str()};
-        PGresult* res = PQexecParams(
-            conn_,
-            "select c.oid, c.relname, a.attnum, a.attname, t.typname from pg_class c join "
-            "pg_attribute a on a.attrelid = c.oid join pg_type t on t.oid = a.atttypid "
-            "where c.oid = any($1::oid[]) and a.attnum > 0",
-            1, nullptr, values, nullptr, nullptr, 0);
+        // A result describes a column of a domain by the domain's base type.
+        PGresult* res =
+            PQexecParams(conn_,
+                         "select c.oid, c.relname, a.attnum, a.attname, t.typname, "
+                         "case when t.typtype = 'd' then t.typbasetype else a.atttypid end, "
+                         "case when t.typtype = 'd' then t.typtypmod else a.atttypmod end "
+                         "from pg_class c join pg_attribute a on a.attrelid = c.oid "
+                         "join pg_type t on t.oid = a.atttypid "
+                         "where c.oid = any($1::oid[]) and a.attnum > 0 and not a.attisdropped",
+                         1, nullptr, values, nullptr, nullptr, 0);
         const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
         if (ok) {
             for (int r = 0; r < PQntuples(res); ++r) {
                 const Oid t = Oid(QByteArray(PQgetvalue(res, r, 0)).toULong());
                 tables_.insert(t, QString::fromUtf8(PQgetvalue(res, r, 1)));
-                const quint64 key = quint64(t) << 16 | QByteArray(PQgetvalue(res, r, 2)).toUInt();
-                columnNames_.insert(key, QString::fromUtf8(PQgetvalue(res, r, 3)));
+                Attribute a;
+                a.name = QByteArray(PQgetvalue(res, r, 3));
                 // A domain named for long text (create domain memo as text).
-                if (isLongTextType(QString::fromUtf8(PQgetvalue(res, r, 4)))) longText_.insert(key);
+                a.longText = isLongTextType(QString::fromUtf8(PQgetvalue(res, r, 4)));
+                a.type = Oid(QByteArray(PQgetvalue(res, r, 5)).toULong());
+                a.modifier = QByteArray(PQgetvalue(res, r, 6)).toInt();
+                attributes_.insert(attributeKey(t, QByteArray(PQgetvalue(res, r, 2)).toInt()), a);
             }
         }
         // Tables that have no name to read stay nameless: the fields then
@@ -891,20 +1102,32 @@ private:
     std::unordered_map<QString, Prepared> prepared_;
     QString lastSql_;
     Prepared* last_ = nullptr;
+    bool freshlyPrepared_ = false; // the last prepare() prepared its statement
     unsigned counter_ = 0;
     PgParams params_;
     std::vector<PgCursor*> cursors_; // every cursor reading from here
     std::vector<PgCursor*> open_;    // those whose server cursor is open
     PgCursor* inFlight_ = nullptr;   // whose next block is on its way
     int inFlightRows_ = 0;
-    bool tailPending_ = false; // a close or commit sent, its answer unread
-    bool readTxn_ = false;     // the cursors' own read-only transaction is open
+    bool tailPending_ = false;    // a close or commit sent, its answer unread
+    bool readTxn_ = false;        // the cursors' own read-only transaction is open
+    bool readTxnEnded_ = false;   // the last endGroup() ended the read-only transaction
+    std::string groupSavepoint_;  // the first savepoint of the cursors open in a transaction
+    std::vector<PgCursor*> lost_; // cursors whose statements are to run again whole
+    QSet<QByteArray> writers_;    // statements a read-only transaction refused
     unsigned cursorCounter_ = 0;
     bool inTransaction_ = false;
     qlonglong txid_ = 0;
+    // What was read of a table's column, by table oid and column number.
+    struct Attribute {
+        QByteArray name;
+        Oid type = 0; // as a result describes it
+        int modifier = -1;
+        bool longText = false;
+        QList<QByteArray> aliases; // other names results gave it
+    };
     QHash<Oid, QString> tables_;
-    QHash<quint64, QString> columnNames_;
-    QSet<quint64> longText_;
+    QHash<quint64, Attribute> attributes_;
 };
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "platform/data/DataError.h"
 #include "platform/data/RecordStore.h"
 
+#include <functional>
 #include <libpq-fe.h>
+#include <string_view>
 
 namespace kelu::data {
 
@@ -29,6 +31,52 @@ void PgCursor::addBlock(PGresult* block, bool last) {
 void PgCursor::fail(const QString& why) {
     if (error_.isEmpty()) error_ = why;
     ended_ = true;
+    lost_ = false;
+}
+
+void PgCursor::keepStatement(unsigned serial, QByteArray text, QVariantList values) {
+    serial_ = serial;
+    text_ = std::move(text);
+    values_ = std::move(values);
+}
+
+void PgCursor::lose() {
+    for (PGresult* r : blocks_)
+        PQclear(r);
+    blocks_.clear();
+    row_ = 0;
+    lost_ = true;
+}
+
+void PgCursor::digestRow(const PGresult* r, int row) {
+    const int n = PQnfields(r);
+    for (int c = 0; c < n; ++c) {
+        const std::size_t cell =
+            PQgetisnull(r, row, c)
+                ? std::size_t(0x9e3779b97f4a7c15ULL)
+                : std::hash<std::string_view>{}(
+                      std::string_view(PQgetvalue(r, row, c), std::size_t(PQgetlength(r, row, c))));
+        digest_ = (digest_ ^ cell) * 0x100000001b3ULL + std::size_t(c);
+    }
+}
+
+void PgCursor::restart(PGresult* whole) {
+    lost_ = false;
+    const int rows = PQntuples(whole);
+    const std::size_t before = digest_;
+    digest_ = 0;
+    if (PQnfields(whole) == int(readers_.size()))
+        for (int row = 0; row < rows && row < handedOn_; ++row)
+            digestRow(whole, row);
+    if (PQnfields(whole) != int(readers_.size()) || rows < handedOn_ || digest_ != before) {
+        PQclear(whole);
+        fail(QStringLiteral("查詢在讀取途中必須重新執行，重新執行後前面已經讀出的 %1 筆資料不同了："
+                            "畫面上的資料不完整，請重新查詢。")
+                 .arg(handedOn_));
+        return;
+    }
+    row_ = int(handedOn_);
+    addBlock(whole, true);
 }
 
 // Makes blocks_.front() a block with rows left; false when none are.
@@ -56,6 +104,9 @@ bool PgCursor::fetch(RecordStore& store, qint64 maxRows) {
         int stop = rows;
         if (maxRows >= 0 && maxRows - done < stop - row_) stop = row_ + int(maxRows - done);
         for (int row = row_; row < stop; ++row) {
+            // Rows of a server cursor may have to be found again in a run of
+            // the statement made afresh.
+            if (!text_.isEmpty()) digestRow(r, row);
             for (int c = 0; c < n; ++c) {
                 // Only an empty value can be a null.
                 const int len = PQgetlength(r, row, c);
@@ -68,6 +119,7 @@ bool PgCursor::fetch(RecordStore& store, qint64 maxRows) {
             store.endRow();
         }
         done += stop - row_;
+        handedOn_ += stop - row_;
         row_ = stop;
     }
     const bool more = !blocks_.empty() || (!ended_ && host_);

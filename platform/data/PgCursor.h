@@ -3,7 +3,9 @@
 #include "platform/data/Backend.h"
 #include "platform/data/PgResultReader.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QVariantList>
 #include <deque>
 #include <string>
 #include <vector>
@@ -49,8 +51,24 @@ public:
     int blockRows() const { return blockRows_; }
     void setBlockRows(int rows) { blockRows_ = rows; }
 
+    // The statement as the engine runs it, kept to run it again whole.
+    void keepStatement(unsigned serial, QByteArray text, QVariantList values);
+    unsigned serial() const { return serial_; }
+    const QByteArray& text() const { return text_; }
+    const QVariantList& values() const { return values_; }
+    // The server's cursor is gone, not for a fault of the statement's own:
+    // the rows not yet handed on are dropped, and restart() brings them.
+    void lose();
+    bool lost() const { return lost_; }
+    // The whole result of the statement run again: its rows past those
+    // handed on already come next, once the ones handed on are found the
+    // same there.
+    void restart(PGresult* whole);
+
 private:
     bool nextRows();
+    // Folds the cells of a row handed on into what tells them apart.
+    void digestRow(const PGresult* r, int row);
 
     PgCursorHost* host_;
     std::string name_;
@@ -62,6 +80,12 @@ private:
     int blockRows_ = 0;
     bool ended_ = false;
     QString error_;
+    unsigned serial_ = 0;
+    QByteArray text_;
+    QVariantList values_;
+    bool lost_ = false;
+    qint64 handedOn_ = 0;
+    std::size_t digest_ = 0;
 };
 
 } // namespace kelu::data

@@ -11,6 +11,7 @@ namespace kelu::data {
 struct TableInfo {
     QString name;           // as the database spells it
     QStringList columns;    // in the table's order
+    QStringList types;      // each column's type as the database names it
     QStringList primaryKey; // in the key's order; empty without one
     // Triggers may change a row after the statement that wrote it.
     bool rewritesRows = false;

@@ -7,6 +7,7 @@
 #include "client/foundation/grid/TF_date.h"
 #include "client/foundation/grid/TF_loca.h"
 #include "client/foundation/grid/TF_sql.h"
+#include "platform/data/DataError.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/SqlText.h"
@@ -219,7 +220,16 @@ void TWkdbgrid::setDataSource(kelu::data::DataSource* source) {
                << connect(source, &kelu::data::DataSource::layoutReset, this,
                           guardedSlot(std::bind_front(&TWkdbgrid::checkLink, this)))
                << connect(source, &kelu::data::DataSource::dataSetChanged, this,
-                          guardedSlot(std::bind_front(&TWkdbgrid::checkLink, this)));
+                          guardedSlot(std::bind_front(&TWkdbgrid::checkLink, this)))
+               // Told once the statement that met the failure is done: it may
+               // have been another statement's run, not yet finished.
+               << connect(
+                      source, &kelu::data::DataSource::readFailed, this,
+                      [](const QString& message) {
+                          Application::handleException(
+                              std::make_exception_ptr(kelu::data::DataError(message)));
+                      },
+                      Qt::QueuedConnection);
     }
     checkLink();
 }

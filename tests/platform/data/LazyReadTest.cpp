@@ -358,3 +358,140 @@ TEST_P(LazyReadTest, ARollbackEndsTheTransactionWhenItsRowsFailHalfWay) {
     EXPECT_EQ(other->scalar("select count(*) from big where id = " + extra).toInt(), 0);
     EXPECT_EQ(db().scalar("select count(*) from big").toInt(), kRows);
 }
+
+namespace {
+// A statement whose rows fail from the 1300th on, after the first blocks
+// have been read: a division by zero on PostgreSQL, an overflow on SQLite.
+QString failingHalfWay(Engine engine) {
+    return engine == Engine::PostgreSQL
+               ? "select id, 1 / (id - 1300) as q from big order by id"
+               : "select id, case when id >= 1300 then abs(-9223372036854775807 - 1) else 0 end "
+                 "as q from big order by id";
+}
+// The failing statement in one dataset, the big table's rows in the other.
+void failingAndGood(Connection& db, Engine engine, DataSet& failing, DataSet& good) {
+    failing.setConnection(&db);
+    failing.setCommandText(failingHalfWay(engine));
+    good.setConnection(&db);
+    good.setCommandText("select * from big where id <= " + QString::number(kRows) + " order by id");
+}
+} // namespace
+
+// Rows that fail half way are that dataset's own failure: statements run
+// meanwhile (a save inside the caller's transaction, one outside any) work,
+// the transaction commits, other results read on, and the failing dataset
+// says why it is not complete.
+TEST_P(LazyReadTest, RowsFailingHalfWayAreTheirOwnDataSetsFailure) {
+    std::unique_ptr<Connection> other = database().openSecond();
+    const struct {
+        const char* name;
+        bool transaction;
+        bool failingFirst; // opened before the result that reads well
+    } cases[] = {
+        {"inside the caller's transaction, failing result first", true, true},
+        {"inside the caller's transaction, failing result last", true, false},
+        {"outside a transaction, failing result first", false, true},
+        {"outside a transaction, failing result last", false, false},
+    };
+    int extra = kRows;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = QString::number(++extra), after = QString::number(++extra);
+        if (c.transaction) db().beginTrans();
+        db().execute("insert into big values (" + before + ", 1, 'n')");
+        DataSet failing, good;
+        failingAndGood(db(), engine(), failing, good);
+        int told = 0;
+        QObject::connect(&failing, &DataSet::readFailed, [&](const QString&) { ++told; });
+        (c.failingFirst ? failing : good).open();
+        (c.failingFirst ? good : failing).open();
+        ASSERT_TRUE(failing.canFetchMore()) << "the first rows come at once";
+        EXPECT_NO_THROW(db().execute("insert into big values (" + after + ", 1, 'n')"));
+        if (c.transaction) {
+            EXPECT_NO_THROW(db().commitTrans());
+        }
+        EXPECT_FALSE(db().inTransaction());
+        EXPECT_EQ(
+            other->scalar("select count(*) from big where id in (" + before + ", " + after + ")")
+                .toInt(),
+            2);
+        EXPECT_EQ(checkIds(good), kRows);
+        EXPECT_TRUE(good.readError().isEmpty());
+        EXPECT_EQ(told, 1);
+        EXPECT_FALSE(failing.readError().isEmpty());
+        EXPECT_LT(failing.fetchedCount(), 1300);
+        EXPECT_THROW(failing.fetchAll(), DataError) << "shown as complete";
+        EXPECT_NO_THROW(db().execute("update big set v = 'w' where id = 1"));
+    }
+}
+
+// A screen's statement whose function writes at a row past the first
+// block: the statement runs once, its write is kept, and every row comes.
+TEST_P(LazyReadTest, AFunctionThatWritesPastTheFirstBlockRunsOnceAndItsWriteIsKept) {
+    if (engine() != Engine::PostgreSQL) GTEST_SKIP() << "functions that write";
+    db().execute("create table noted (n integer)");
+    db().execute("create function note_at(n integer) returns integer language plpgsql volatile "
+                 "as $$ begin if n = 1300 then insert into noted values (n); end if; return n; "
+                 "end $$");
+    std::unique_ptr<Connection> other = database().openSecond();
+    const struct {
+        const char* name;
+        bool transaction;
+    } runs[] = {{"first run", false}, {"run again", false}, {"in the caller's transaction", true}};
+    int run = 0;
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        ++run;
+        if (r.transaction) db().beginTrans();
+        DataSet ds;
+        ds.setConnection(&db());
+        ds.setCommandText("select id, note_at(id) as r from big where id <= 2000 order by id");
+        ds.open();
+        EXPECT_EQ(ds.fieldByName("r")->value().toInt(), 1);
+        EXPECT_NO_THROW(ds.fetchAll());
+        EXPECT_TRUE(ds.readError().isEmpty()) << ds.readError().toStdString();
+        EXPECT_EQ(checkIds(ds), 2000);
+        if (r.transaction) db().commitTrans();
+        EXPECT_EQ(other->scalar("select count(*) from noted").toInt(), run);
+    }
+}
+
+// A result whose cursor went with another's failure is read again whole:
+// rows changed meanwhile by another program are taken only where none
+// had been handed on yet, and otherwise the result is told incomplete
+// rather than made of two readings.
+TEST_P(LazyReadTest, AResultReadAgainAfterAnothersFailureIsNotMadeOfTwoReadings) {
+    if (engine() != Engine::PostgreSQL) GTEST_SKIP() << "cursors read in blocks";
+    std::unique_ptr<Connection> other = database().openSecond();
+    const struct {
+        const char* name;
+        int changed; // the id another program changes meanwhile
+        bool complete;
+    } cases[] = {
+        {"a row not yet handed on changed", 5000, true},
+        {"a row handed on changed", 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataSet failing, good;
+        failingAndGood(db(), engine(), failing, good);
+        failing.open();
+        good.open();
+        ASSERT_LT(good.fetchedCount(), 5000);
+        other->execute("update big set v = 'c' where id = " + QString::number(c.changed));
+        db().execute("update big set grp = grp where id = 1"); // the failure is met
+        EXPECT_FALSE(failing.readError().isEmpty());
+        if (c.complete) {
+            EXPECT_EQ(checkIds(good), kRows);
+            EXPECT_TRUE(good.readError().isEmpty()) << good.readError().toStdString();
+            ASSERT_TRUE(good.locate("id", c.changed));
+            EXPECT_EQ(good.fieldByName("v")->asString(), "c");
+        } else {
+            EXPECT_THROW(good.fetchAll(), DataError);
+            EXPECT_LT(good.fetchedCount(), kRows);
+            ASSERT_TRUE(good.locate("id", c.changed));
+            EXPECT_EQ(good.fieldByName("v")->asString(), "v") << "as first read";
+        }
+        other->execute("update big set v = 'v' where id = " + QString::number(c.changed));
+    }
+}

@@ -429,3 +429,38 @@ TEST_P(GridTest, AClickThatPostsAnInsertedRowMakesTheClickedCellCurrent) {
 KELU_INSTANTIATE_ENGINES(GridTest);
 
 } // namespace
+
+// A list whose rows fail half way, read while the program is idle or for
+// another statement run meanwhile, is told once as that list's own failure,
+// saying that the list is not complete; the other statement runs.
+TEST_P(GridTest, RowsFailingWhileTheListIsReadAreToldOnceAsItsOwnFailure) {
+    const QString failing =
+        engine() == kelu::test::Engine::PostgreSQL
+            ? "select n, 1 / (n - 1300) as q from generate_series(1, 2000) n"
+            : "with recursive g(n) as (select 1 union all select n + 1 from g where n < 2000) "
+              "select n, case when n >= 1300 then abs(-9223372036854775807 - 1) else 0 end as q "
+              "from g";
+    for (bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another statement run" : "read while idle");
+        TWkADOQuery list;
+        list.setConnection(&db());
+        list.setCommandText(failing);
+        DataSource source(&list);
+        grid_.setDataSource(&source);
+        const int shown = int(messages_.messages().size());
+        list.open();
+        ASSERT_TRUE(list.canFetchMore());
+        if (another) {
+            EXPECT_NO_THROW(db().execute("update item set price = 1 where item_code = 'A01'"));
+        }
+        for (int i = 0; i < 1000 && list.canFetchMore(); ++i)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(int(messages_.messages().size()), shown + 1);
+        EXPECT_EQ(messages_.messages().last().icon, kelu::MessageService::Critical);
+        EXPECT_TRUE(messages_.messages().last().text.contains(QStringLiteral("資料沒有全部讀出")))
+            << messages_.messages().last().text.toStdString();
+        EXPECT_FALSE(list.readError().isEmpty());
+        grid_.setDataSource(&source_);
+    }
+}
