@@ -438,7 +438,8 @@ void Connection::readColumns(TableInfo& info) {
     QString sql;
     switch (provider()) {
     case Provider::SQLite:
-        sql = "select name, type from pragma_table_info(?) order by cid";
+        // Generated columns too, which table_info leaves out.
+        sql = "select name, type from pragma_table_xinfo(?) where hidden <> 1 order by cid";
         break;
     case Provider::PostgreSQL:
         sql = "select column_name, data_type from information_schema.columns where "
