@@ -286,7 +286,7 @@ TEST_P(ApprovalScreenTest, ADefinitionWithoutStatusColumnOrDetailSaysSo) {
     EXPECT_TRUE(t->DetailViews().isEmpty());
 }
 
-TEST_P(ApprovalScreenTest, ApprovalKeysWinOverTheSharedActionsOnTheGrid) {
+TEST_P(ApprovalScreenTest, ApprovalKeysWinOverTheSharedActionsAndCtrlFStillFilters) {
     TF_OpNa* s = openApproval();
     ASSERT_TRUE(s);
     int computed = 0;
@@ -303,8 +303,20 @@ TEST_P(ApprovalScreenTest, ApprovalKeysWinOverTheSharedActionsOnTheGrid) {
     EXPECT_EQ(computed, 0);
     EXPECT_EQ(statuses().section(',', 4, 4), "NA");
     select(s, {5});
+    ASSERT_EQ(statuses().section(',', 5, 5), "OP");
+    // Ctrl+F is the filter and sort builder's key here as on every screen.
+    QString dialog;
+    messages_->expectDialog([&](QDialog& d) {
+        dialog = d.objectName();
+        return int(QDialog::Rejected);
+    });
     QTest::keyClick(s->db, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(dialog, "F_fielter");
+    EXPECT_EQ(statuses().section(',', 5, 5), "OP") << "audited without a word";
+    // 審核 stays on its popup item.
+    s->detail->trigger();
     EXPECT_EQ(statuses().section(',', 5, 5), "FP");
+    EXPECT_EQ(messages_->pending(), 0);
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
