@@ -587,7 +587,8 @@ void Tf_singbasic::changeEvent(QEvent* event) {
 
 void Tf_singbasic::pressButton(QToolButton* button) {
     // A button the rights hid stands for a right the user lacks.
-    if (button->isEnabled() && !button->isHidden()) button->click();
+    if (button->isEnabled() && (!button->isHidden() || keyedHidden_.contains(button)))
+        button->click();
 }
 
 void Tf_singbasic::FormKeyDown(QKeyEvent* event) {

@@ -4,6 +4,7 @@
 #include "client/screens/approval/ApprovalRights.h"
 #include "client/screens/documents/DocumentWriter.h"
 
+#include <QSet>
 #include <QStringList>
 #include <optional>
 
@@ -152,7 +153,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
     // Acts like a click when the button is enabled and not hidden by rights.
-    static void pressButton(QToolButton* button);
+    void pressButton(QToolButton* button);
+    // A button the screen's form hides (not the rights): its key still acts.
+    void keepKeyOf(QToolButton* button) { keyedHidden_.insert(button); }
     // Reopens Q_FormProperty for the trimmed user code and property form name.
     void reopenFormProperty();
     // A save refused because the document was approved when read: the
@@ -169,6 +172,7 @@ private:
     bool deleAfRef_ = false;
     bool inShowForm_ = false;
     ApprovalRights approvalRights_;
+    QSet<QToolButton*> keyedHidden_;
 };
 
 // The entry screen a browse screen opened last, shared by all browse screens.

@@ -8,6 +8,7 @@
 #include "client/screens/approval/Tf_singbrowser.h"
 #include "client/screens/browse/TF_insert.h"
 #include "client/screens/entry/TF_singinsert.h"
+#include "client/screens/entry/TWkscrollbox.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Field.h"
 #include "platform/gui/Colors.h"
@@ -263,6 +264,29 @@ TEST_P(ApprovalScreenTest, DetailViewShowsTheRowAndAuditsItWithTheColumnKeptAtOp
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(s->DetailViews().size(), 1); // hidden, not freed
     EXPECT_TRUE(messages_->texts().isEmpty());
+}
+
+TEST_P(ApprovalScreenTest, F6OnTheDetailViewCancelsTheEditThoughTheFormHidesItsButton) {
+    TF_OpNa* s = openApproval();
+    ASSERT_TRUE(s);
+    s->q_brow->setRecNo(1);
+    s->tbcancelClick();
+    ASSERT_EQ(s->DetailViews().size(), 1);
+    TF_opdet* view = s->DetailViews().first();
+    ASSERT_TRUE(view->tbcancel->isHidden());
+    const QString stored = view->q_m->fieldByName("remark")->asString();
+    view->TbeditClick();
+    view->q_m->fieldByName("remark")->setValue("typed");
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    QTest::keyClick(view, Qt::Key_F6);
+    EXPECT_EQ(view->q_m->state(), kelu::data::DataSetState::Browse);
+    EXPECT_EQ(view->q_m->fieldByName("remark")->asString(), stored);
+    EXPECT_FALSE(view->HasUnsavedChanges());
+    EXPECT_FALSE(view->ebpost->isEnabled());
+    EXPECT_FALSE(view->dbgm->isEnabled());
+    EXPECT_EQ(scalar("select remark from pomaster where po_no='24000001'"), stored);
+    EXPECT_TRUE(messages_->texts().isEmpty()) << messages_->texts().join('|').toStdString();
 }
 
 TEST_P(ApprovalScreenTest, ADefinitionWithoutStatusColumnOrDetailSaysSo) {
