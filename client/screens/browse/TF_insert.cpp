@@ -1,5 +1,6 @@
 #include "client/screens/browse/TF_insert.h"
 
+#include "client/foundation/captions/CaptionLanguage.h"
 #include "client/foundation/captions/Captions.h"
 #include "client/foundation/captions/ClientFonts.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
@@ -491,9 +492,44 @@ void TF_insert::ebdeleteClick() {
     else if (type == QLatin1String("moduleinsert"))
         DeleteMasterDetail();
     else
-        // The list does not know every table such a document lives in.
-        messages.showMessage(QStringLiteral("沒有刪除:這種單據請打開明細後在明細畫面中刪除。"),
-                             kelu::MessageService::Information);
+        messages.showMessage(whereToDelete(), kelu::MessageService::Information);
+}
+
+QString TF_insert::whereToDelete() {
+    // The list does not know every table such a document lives in.
+    if (entryOpeners().contains(formType_.toLower()))
+        return QStringLiteral("沒有刪除:這種單據請打開明細後在明細畫面中刪除。");
+    // No entry screen here: the screens that keep the list's table can.
+    QString table = q_brow->deleteTableName().trimmed();
+    if (table.isEmpty() && q_brow->active() && q_brow->fieldCount() > 0)
+        table = q_brow->field(0)->baseTable();
+    QStringList screens;
+    if (!table.isEmpty() && q_brow->connection()) {
+        const char* caption = "m.caption";
+        if (currentCaptionLanguage() == CaptionLanguage::Simplified) caption = "m.simpcap";
+        if (currentCaptionLanguage() == CaptionLanguage::English) caption = "m.name";
+        DataSet q;
+        q.setConnection(q_brow->connection());
+        q.setCommandText(QStringLiteral("select m.tag,%1 as caption,f.type from Sysmenu m join "
+                                        "form f on f.name=m.formname where f.control='tablename' "
+                                        "and lower(trim(f.conid))=:t order by m.tag")
+                             .arg(QLatin1String(caption)));
+        q.setParamValue("t", table.toLower());
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            const QString name = q.fieldByName("caption")->asString().trimmed();
+            const QString shown = QStringLiteral("「%1」").arg(name);
+            if (entryOpeners().contains(q.fieldByName("type")->asString().trimmed().toLower()) &&
+                !name.isEmpty() && !screens.contains(shown))
+                screens << shown;
+        }
+    }
+    if (screens.isEmpty())
+        return QStringLiteral("沒有刪除:這個清單只供查看,也沒有其他畫面維護這些資料。"
+                              "需要刪除時請洽系統管理員。");
+    return QStringLiteral("沒有刪除:這個清單只供查看,不能在這裡刪除。請打開%1畫面,"
+                          "在那裡找到這筆資料後刪除。")
+        .arg(screens.join(QStringLiteral("或")));
 }
 
 namespace {

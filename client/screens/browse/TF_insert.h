@@ -140,6 +140,8 @@ private:
     void buildPopup();
     // Popup items act only where the buttons they stand for may.
     void syncPopupRights();
+    // What to say where the list cannot delete: the screen that can.
+    QString whereToDelete();
     // Moves an entry window that would cover the tool bar below it.
     void placeBelowToolBar(QWidget& entry) const;
 
