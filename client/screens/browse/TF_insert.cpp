@@ -121,6 +121,7 @@ TF_insert::TF_insert(QWidget* parent) : Tf_basic(parent) {
     Db->setPalette(info);
     Db->horizontalHeader()->setStyleSheet("QHeaderView::section { color:#ff0000; }");
     connect(Db, &QAbstractItemView::doubleClicked, this, guardedSlot([this] { DbDblClick(); }));
+    Db->SetRowLeaveCheck([this] { return entryScreenLetsGo(); });
 
     buildPopup();
     Db->setPopupMenu(Popup);
@@ -166,7 +167,7 @@ void TF_insert::buildToolBar() {
     // Plain functions, not member-function pointers: GCC's sanitizer build
     // misreads a call through one in a slot.
     auto move = [this](void (*step)(DataSet&)) {
-        if (q_brow->active()) step(*q_brow);
+        if (q_brow->active() && entryScreenLetsGo()) step(*q_brow);
     };
     connect(Tbfirst, &QToolButton::clicked, this,
             guardedSlot([move] { move([](DataSet& d) { d.first(); }); }));
@@ -444,6 +445,13 @@ void TF_insert::OpenEntryForm(const QString& formType) {
     screen->activateWindow();
 }
 
+bool TF_insert::entryScreenLetsGo() {
+    Tf_singbasic* entry = CurrentEntryScreen();
+    // Only an entry screen that follows this list's rows.
+    if (!entry || entry->q_m->dataSource() != Ds_Brow) return true;
+    return entry->MayShowAnotherDocument();
+}
+
 void TF_insert::placeBelowToolBar(QWidget& entry) const {
     // The entry window stays on top: opened over the tool bar it would hide
     // the buttons of this screen (退出 among them) until moved aside.
@@ -572,6 +580,8 @@ void TF_insert::DeleteDocumentOf(const DocumentParts& parts) {
 // ------------------------------------------------------------ other handlers
 
 void TF_insert::TbrefreshClick() {
+    // Read again, the list stands on its first row for a moment.
+    if (!entryScreenLetsGo()) return;
     const kelu::data::Bookmark mark = q_brow->active() ? q_brow->bookmark() : -1;
     q_brow->disableControls();
     {

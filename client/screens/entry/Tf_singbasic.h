@@ -94,6 +94,14 @@ public:
     virtual bool HasUnsavedChanges() const;
     // The save the close question's Yes runs: the screen's own save.
     virtual void SaveOnCloseQuery();
+    // What the close question's No drops: every change not yet written.
+    virtual void DropUnsavedChanges();
+    // The close question on unsaved changes (Yes saves, No drops them);
+    // true when it was asked and answered Yes.
+    bool AskToSaveChanges();
+    // Before the screen is made to show another document: the close
+    // question, when shown with changes; false while changes remain.
+    bool MayShowAnotherDocument();
 
     // The document this screen saves and deletes: the current record of q_m
     // here, with required fields and detail rows where the screen has them.
