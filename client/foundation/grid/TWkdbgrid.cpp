@@ -329,6 +329,10 @@ void TWkdbgrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
     userColumn_ = current.column();
     if (previous.isValid() && previous.row() == current.row()) return;
     try {
+        if (rowLeaveCheck_ && current.row() != model_->currentRow() && !rowLeaveCheck_()) {
+            QMetaObject::invokeMethod(this, &TWkdbgrid::followDataSet, Qt::QueuedConnection);
+            return;
+        }
         model_->setCurrentRow(current.row());
     } catch (...) {
         // The record could not be left (a failed post): stay on it.

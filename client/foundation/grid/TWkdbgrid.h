@@ -48,6 +48,10 @@ public:
     bool AppendRows() const { return appendRows_; }
     void SetAppendRows(bool on) { appendRows_ = on; }
 
+    // Asked before a click or key takes the dataset to another row; false
+    // keeps it where it is.
+    void SetRowLeaveCheck(std::function<bool()> check) { rowLeaveCheck_ = std::move(check); }
+
     // The grid's own popup menu, named "sys"; other grids may share it.
     QMenu* sys() const { return sys_; }
     QMenu* PopupMenu() const;
@@ -136,6 +140,7 @@ private:
     QString rejectedMessage_;
     bool warningShown_ = false;
     bool keptEditor_ = false;
+    std::function<bool()> rowLeaveCheck_;
 };
 
 } // namespace kelu::client

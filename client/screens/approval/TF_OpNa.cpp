@@ -193,8 +193,9 @@ void TF_OpNa::buildPopup() {
                    [this] { TbOpClick(); });
     na = popupItem("na", QStringLiteral("取消"), QKeySequence(Qt::CTRL | Qt::Key_N),
                    [this] { TbNaClick(); });
-    detail = popupItem("detail", QStringLiteral("審核"), QKeySequence(Qt::CTRL | Qt::Key_F),
-                       [this] { TbFpClick(); });
+    // No key of its own: Ctrl+F opens the filter and sort builder here as on
+    // every other screen, and an audit is not to be given by a slip of it.
+    detail = popupItem("detail", QStringLiteral("審核"), {}, [this] { TbFpClick(); });
     PopOpNa->addSeparator();
     N1 = AddSharedItem(PopOpNa, this, "N1", "acFind", QStringLiteral("查找記錄"));
     N2 = AddSharedItem(PopOpNa, this, "N2", "acFielter", QStringLiteral("過濾數據"));

@@ -52,6 +52,8 @@ TF_opdet::TF_opdet(QWidget* parent) : Tf_singbasic(parent) {
             kelu::guardedSlot([this] { TbrefreshClick(); }));
     for (QToolButton* b : {Tbinsert, ebdelete, exec, tbcancel})
         b->hide();
+    // Without its button an edit is still given up with F6.
+    keepKeyOf(tbcancel);
     setGeometry(41, 114, 730, 368);
 }
 
@@ -117,6 +119,11 @@ void TF_opdet::TbrefreshClick() {
 void TF_opdet::TbeditClick() {
     q_m->edit();
     EnterEditMode();
+}
+
+void TF_opdet::tbcancelClick() {
+    Tf_singbasic::tbcancelClick();
+    LeaveEditMode();
 }
 
 void TF_opdet::ebpostClick() {

@@ -21,6 +21,7 @@ public:
     void tblastClick();    // 取消
     void TbrefreshClick(); // 審核: reads the record again first
     void TbeditClick() override;
+    void tbcancelClick() override;
     void ebpostClick() override;
 
     const QString& StatusField() const { return statusField_; }

@@ -1,5 +1,6 @@
 #include "client/screens/browse/TF_insert.h"
 
+#include "client/foundation/captions/CaptionLanguage.h"
 #include "client/foundation/captions/Captions.h"
 #include "client/foundation/captions/ClientFonts.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
@@ -120,6 +121,7 @@ TF_insert::TF_insert(QWidget* parent) : Tf_basic(parent) {
     Db->setPalette(info);
     Db->horizontalHeader()->setStyleSheet("QHeaderView::section { color:#ff0000; }");
     connect(Db, &QAbstractItemView::doubleClicked, this, guardedSlot([this] { DbDblClick(); }));
+    Db->SetRowLeaveCheck([this] { return entryScreenLetsGo(); });
 
     buildPopup();
     Db->setPopupMenu(Popup);
@@ -165,7 +167,7 @@ void TF_insert::buildToolBar() {
     // Plain functions, not member-function pointers: GCC's sanitizer build
     // misreads a call through one in a slot.
     auto move = [this](void (*step)(DataSet&)) {
-        if (q_brow->active()) step(*q_brow);
+        if (q_brow->active() && entryScreenLetsGo()) step(*q_brow);
     };
     connect(Tbfirst, &QToolButton::clicked, this,
             guardedSlot([move] { move([](DataSet& d) { d.first(); }); }));
@@ -443,6 +445,13 @@ void TF_insert::OpenEntryForm(const QString& formType) {
     screen->activateWindow();
 }
 
+bool TF_insert::entryScreenLetsGo() {
+    Tf_singbasic* entry = CurrentEntryScreen();
+    // Only an entry screen that follows this list's rows.
+    if (!entry || entry->q_m->dataSource() != Ds_Brow) return true;
+    return entry->MayShowAnotherDocument();
+}
+
 void TF_insert::placeBelowToolBar(QWidget& entry) const {
     // The entry window stays on top: opened over the tool bar it would hide
     // the buttons of this screen (退出 among them) until moved aside.
@@ -491,9 +500,44 @@ void TF_insert::ebdeleteClick() {
     else if (type == QLatin1String("moduleinsert"))
         DeleteMasterDetail();
     else
-        // The list does not know every table such a document lives in.
-        messages.showMessage(QStringLiteral("沒有刪除:這種單據請打開明細後在明細畫面中刪除。"),
-                             kelu::MessageService::Information);
+        messages.showMessage(whereToDelete(), kelu::MessageService::Information);
+}
+
+QString TF_insert::whereToDelete() {
+    // The list does not know every table such a document lives in.
+    if (entryOpeners().contains(formType_.toLower()))
+        return QStringLiteral("沒有刪除:這種單據請打開明細後在明細畫面中刪除。");
+    // No entry screen here: the screens that keep the list's table can.
+    QString table = q_brow->deleteTableName().trimmed();
+    if (table.isEmpty() && q_brow->active() && q_brow->fieldCount() > 0)
+        table = q_brow->field(0)->baseTable();
+    QStringList screens;
+    if (!table.isEmpty() && q_brow->connection()) {
+        const char* caption = "m.caption";
+        if (currentCaptionLanguage() == CaptionLanguage::Simplified) caption = "m.simpcap";
+        if (currentCaptionLanguage() == CaptionLanguage::English) caption = "m.name";
+        DataSet q;
+        q.setConnection(q_brow->connection());
+        q.setCommandText(QStringLiteral("select m.tag,%1 as caption,f.type from Sysmenu m join "
+                                        "form f on f.name=m.formname where f.control='tablename' "
+                                        "and lower(trim(f.conid))=:t order by m.tag")
+                             .arg(QLatin1String(caption)));
+        q.setParamValue("t", table.toLower());
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            const QString name = q.fieldByName("caption")->asString().trimmed();
+            const QString shown = QStringLiteral("「%1」").arg(name);
+            if (entryOpeners().contains(q.fieldByName("type")->asString().trimmed().toLower()) &&
+                !name.isEmpty() && !screens.contains(shown))
+                screens << shown;
+        }
+    }
+    if (screens.isEmpty())
+        return QStringLiteral("沒有刪除:這個清單只供查看,也沒有其他畫面維護這些資料。"
+                              "需要刪除時請洽系統管理員。");
+    return QStringLiteral("沒有刪除:這個清單只供查看,不能在這裡刪除。請打開%1畫面,"
+                          "在那裡找到這筆資料後刪除。")
+        .arg(screens.join(QStringLiteral("或")));
 }
 
 namespace {
@@ -537,6 +581,8 @@ void TF_insert::DeleteDocumentOf(const DocumentParts& parts) {
 // ------------------------------------------------------------ other handlers
 
 void TF_insert::TbrefreshClick() {
+    // Read again, the list stands on its first row for a moment.
+    if (!entryScreenLetsGo()) return;
     const kelu::data::Bookmark mark = q_brow->active() ? q_brow->bookmark() : -1;
     q_brow->disableControls();
     {

@@ -140,6 +140,11 @@ private:
     void buildPopup();
     // Popup items act only where the buttons they stand for may.
     void syncPopupRights();
+    // What to say where the list cannot delete: the screen that can.
+    QString whereToDelete();
+    // The entry screen over this list shows its current row: before the list
+    // moves, its unsaved changes are saved or given up; false keeps the row.
+    bool entryScreenLetsGo();
     // Moves an entry window that would cover the tool bar below it.
     void placeBelowToolBar(QWidget& entry) const;
 

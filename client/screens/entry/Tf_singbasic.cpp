@@ -540,19 +540,33 @@ void Tf_singbasic::SaveOnCloseQuery() {
     ebpostClick();
 }
 
-bool Tf_singbasic::FormCloseQuery() {
-    bool canClose = true;
-    auto& messages = kelu::MessageService::instance();
+void Tf_singbasic::DropUnsavedChanges() {
+    q_m->cancelBatch();
+}
+
+bool Tf_singbasic::AskToSaveChanges() {
     dbgm->UpdateRecord();
-    if (HasUnsavedChanges()) {
-        if (messages.askYesNo(QStringLiteral("數據已經修改,是否保存?"))) {
-            SaveOnCloseQuery();
-            canClose = false;
-        } else {
-            q_m->cancelBatch();
-        }
+    if (!HasUnsavedChanges()) return false;
+    if (kelu::MessageService::instance().askYesNo(QStringLiteral("數據已經修改,是否保存?"))) {
+        SaveOnCloseQuery();
+        return true;
     }
-    if (dbgm->IsDesigning() && messages.askYesNo(QStringLiteral("窗體已經修改,是否保存?")))
+    DropUnsavedChanges();
+    return false;
+}
+
+bool Tf_singbasic::MayShowAnotherDocument() {
+    if (!isVisible()) return true;
+    AskToSaveChanges();
+    // A refused or failed save keeps the changes, and the document with them.
+    return !HasUnsavedChanges();
+}
+
+bool Tf_singbasic::FormCloseQuery() {
+    // After Yes the screen stays, showing what was written.
+    const bool canClose = !AskToSaveChanges();
+    if (dbgm->IsDesigning() &&
+        kelu::MessageService::instance().askYesNo(QStringLiteral("窗體已經修改,是否保存?")))
         dbgm->SaveLayout();
     return canClose;
 }
@@ -587,7 +601,8 @@ void Tf_singbasic::changeEvent(QEvent* event) {
 
 void Tf_singbasic::pressButton(QToolButton* button) {
     // A button the rights hid stands for a right the user lacks.
-    if (button->isEnabled() && !button->isHidden()) button->click();
+    if (button->isEnabled() && (!button->isHidden() || keyedHidden_.contains(button)))
+        button->click();
 }
 
 void Tf_singbasic::FormKeyDown(QKeyEvent* event) {

@@ -4,6 +4,7 @@
 #include "client/screens/approval/ApprovalRights.h"
 #include "client/screens/documents/DocumentWriter.h"
 
+#include <QSet>
 #include <QStringList>
 #include <optional>
 
@@ -93,6 +94,14 @@ public:
     virtual bool HasUnsavedChanges() const;
     // The save the close question's Yes runs: the screen's own save.
     virtual void SaveOnCloseQuery();
+    // What the close question's No drops: every change not yet written.
+    virtual void DropUnsavedChanges();
+    // The close question on unsaved changes (Yes saves, No drops them);
+    // true when it was asked and answered Yes.
+    bool AskToSaveChanges();
+    // Before the screen is made to show another document: the close
+    // question, when shown with changes; false while changes remain.
+    bool MayShowAnotherDocument();
 
     // The document this screen saves and deletes: the current record of q_m
     // here, with required fields and detail rows where the screen has them.
@@ -152,7 +161,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
     // Acts like a click when the button is enabled and not hidden by rights.
-    static void pressButton(QToolButton* button);
+    void pressButton(QToolButton* button);
+    // A button the screen's form hides (not the rights): its key still acts.
+    void keepKeyOf(QToolButton* button) { keyedHidden_.insert(button); }
     // Reopens Q_FormProperty for the trimmed user code and property form name.
     void reopenFormProperty();
     // A save refused because the document was approved when read: the
@@ -169,6 +180,7 @@ private:
     bool deleAfRef_ = false;
     bool inShowForm_ = false;
     ApprovalRights approvalRights_;
+    QSet<QToolButton*> keyedHidden_;
 };
 
 // The entry screen a browse screen opened last, shared by all browse screens.

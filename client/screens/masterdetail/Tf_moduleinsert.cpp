@@ -520,6 +520,11 @@ void Tf_moduleinsert::SaveOnCloseQuery() {
     guarded([this] { ebpostClick(); });
 }
 
+void Tf_moduleinsert::DropUnsavedChanges() {
+    TF_singinsert::DropUnsavedChanges();
+    DiscardDetailChanges();
+}
+
 void Tf_moduleinsert::tbexitClick() {
     struct Hide {
         ~Hide() { HidePreparing(); }

@@ -48,6 +48,7 @@ public:
     void tbprintClick() override;
     bool HasUnsavedChanges() const override;
     void SaveOnCloseQuery() override;
+    void DropUnsavedChanges() override;
 
     void q_mAfterInsert();
     virtual void q_mAfterScroll();

@@ -8,6 +8,7 @@
 #include "client/screens/approval/Tf_singbrowser.h"
 #include "client/screens/browse/TF_insert.h"
 #include "client/screens/entry/TF_singinsert.h"
+#include "client/screens/entry/TWkscrollbox.h"
 #include "client/screens/masterdetail/Tf_moduleinsert.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Field.h"
@@ -282,6 +283,29 @@ TEST_P(ApprovalScreenTest, DetailViewShowsTheRowAndAuditsItWithTheColumnKeptAtOp
     EXPECT_TRUE(messages_->texts().isEmpty());
 }
 
+TEST_P(ApprovalScreenTest, F6OnTheDetailViewCancelsTheEditThoughTheFormHidesItsButton) {
+    TF_OpNa* s = openApproval();
+    ASSERT_TRUE(s);
+    s->q_brow->setRecNo(1);
+    s->tbcancelClick();
+    ASSERT_EQ(s->DetailViews().size(), 1);
+    TF_opdet* view = s->DetailViews().first();
+    ASSERT_TRUE(view->tbcancel->isHidden());
+    const QString stored = view->q_m->fieldByName("remark")->asString();
+    view->TbeditClick();
+    view->q_m->fieldByName("remark")->setValue("typed");
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    QTest::keyClick(view, Qt::Key_F6);
+    EXPECT_EQ(view->q_m->state(), kelu::data::DataSetState::Browse);
+    EXPECT_EQ(view->q_m->fieldByName("remark")->asString(), stored);
+    EXPECT_FALSE(view->HasUnsavedChanges());
+    EXPECT_FALSE(view->ebpost->isEnabled());
+    EXPECT_FALSE(view->dbgm->isEnabled());
+    EXPECT_EQ(scalar("select remark from pomaster where po_no='24000001'"), stored);
+    EXPECT_TRUE(messages_->texts().isEmpty()) << messages_->texts().join('|').toStdString();
+}
+
 TEST_P(ApprovalScreenTest, ADefinitionWithoutStatusColumnOrDetailSaysSo) {
     db().execute("insert into form (name,type,control,conid,sqlid) values "
                  "('fpoop2','opna','q_brow',NULL,180)");
@@ -303,7 +327,7 @@ TEST_P(ApprovalScreenTest, ADefinitionWithoutStatusColumnOrDetailSaysSo) {
     EXPECT_TRUE(t->DetailViews().isEmpty());
 }
 
-TEST_P(ApprovalScreenTest, ApprovalKeysWinOverTheSharedActionsOnTheGrid) {
+TEST_P(ApprovalScreenTest, ApprovalKeysWinOverTheSharedActionsAndCtrlFStillFilters) {
     TF_OpNa* s = openApproval();
     ASSERT_TRUE(s);
     int computed = 0;
@@ -320,8 +344,20 @@ TEST_P(ApprovalScreenTest, ApprovalKeysWinOverTheSharedActionsOnTheGrid) {
     EXPECT_EQ(computed, 0);
     EXPECT_EQ(statuses().section(',', 4, 4), "NA");
     select(s, {5});
+    ASSERT_EQ(statuses().section(',', 5, 5), "OP");
+    // Ctrl+F is the filter and sort builder's key here as on every screen.
+    QString dialog;
+    messages_->expectDialog([&](QDialog& d) {
+        dialog = d.objectName();
+        return int(QDialog::Rejected);
+    });
     QTest::keyClick(s->db, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(dialog, "F_fielter");
+    EXPECT_EQ(statuses().section(',', 5, 5), "OP") << "audited without a word";
+    // 審核 stays on its popup item.
+    s->detail->trigger();
     EXPECT_EQ(statuses().section(',', 5, 5), "FP");
+    EXPECT_EQ(messages_->pending(), 0);
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 

@@ -306,6 +306,36 @@ TEST_P(BrowseScreenTest, ADocumentDeletedElsewhereIsSaidOnce) {
     EXPECT_FALSE(db().inTransaction());
 }
 
+TEST_P(BrowseScreenTest, ADeleteOnAListWithoutEntryScreenSaysWhereToDelete) {
+    const struct {
+        const char *form, *type, *said;
+        QString count;
+    } cases[] = {
+        // The product list reads the item table, which the item screens keep.
+        {"fbom", "moduleedit", "請打開「物料資料」或「物料圖片」畫面",
+         "select count(*) from item i where exists (select 1 from bom b where "
+         "b.cprn_code=i.item_code)"},
+        {"floca", "singedit", "也沒有其他畫面維護這些資料", "select count(*) from loca"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        TF_insert* browse = open(c.form, c.type);
+        ASSERT_TRUE(browse);
+        const QString before = scalar(c.count);
+        messages_->expectQuestion(true);
+        browse->ebdeleteClick();
+        ASSERT_EQ(messages_->texts().size(), 2);
+        EXPECT_TRUE(messages_->texts().last().contains(QString::fromUtf8(c.said)))
+            << messages_->texts().last().toStdString();
+        EXPECT_FALSE(messages_->texts().last().contains(QStringLiteral("明細")));
+        EXPECT_EQ(scalar(c.count), before);
+        EXPECT_TRUE(messages_->unexpected().isEmpty());
+        messages_.reset();
+        messages_ = std::make_unique<kelu::ScriptedMessageService>();
+        browse->close();
+    }
+}
+
 TEST_P(BrowseScreenTest, ApprovedDocumentsAreNotDeletedAndAFailedMasterDetailDeleteRollsBack) {
     TF_insert* browse = open("fpo", "moduleinsert");
     ASSERT_TRUE(browse);

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace kelu::client;
 using kelu::data::DataSetState;
@@ -140,6 +141,46 @@ TEST_P(MasterDetailTest, DeleteRemovesMasterAndLinesTogetherOrNothing) {
     EXPECT_EQ(lines("24000008"), before);
     EXPECT_TRUE(messages_->texts().last().startsWith(QStringLiteral("刪除數據錯誤......")));
     EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(MasterDetailTest, DeleteEndsTheSameFromTheButtonAndFromF4) {
+    const struct {
+        const char *name, *form, *type, *table, *keyField, *key;
+        bool f4;
+    } cases[] = {
+        {"刪除 button", "fpo", "moduleinsert", "pomaster", "po_no", "24000001", false},
+        {"F4, order", "fpo", "moduleinsert", "pomaster", "po_no", "24000008", true},
+        {"F4, sales order", "fso", "f_threequ", "somaster", "so_no", "24500013", true},
+        {"F4, sales order and shipments", "fsoall", "manyinsert", "somaster", "so_no", "24500015",
+         true},
+        {"F4, item", "fitem", "singinsert", "item", "item_code", "S1002", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tf_singbasic* s = openEntry(c.form, c.type, "", c.keyField, c.key);
+        ASSERT_TRUE(s);
+        s->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+        messages_->expectQuestion(true);
+        if (c.key)
+            QTest::keyClick(s, Qt::Key_F4);
+        else
+            s->ebdelete->click();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2=:k")
+                            .arg(QLatin1String(c.table), QLatin1String(c.keyField)),
+                        {{"k", c.key}}),
+                  0);
+        // The next document shows, as it is stored: nothing to save.
+        ASSERT_TRUE(s->q_m->active());
+        EXPECT_NE(s->q_m->fieldByName(c.keyField)->asString(), c.key);
+        EXPECT_FALSE(s->HasUnsavedChanges());
+        EXPECT_EQ(s->q_m->state(), DataSetState::Browse);
+        EXPECT_EQ(messages_->texts(), QStringList{"確定要刪除當前記錄嗎....?"});
+        EXPECT_EQ(messages_->pending(), 0);
+        EXPECT_TRUE(messages_->unexpected().isEmpty());
+        messages_.reset();
+        messages_ = std::make_unique<kelu::ScriptedMessageService>();
+    }
 }
 
 TEST_P(MasterDetailTest, CloseQuestionCountsDetailRowsAndRunsTheScreensSave) {

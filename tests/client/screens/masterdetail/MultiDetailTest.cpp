@@ -5,7 +5,9 @@
 #include "platform/data/Field.h"
 #include "tests/client/screens/masterdetail/DocumentScreenFixture.h"
 
+#include <QApplication>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 using namespace kelu::client;
@@ -111,6 +113,63 @@ TEST_P(MultiDetailTest, ApprovedOrdersRefuseSaveAndDropTheTypedRows) {
               QStringLiteral("數據已經批準(審核),不能進行修改操作......"));
     EXPECT_EQ(rows("somaster", "24500002"), 1);
     EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(MultiDetailTest, AClickOnTheListBehindAnEditedOrderAsksAsClosingDoes) {
+    const struct {
+        const char* name;
+        const char* so;
+        bool approvedMeanwhile, yes;
+        bool saved, moved;
+    } cases[] = {
+        {"Yes saves, then moves", "24500013", false, true, true, true},
+        {"No drops the typed rows, then moves", "24500015", false, false, false, true},
+        {"a refused save stays on the order", "24500017", true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* s = open<Tf_manyInsert>("fsoall", "manyinsert", "edit", "so_no", c.so);
+        ASSERT_TRUE(s);
+        const int shipments = rows("soship", c.so);
+        auto storedQty = [&] {
+            return scalar("select qty from sodetail where so_no=:s and line=1", {{"s", c.so}})
+                .toDouble();
+        };
+        const double stored = storedQty();
+        ASSERT_TRUE(s->Q_d->locate("line", 1));
+        s->Q_d->edit();
+        s->Q_d->fieldByName("qty")->setValue(77);
+        s->Q_d->post();
+        s->q_dOne->append();
+        s->q_dOne->fieldByName("qty")->setValue(9);
+        s->q_dOne->post();
+        if (c.approvedMeanwhile)
+            db().execute("update somaster set status='OP' where so_no=:s", {{"s", c.so}});
+        const int at = browse->q_brow->recNo();
+        messages_->expectQuestion(c.yes);
+        // A click on the next row of the list behind the entry screen.
+        const QRect cell = browse->Db->visualRect(browse->Db->model()->index(at, 1));
+        QTest::mouseClick(browse->Db->viewport(), Qt::LeftButton, {}, cell.center());
+        QApplication::processEvents();
+        EXPECT_EQ(messages_->texts().value(0), QStringLiteral("數據已經修改,是否保存?"));
+        EXPECT_EQ(messages_->pending(), 0);
+        EXPECT_EQ(storedQty(), c.saved ? 77 : stored);
+        EXPECT_EQ(rows("soship", c.so), shipments + (c.saved ? 1 : 0));
+        EXPECT_EQ(browse->q_brow->recNo(), c.moved ? at + 1 : at);
+        EXPECT_EQ(browse->Db->currentIndex().row(), browse->q_brow->recNo() - 1);
+        EXPECT_EQ(s->q_m->fieldByName("so_no")->asString() == c.so, !c.moved);
+        if (!c.moved) {
+            // The typed rows are still there to mend or give up.
+            EXPECT_TRUE(s->HasUnsavedChanges());
+            EXPECT_EQ(s->q_dOne->pendingCount(), 1);
+            EXPECT_EQ(s->Q_d->fieldByName("qty")->value().toDouble(), 77);
+            s->tbcancelClick();
+        }
+        EXPECT_FALSE(s->HasUnsavedChanges());
+        EXPECT_TRUE(messages_->unexpected().isEmpty());
+        messages_.reset();
+        messages_ = std::make_unique<kelu::ScriptedMessageService>();
+    }
 }
 
 KELU_INSTANTIATE_ENGINES(MultiDetailTest);
