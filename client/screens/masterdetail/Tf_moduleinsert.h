@@ -137,7 +137,8 @@ private:
     QString bomStatement_;
     LookupInto bomPairs_;
     LookupInto lookupPairs_;
-    QString lookupField_; // the column the running lookup searches with
+    QString lookupField_;          // the column the running lookup searches with
+    bool quietDetailPost_ = false; // no required-field warning for the post
     std::unique_ptr<kelu::data::DataSet> bomQuery_;
 };
 
