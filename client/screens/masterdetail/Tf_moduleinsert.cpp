@@ -337,6 +337,15 @@ void Tf_moduleinsert::warnEmptyDetailField(const Field& empty) {
         Dbgd->setCurrentIndex(Dbgd->model()->index(Dbgd->currentIndex().row(), column));
 }
 
+void Tf_moduleinsert::FocusEmptyField(const DocumentOutcome& outcome) {
+    if (outcome.rows != Q_d) return TF_singinsert::FocusEmptyField(outcome);
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
+    Dbgd->setFocus();
+    const int column = Dbgd->FindColumn(outcome.field);
+    if (column >= 0)
+        Dbgd->setCurrentIndex(Dbgd->model()->index(Dbgd->dataModel()->currentRow(), column));
+}
+
 bool Tf_moduleinsert::dbgdEnter() {
     // The checks guard typing detail rows; browsing them needs none.
     if (Dbgd->ReadOnly() || !q_m->active()) return true;
@@ -448,7 +457,8 @@ std::vector<TWkADOQuery*> Tf_moduleinsert::detailSets() const {
 DocumentParts Tf_moduleinsert::documentParts() const {
     DocumentParts parts = TF_singinsert::documentParts();
     for (TWkADOQuery* d : detailSets())
-        parts.details.push_back({d, d->deleteTableName(), d->keyFields(), d->MaxField()});
+        parts.details.push_back({d, d->deleteTableName(), d->keyFields(), d->MaxField(),
+                                 d == Q_d ? detailRequired_ : QString()});
     return parts;
 }
 

@@ -104,6 +104,8 @@ protected:
     // closed ones take no part.
     virtual std::vector<TWkADOQuery*> detailSets() const;
     DocumentParts documentParts() const override;
+    // A detail line's empty field: its cell in the grid.
+    void FocusEmptyField(const DocumentOutcome& outcome) override;
     void DropRefusedChanges() override;
     // Shift+Del on a detail line: the stored line goes at once, checked.
     void DeleteDetailLine();

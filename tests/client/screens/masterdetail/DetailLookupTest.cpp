@@ -163,6 +163,14 @@ TEST_P(DetailLookupTest, SeveralFoundRowsFillTheRowAndAppendOnesAndABlankRowIsNo
     const QString noQuantity = QStringLiteral("字段：數量的內容不能為空,請輸入");
     EXPECT_EQ(messages_->texts().count(noQuantity), 0);
     const QString po = s->q_m->fieldByName("po_no")->asString();
+    // The appended line has no quantity yet: the save stops on it.
+    s->ebpostClick();
+    EXPECT_EQ(messages_->texts().count(noQuantity), 1);
+    EXPECT_EQ(messages_->texts().last(), noQuantity);
+    EXPECT_EQ(count("select count(*) from podetail where po_no=:p", {{"p", po}}), 0);
+    ASSERT_EQ(s->Q_d->recNo(), 2);
+    s->Q_d->edit();
+    s->Q_d->fieldByName("qty")->setValue(2);
     s->ebpostClick();
     EXPECT_EQ(count("select count(*) from podetail where po_no=:p", {{"p", po}}), 2);
     EXPECT_EQ(scalar("select item_code from podetail where po_no=:p and line=2", {{"p", po}}),
