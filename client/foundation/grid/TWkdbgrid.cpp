@@ -60,13 +60,30 @@ public:
                          }));
     }
     QLineEdit* edit;
+
+protected:
+    // Tab leaves the cell, as from every other cell, instead of going to the
+    // button: the view's own Tab handling watches this widget, not the edit.
+    bool focusNextPrevChild(bool next) override {
+        if (passingOn_) return QWidget::focusNextPrevChild(next);
+        const QScopedValueRollback passing(passingOn_, true);
+        QKeyEvent key(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab, Qt::NoModifier);
+        QCoreApplication::sendEvent(this, &key);
+        return true;
+    }
+
+private:
+    bool passingOn_ = false;
 };
+
+// The text an editor was given, to tell what the user typed.
+constexpr const char* kShownText = "keluShownText";
 
 class GridDelegate : public ColumnColorDelegate {
 public:
     explicit GridDelegate(TWkdbgrid* grid) : ColumnColorDelegate(grid), grid_(grid) {}
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex& index) const override {
         const Field* f = grid_->dataModel()->fieldAt(index.column());
         if (!f || grid_->ReadOnly() || grid_->columnReadOnly(f->fieldName())) return nullptr;
@@ -81,27 +98,35 @@ public:
         } else if (grid_->hasEllipsis(f->fieldName())) {
             editor = new EllipsisEditor(parent, grid_);
         } else {
-            editor = ColumnColorDelegate::createEditor(parent, option, index);
+            // A line edit for every kind of value: the type's own editors
+            // round numbers, drop seconds and step with Up and Down.
+            auto* line = new QLineEdit(parent);
+            line->setFrame(false);
+            if (const QVariant align = index.data(Qt::TextAlignmentRole); align.isValid())
+                line->setAlignment(Qt::Alignment(align.toInt()));
+            editor = line;
         }
         editor_ = editor;
         return editor;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        const QString text = index.data(Qt::DisplayRole).toString();
+        QString text = index.data(Qt::DisplayRole).toString();
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
             const Field* f = grid_->dataModel()->fieldAt(index.column());
-            box->setCurrentText(
-                f && f->dataType() == FieldType::Boolean
-                    ? (index.data(Qt::CheckStateRole).toInt() == Qt::Checked
+            if (f && f->dataType() == FieldType::Boolean)
+                text = index.data(Qt::CheckStateRole).toInt() == Qt::Checked
                            ? "True"
-                           : (index.data(Qt::CheckStateRole).isValid() ? "False" : ""))
-                    : text);
+                           : (index.data(Qt::CheckStateRole).isValid() ? "False" : "");
+            box->setCurrentText(text);
         } else if (auto* e = dynamic_cast<EllipsisEditor*>(editor)) {
             e->edit->setText(text);
+        } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            line->setText(text);
         } else {
-            ColumnColorDelegate::setEditorData(editor, index);
+            return ColumnColorDelegate::setEditorData(editor, index);
         }
+        editor->setProperty(kShownText, text);
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* model,
@@ -117,12 +142,12 @@ public:
                 typed = line->text();
             else
                 return ColumnColorDelegate::setModelData(editor, model, index);
+            // A cell passed through keeps its value as stored: the text shown
+            // may hold it in fewer digits than the field does.
+            if (typed == editor->property(kShownText).toString()) return;
             // A typing mistake is the user's to correct, not a program error.
-            // A stored value passed on unchanged is not the user's to shorten.
             const Field* f = grid_->dataModel()->fieldAt(index.column());
-            const bool unchanged = typed == index.data(Qt::DisplayRole).toString();
-            if (const QString why =
-                    f && !unchanged ? kelu::data::typedValueRefusal(*f, typed) : QString();
+            if (const QString why = f ? kelu::data::typedValueRefusal(*f, typed) : QString();
                 !why.isEmpty()) {
                 grid_->RejectTypedValue(editor, why);
                 return;

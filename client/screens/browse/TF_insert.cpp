@@ -546,7 +546,8 @@ namespace {
 // its lines when the screen shows them.
 DocumentParts browsedDocument(TWkADOQuery& rows, TWkADOQuery* lines) {
     DocumentParts parts = DocumentPartsOf(rows);
-    if (lines) parts.details.push_back({lines, lines->deleteTableName(), lines->keyFields(), {}});
+    if (lines)
+        parts.details.push_back({lines, lines->deleteTableName(), lines->keyFields(), {}, {}});
     return parts;
 }
 

@@ -192,11 +192,30 @@ void DocumentWriter::checkDetailsBelongToMaster() {
     }
 }
 
+Field* DocumentWriter::emptyRequiredOfLines(const DocumentParts::Detail& detail, bool editedOnly) {
+    DataSet& d = *detail.rows;
+    if (detail.requiredFields.isEmpty() || !d.active()) return nullptr;
+    if (d.editing() && d.modified())
+        if (Field* empty = FindEmptyRequiredField(detail.requiredFields, d)) return empty;
+    if (editedOnly) return nullptr;
+    for (int pos = 0; pos < d.fetchedCount(); ++pos) {
+        if (pos == d.insertingAt() || (d.editing() && pos == d.currentPosition())) continue;
+        const UpdateStatus status = d.updateStatusAt(pos);
+        if (status != UpdateStatus::Inserted && status != UpdateStatus::Modified) continue;
+        if (Field* empty = FindEmptyRequiredField(detail.requiredFields, d, pos)) {
+            d.gotoBookmark(d.bookmarkAt(pos));
+            return empty;
+        }
+    }
+    return nullptr;
+}
+
 DocumentOutcome DocumentWriter::save() {
     DataSet& m = *parts_.master;
     if (!m.active()) return outcome(DocumentOutcome::Nothing);
+    // A line in edit that lacks a required field stays in edit, as typed.
     for (const DocumentParts::Detail& d : parts_.details)
-        if (d.rows->active()) postOrDropBlankRow(*d.rows);
+        if (d.rows->active() && !emptyRequiredOfLines(d, true)) postOrDropBlankRow(*d.rows);
     if (IsApprovedDocument(m)) {
         DocumentOutcome o = outcome(DocumentOutcome::Approved, kSaveApproved);
         o.asRead = true;
@@ -207,14 +226,19 @@ DocumentOutcome DocumentWriter::save() {
         pending = pending || hasPending(*d.rows);
     if (!pending) return outcome(DocumentOutcome::Nothing);
     // Checked before the post: the record stays as it is typed, in its state.
+    auto emptyField = [](const Field& empty, DataSet* rows) {
+        DocumentOutcome o =
+            outcome(DocumentOutcome::EmptyField, QStringLiteral("字段：") + empty.displayLabel() +
+                                                     QStringLiteral("的內容不能為空,請輸入"));
+        o.field = empty.fieldName();
+        o.rows = rows;
+        return o;
+    };
     if (!m.isEmpty())
-        if (Field* empty = FindEmptyRequiredField(parts_.requiredFields, m)) {
-            DocumentOutcome o = outcome(DocumentOutcome::EmptyField,
-                                        QStringLiteral("字段：") + empty->displayLabel() +
-                                            QStringLiteral("的內容不能為空,請輸入"));
-            o.field = empty->fieldName();
-            return o;
-        }
+        if (Field* empty = FindEmptyRequiredField(parts_.requiredFields, m))
+            return emptyField(*empty, nullptr);
+    for (const DocumentParts::Detail& d : parts_.details)
+        if (Field* empty = emptyRequiredOfLines(d, false)) return emptyField(*empty, d.rows);
     if (m.editing()) m.post();
     checkDetailsBelongToMaster();
     kelu::data::Connection& db = connectionOf(m);

@@ -24,7 +24,7 @@ struct DocumentOutcome {
         Done,          // written or deleted
         Nothing,       // there was nothing to write or delete
         Approved,      // the document is approved or audited: nothing written
-        EmptyField,    // a required master field is empty: nothing written
+        EmptyField,    // a required field is empty: nothing written
         MasterGone,    // the stored master is not there any more: nothing written
         Renumbered,    // numbers another user took gave way to free ones: save again
         SavedAlready,  // the number holds this very document already: nothing written
@@ -36,8 +36,10 @@ struct DocumentOutcome {
     QString message;
     // Approved: the status as the screen read it was approved already.
     bool asRead = false;
-    // EmptyField: the field's name.
+    // EmptyField: the field's name, and the detail whose current line lacks
+    // it (null: the master's).
     QString field;
+    kelu::data::DataSet* rows = nullptr;
     bool done() const { return kind == Done; }
     // Refused for a reason the user is to be told (the message).
     bool refused() const { return kind != Done && kind != Nothing; }
@@ -57,7 +59,8 @@ struct DocumentParts {
         kelu::data::DataSet* rows = nullptr;
         QString table;
         QString keyFields;
-        QString lineField; // renumbered after a line is deleted or taken
+        QString lineField;      // renumbered after a line is deleted or taken
+        QString requiredFields; // of each line written, as the master's list
     };
     std::vector<Detail> details;
     // The master's required-field list (positions, comma separated).
@@ -114,6 +117,9 @@ private:
     // Reads the stored master under lock; an outcome when it refuses.
     bool refusedByStored(DocumentOutcome& out, bool deleting);
     void checkDetailsBelongToMaster();
+    // The first empty required field of the lines a save writes, that line
+    // made current; the line in edit only (it is not posted with one).
+    kelu::data::Field* emptyRequiredOfLines(const DocumentParts::Detail& detail, bool editedOnly);
     DocumentOutcome afterFailedSave();
 
     DocumentParts parts_;

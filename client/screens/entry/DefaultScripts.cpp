@@ -8,6 +8,7 @@
 #include "platform/gui/MessageService.h"
 
 #include <QDateTime>
+#include <functional>
 
 namespace kelu::client {
 
@@ -93,7 +94,10 @@ void StampNewRecord(DataSet& dataSet) {
     }
 }
 
-Field* FindEmptyRequiredField(const QString& list, DataSet& dataSet) {
+namespace {
+
+Field* firstEmptyListed(const QString& list, DataSet& dataSet,
+                        const std::function<bool(const Field&)>& empty) {
     QString l = list;
     if (!l.isEmpty() && !l.endsWith(',')) l += ',';
     while (!l.isEmpty()) {
@@ -105,10 +109,22 @@ Field* FindEmptyRequiredField(const QString& list, DataSet& dataSet) {
         if (position >= dataSet.fieldCount())
             throw DataError(QStringLiteral("List index out of bounds (%1)").arg(position));
         Field* f = dataSet.field(position);
-        if (f->asString().isEmpty()) return f;
+        if (empty(*f)) return f;
         l = l.mid(comma + 1);
     }
     return nullptr;
+}
+
+} // namespace
+
+Field* FindEmptyRequiredField(const QString& list, DataSet& dataSet) {
+    return firstEmptyListed(list, dataSet, [](const Field& f) { return f.asString().isEmpty(); });
+}
+
+Field* FindEmptyRequiredField(const QString& list, DataSet& dataSet, int position) {
+    return firstEmptyListed(list, dataSet, [&](const Field& f) {
+        return Field::formatValue(f.dataType(), dataSet.valueAt(position, f.index())).isEmpty();
+    });
 }
 
 } // namespace kelu::client

@@ -41,5 +41,9 @@ void StampNewRecord(kelu::data::DataSet& dataSet);
 // empty, or nullptr. Throws DataError for an item that is not a digit or a
 // position beyond the fields.
 kelu::data::Field* FindEmptyRequiredField(const QString& list, kelu::data::DataSet& dataSet);
+// The same over the record at a position of the data set, for the rows a
+// save writes without making each current.
+kelu::data::Field* FindEmptyRequiredField(const QString& list, kelu::data::DataSet& dataSet,
+                                          int position);
 
 } // namespace kelu::client

@@ -424,11 +424,13 @@ bool Tf_singbasic::ShowDocumentOutcome(const DocumentOutcome& outcome) {
     if (!outcome.refused()) return true;
     if (outcome.kind == DocumentOutcome::Approved && outcome.asRead) DropRefusedChanges();
     kelu::MessageService::instance().showMessage(outcome.message, kelu::MessageService::Warning);
-    if (outcome.kind == DocumentOutcome::EmptyField) {
-        if (QWidget* focused = focusWidget()) focused->clearFocus();
-        if (QWidget* edit = dbgm->findControl("de" + outcome.field)) edit->setFocus();
-    }
+    if (outcome.kind == DocumentOutcome::EmptyField) FocusEmptyField(outcome);
     return false;
+}
+
+void Tf_singbasic::FocusEmptyField(const DocumentOutcome& outcome) {
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
+    if (QWidget* edit = dbgm->findControl("de" + outcome.field)) edit->setFocus();
 }
 
 void Tf_singbasic::ShowAfterDelete() {

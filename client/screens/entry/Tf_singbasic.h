@@ -115,6 +115,8 @@ public:
     // the typed changes dropped for a document approved as read. False for a
     // refusal, true when done.
     bool ShowDocumentOutcome(const DocumentOutcome& outcome);
+    // After the message of an empty required field: the keys go to it.
+    virtual void FocusEmptyField(const DocumentOutcome& outcome);
     // After a save: the refresh and print options.
     void AfterSave();
     // The close question; false keeps the screen open.

@@ -31,6 +31,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -316,6 +317,7 @@ void Tf_moduleinsert::q_mAfterInsert() {
 // ------------------------------------------------------------ required fields
 
 void Tf_moduleinsert::Q_dBeforePost() {
+    if (quietDetailPost_) return;
     Field* empty = nullptr;
     try {
         empty = FindEmptyRequiredField(detailRequired_, *Q_d);
@@ -333,6 +335,15 @@ void Tf_moduleinsert::warnEmptyDetailField(const Field& empty) {
     const int column = Dbgd->FindColumn(empty.fieldName());
     if (column >= 0 && Dbgd->currentIndex().isValid())
         Dbgd->setCurrentIndex(Dbgd->model()->index(Dbgd->currentIndex().row(), column));
+}
+
+void Tf_moduleinsert::FocusEmptyField(const DocumentOutcome& outcome) {
+    if (outcome.rows != Q_d) return TF_singinsert::FocusEmptyField(outcome);
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
+    Dbgd->setFocus();
+    const int column = Dbgd->FindColumn(outcome.field);
+    if (column >= 0)
+        Dbgd->setCurrentIndex(Dbgd->model()->index(Dbgd->dataModel()->currentRow(), column));
 }
 
 bool Tf_moduleinsert::dbgdEnter() {
@@ -446,7 +457,8 @@ std::vector<TWkADOQuery*> Tf_moduleinsert::detailSets() const {
 DocumentParts Tf_moduleinsert::documentParts() const {
     DocumentParts parts = TF_singinsert::documentParts();
     for (TWkADOQuery* d : detailSets())
-        parts.details.push_back({d, d->deleteTableName(), d->keyFields(), d->MaxField()});
+        parts.details.push_back({d, d->deleteTableName(), d->keyFields(), d->MaxField(),
+                                 d == Q_d ? detailRequired_ : QString()});
     return parts;
 }
 
@@ -582,8 +594,8 @@ void Tf_moduleinsert::PrepareBomQuery() {
 }
 
 std::unique_ptr<DataSet> Tf_moduleinsert::LookupOpenQuery(const QString& statement) {
-    if (Q_d->editing()) Q_d->post();
-    // The posted text is the value; the grid may have lost its cell meanwhile.
+    // The line stays in edit: its other cells are still to be typed. The
+    // record holds the typed text; the grid may have lost its cell meanwhile.
     const Field* typed = Q_d->findField(lookupField_);
     kelu::data::Connection* c = Q_d->connection();
     if (!c) throw DataError(QStringLiteral("這個畫面沒有資料庫連線。"));
@@ -591,7 +603,13 @@ std::unique_ptr<DataSet> Tf_moduleinsert::LookupOpenQuery(const QString& stateme
 }
 
 void Tf_moduleinsert::LookupCopyRows(DataSet& found, DataSet& target) {
-    if (CopyLookupRows(found, target, lookupPairs_) > 0) return;
+    // Lines the lookup adds are posted before anyone could type into them.
+    int copied = 0;
+    {
+        const QScopedValueRollback quiet(quietDetailPost_, true);
+        copied = CopyLookupRows(found, target, lookupPairs_);
+    }
+    if (copied > 0) return;
     ClearLookupTargets(target, lookupPairs_, lookupField_);
     kelu::MessageService::instance().showMessage(QStringLiteral("數據輸入錯誤,查找數據失敗......"),
                                                  kelu::MessageService::Warning);

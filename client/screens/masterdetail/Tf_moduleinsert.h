@@ -105,6 +105,8 @@ protected:
     // closed ones take no part.
     virtual std::vector<TWkADOQuery*> detailSets() const;
     DocumentParts documentParts() const override;
+    // A detail line's empty field: its cell in the grid.
+    void FocusEmptyField(const DocumentOutcome& outcome) override;
     void DropRefusedChanges() override;
     // Shift+Del on a detail line: the stored line goes at once, checked.
     void DeleteDetailLine();
@@ -138,7 +140,8 @@ private:
     QString bomStatement_;
     LookupInto bomPairs_;
     LookupInto lookupPairs_;
-    QString lookupField_; // the column the running lookup searches with
+    QString lookupField_;          // the column the running lookup searches with
+    bool quietDetailPost_ = false; // no required-field warning for the post
     std::unique_ptr<kelu::data::DataSet> bomQuery_;
 };
 

@@ -312,6 +312,86 @@ TEST_P(GridTest, ATypingMistakeIsAWarningAndTheCellStaysInEditWithIt) {
     lines_.cancelBatch();
 }
 
+TEST_P(GridTest, CellsPassedThroughKeepTheirValuesAndUpDownMoveBetweenRows) {
+    db().execute(QStringLiteral("create table cell (id integer not null primary key, "
+                                "qty numeric(12,4), big bigint, stamp %1, name varchar(20))")
+                     .arg(engine() == kelu::test::Engine::SQLite ? "datetime" : "timestamp"));
+    const QDateTime stamp(QDate(2024, 3, 5), QTime(10, 20, 30, 250));
+    const struct {
+        double qty;
+        qint64 big;
+    } rows[] = {{0.125, 9007199254740993}, {3, 1}, {12345678.1234, -9007199254740993}};
+    for (int i = 0; i < 3; ++i)
+        db().execute("insert into cell values (:i, :q, :b, :s, 'n')",
+                     {Param("i", i + 1), Param("q", rows[i].qty), Param("b", rows[i].big),
+                      Param("s", stamp)});
+    TWkADOQuery cells;
+    cells.setConnection(&db());
+    cells.setCommandText("select id, qty, big, stamp, name from cell order by id");
+    cells.setKeyFields("id");
+    DataSource source(&cells);
+    grid_.setDataSource(&source);
+    cells.open();
+    grid_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid_));
+    const QStringList fields{"qty", "big", "stamp", "name"};
+    // Each row's values as read, to hold them against after the keys.
+    std::vector<std::vector<QVariant>> read;
+    for (cells.first(); !cells.eof(); cells.next()) {
+        read.emplace_back();
+        for (const QString& f : fields)
+            read.back().push_back(cells.fieldByName(f)->value());
+    }
+    auto openEditor = [&]() -> QLineEdit* {
+        for (QLineEdit* e : grid_.viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    };
+    auto select = [&](int row, const QString& field) {
+        grid_.setCurrentIndex(grid_.model()->index(row, grid_.FindColumn(field)));
+    };
+    // Enter in each cell of the first row, then Tab from the first to the
+    // last cell of the second: nothing typed, nothing changes.
+    for (const QString& f : fields) {
+        SCOPED_TRACE(f.toStdString());
+        select(0, f);
+        grid_.edit(grid_.currentIndex());
+        QLineEdit* editor = openEditor();
+        ASSERT_TRUE(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    select(1, "qty");
+    grid_.edit(grid_.currentIndex());
+    for (const QString& f : fields) {
+        SCOPED_TRACE(f.toStdString());
+        ASSERT_EQ(grid_.dataModel()->fieldAt(grid_.currentIndex().column())->fieldName(), f);
+        QLineEdit* editor = openEditor();
+        ASSERT_TRUE(editor);
+        QTest::keyClick(editor, f == fields.last() ? Qt::Key_Return : Qt::Key_Tab);
+    }
+    // Down and Up in an open number cell go to the next and previous row.
+    for (const auto& [key, row] : {std::pair{Qt::Key_Down, 2}, std::pair{Qt::Key_Up, 0}}) {
+        select(1, "qty");
+        grid_.edit(grid_.currentIndex());
+        QLineEdit* editor = openEditor();
+        ASSERT_TRUE(editor);
+        QTest::keyClick(editor, key);
+        EXPECT_EQ(grid_.currentIndex().row(), row);
+    }
+    QCoreApplication::processEvents();
+    if (cells.editing()) cells.post();
+    EXPECT_EQ(cells.pendingCount(), 0);
+    int r = 0;
+    for (cells.first(); !cells.eof(); cells.next(), ++r)
+        for (int c = 0; c < fields.size(); ++c) {
+            const QVariant now = cells.fieldByName(fields[c])->value();
+            EXPECT_EQ(now, read[r][c])
+                << "row " << r + 1 << ", " << fields[c].toStdString() << ": "
+                << now.toString().toStdString() << " for " << read[r][c].toString().toStdString();
+        }
+    grid_.setDataSource(&source_);
+}
+
 TEST(LookupInto, SplitsTheStatementAndThePairs) {
     struct Case {
         QString text, statement;

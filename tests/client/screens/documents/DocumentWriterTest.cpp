@@ -62,7 +62,7 @@ protected:
         p.table = "head";
         p.keyFields = "doc_no";
         p.requiredFields = "0,1,";
-        p.details.push_back({&lines, "line", "doc_no,line", "line"});
+        p.details.push_back({&lines, "line", "doc_no,line", "line", lineRequired});
         p.numberScripts << "select doc_no=D9";
         return p;
     }
@@ -98,6 +98,7 @@ protected:
     int count(const QString& sql) { return other->scalar(sql).toInt(); }
 
     DataSet head, lines;
+    QString lineRequired;
     std::unique_ptr<Connection> other;
     std::unique_ptr<kelu::ScriptedMessageService> messages_;
 };
@@ -154,6 +155,51 @@ TEST_P(DocumentWriterTest, EmptyRequiredFieldIsRefusedAtSave) {
     EXPECT_TRUE(out.message.endsWith(QStringLiteral("的內容不能為空,請輸入")));
     EXPECT_EQ(count("select count(*) from head"), 1);
     EXPECT_EQ(head.pendingCount(), 1);
+}
+
+TEST_P(DocumentWriterTest, ALineWrittenWithAnEmptyRequiredFieldRefusesTheWholeSave) {
+    lineRequired = "2,3";
+    // A stored line nobody changes is not checked: it is not written.
+    other->execute("update line set item=NULL where doc_no='D1' and line=1");
+    enum Change { ClearedStoredLine, NewLinePosted, NewLineInEdit };
+    for (Change change : {ClearedStoredLine, NewLinePosted, NewLineInEdit}) {
+        SCOPED_TRACE(int(change));
+        openDocument("D1");
+        head.edit();
+        head.fieldByName("remark")->setValue("mine");
+        head.post();
+        addLine(3, "R0001", 1);
+        if (change == ClearedStoredLine) {
+            lines.first();
+            lines.next();
+            lines.edit();
+            lines.fieldByName("qty")->setValue(QVariant());
+            lines.post();
+        } else {
+            addLine(4, "R0002", 1);
+            lines.edit();
+            lines.fieldByName("qty")->setValue(QVariant());
+            if (change == NewLinePosted) lines.post();
+        }
+        lines.last(); // the save finds the line wherever the cursor is
+        if (change == NewLinePosted) lines.first();
+        const DocumentOutcome out = save();
+        EXPECT_EQ(out.kind, DocumentOutcome::EmptyField);
+        EXPECT_EQ(out.field, "qty");
+        EXPECT_EQ(out.rows, &lines);
+        EXPECT_TRUE(lines.fieldByName("qty")->isNull()) << "the line lacking it is current";
+        EXPECT_EQ(lines.fieldByName("line")->asInteger(), change == ClearedStoredLine ? 2 : 4);
+        EXPECT_EQ(theirs("select remark from head where doc_no='D1'"), "first");
+        EXPECT_EQ(count("select count(*) from line where doc_no='D1'"), 2);
+        // Typed in, the same save goes through.
+        if (!lines.editing()) lines.edit();
+        lines.fieldByName("qty")->setValue(7);
+        EXPECT_EQ(save().kind, DocumentOutcome::Done);
+        EXPECT_EQ(count("select count(*) from line where doc_no='D1' and qty=7"), 1);
+        other->execute("delete from line where doc_no='D1' and line>2");
+        other->execute("update line set qty=2 where doc_no='D1'");
+        other->execute("update head set remark='first' where doc_no='D1'");
+    }
 }
 
 TEST_P(DocumentWriterTest, SaveOfADocumentDeletedMeanwhileWritesNothing) {

@@ -5,8 +5,13 @@
 #include "client/screens/masterdetail/Tf_moduleinsert.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
+#include "platform/data/DataSetModel.h"
 #include "platform/data/Field.h"
 #include "tests/client/screens/masterdetail/DocumentScreenFixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 
 using namespace kelu::client;
 using kelu::data::DataSet;
@@ -100,6 +105,49 @@ TEST_P(DetailLookupTest, EnterFillsTheRowFromTheTypedCodeAsABoundValue) {
     EXPECT_EQ(messages_->texts().size(), 1);
 }
 
+TEST_P(DetailLookupTest, EnterInTheCodeCellFillsTheLineLeftInEditAndSavedItKeepsItsNames) {
+    auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "edit", "po_no", "24000001");
+    ASSERT_TRUE(s);
+    s->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+    ASSERT_TRUE(s->dbgdEnter());
+    const int stored = s->Q_d->recordCount();
+    // Types into the cell of the current line as the user does, and leaves it.
+    auto type = [&](const QString& field, const QString& text, Qt::Key leave) {
+        s->Dbgd->setFocus();
+        s->Dbgd->setCurrentIndex(s->Dbgd->model()->index(s->Dbgd->dataModel()->currentRow(),
+                                                         s->Dbgd->FindColumn(field)));
+        s->Dbgd->edit(s->Dbgd->currentIndex());
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor);
+        editor->setText(text);
+        QTest::keyClick(editor, leave);
+        // The editor hands its text over after the key, the lookup after that.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    s->Q_d->last();
+    QTest::keyClick(s->Dbgd, Qt::Key_Down); // a new line
+    ASSERT_EQ(s->Q_d->state(), DataSetState::Insert);
+    type("item_code", "R0001", Qt::Key_Return);
+    EXPECT_EQ(s->Q_d->state(), DataSetState::Insert) << "not posted before its quantity";
+    EXPECT_EQ(s->Q_d->fieldByName("item_name")->asString(), QStringLiteral("漆包銅線"));
+    EXPECT_EQ(s->Q_d->fieldByName("unit")->asString(), "KG");
+    EXPECT_TRUE(messages_->texts().isEmpty()) << messages_->texts().join('|').toStdString();
+    type("qty", "2", Qt::Key_Return);
+    s->ebpostClick();
+    EXPECT_TRUE(messages_->texts().isEmpty()) << messages_->texts().join('|').toStdString();
+    ASSERT_EQ(count("select count(*) from podetail where po_no='24000001'"), stored + 1);
+    // Shown as entered, the document not read again.
+    ASSERT_EQ(s->Q_d->recordCount(), stored + 1);
+    s->Q_d->last();
+    EXPECT_EQ(s->Q_d->fieldByName("item_code")->asString(), "R0001");
+    EXPECT_EQ(s->Q_d->fieldByName("item_name")->asString(), QStringLiteral("漆包銅線"));
+    EXPECT_EQ(s->Q_d->fieldByName("unit")->asString(), "KG");
+    const QModelIndex name = s->Dbgd->model()->index(stored, s->Dbgd->FindColumn("item_name"));
+    EXPECT_EQ(name.data().toString(), QStringLiteral("漆包銅線"));
+}
+
 TEST_P(DetailLookupTest, SeveralFoundRowsFillTheRowAndAppendOnesAndABlankRowIsNotSaved) {
     // Searched by name: the first column of the statement.
     addControl("fpo", "moduleinsert", "dbgd", "remark",
@@ -109,9 +157,20 @@ TEST_P(DetailLookupTest, SeveralFoundRowsFillTheRowAndAppendOnesAndABlankRowIsNo
     Tf_moduleinsert* s = newOrder();
     ASSERT_TRUE(s);
     typeAndEnter(s, "remark", QStringLiteral("馬達組件"));
-    // The two motors fill the typed row and one appended row; one more stays new.
+    // The two motors fill the typed row and one appended row; one more stays
+    // new. No line is warned about before its quantity could be typed.
     EXPECT_EQ(s->Q_d->state(), DataSetState::Insert);
+    const QString noQuantity = QStringLiteral("字段：數量的內容不能為空,請輸入");
+    EXPECT_EQ(messages_->texts().count(noQuantity), 0);
     const QString po = s->q_m->fieldByName("po_no")->asString();
+    // The appended line has no quantity yet: the save stops on it.
+    s->ebpostClick();
+    EXPECT_EQ(messages_->texts().count(noQuantity), 1);
+    EXPECT_EQ(messages_->texts().last(), noQuantity);
+    EXPECT_EQ(count("select count(*) from podetail where po_no=:p", {{"p", po}}), 0);
+    ASSERT_EQ(s->Q_d->recNo(), 2);
+    s->Q_d->edit();
+    s->Q_d->fieldByName("qty")->setValue(2);
     s->ebpostClick();
     EXPECT_EQ(count("select count(*) from podetail where po_no=:p", {{"p", po}}), 2);
     EXPECT_EQ(scalar("select item_code from podetail where po_no=:p and line=2", {{"p", po}}),
