@@ -4,6 +4,7 @@
 #include "client/screens/approval/ApprovalRights.h"
 #include "client/screens/documents/DocumentWriter.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <optional>
 
@@ -138,6 +139,9 @@ public:
     // until then); the approval actions ask for them.
     ApprovalRights approvalRights() const override { return approvalRights_; }
     void SetApprovalRights(const ApprovalRights& rights) { approvalRights_ = rights; }
+    // The control of the screen behind that takes the keys again when this
+    // one is closed (the browse list, so that the main tool bar acts on it).
+    void SetReturnFocus(QWidget* control) { returnFocus_ = control; }
 
 protected:
     void FormClose() override;
@@ -150,6 +154,7 @@ protected:
     // The show handler runs at every showing too (after the screen and its
     // subclass set their own captions, so that Sysfont rows win).
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     // Acts like a click when the button is enabled and not hidden by rights.
     static void pressButton(QToolButton* button);
@@ -169,6 +174,7 @@ private:
     bool deleAfRef_ = false;
     bool inShowForm_ = false;
     ApprovalRights approvalRights_;
+    QPointer<QWidget> returnFocus_;
 };
 
 // The entry screen a browse screen opened last, shared by all browse screens.
