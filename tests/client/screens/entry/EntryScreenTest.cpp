@@ -512,7 +512,7 @@ public:
         box.close();
         if (owner) {
             owner->activateWindow();
-            QTest::qWaitForWindowActive(owner);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(owner));
         }
     }
 };
