@@ -424,6 +424,8 @@ void DataSet::saveBatch() {
                 add(reread, first, row, nullptr,
                     RowTarget{&back, at, backCols.data(), backCols.size()});
             }
+            // The statements point at the text: they run while it lives.
+            run();
         }
         run();
     } catch (...) {
