@@ -5,12 +5,14 @@
 #include "manage/ManageSupport.h"
 #include "manage/form/TF_sqlbrow.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageService.h"
 
 #include <QAction>
 #include <QKeyEvent>
 #include <QTabWidget>
+#include <utility>
 
 namespace kelu::manage {
 
@@ -100,6 +102,16 @@ Tf_form::Tf_form(QWidget* parent)
                  {"conid", "子控件類型/ID"},
                  {"sqlid", "SqlId"}},
                 {"name", "id"});
+    // Form types and control names are short: columns as wide as the table
+    // allows (30 and 40 characters) pushed the form type out of sight
+    // whenever the grid scrolled to the last column.
+    q_d->afterOpen = [labelled = q_d->afterOpen](DataSet& ds) {
+        for (const auto& [field, width] :
+             {std::pair{"type", 14}, {"control", 17}, {"conid", 16}, {"sqlid", 6}})
+            if (kelu::data::Field* f = ds.findField(QLatin1String(field)))
+                f->setDisplayWidth(width);
+        if (labelled) labelled(ds);
+    };
     q_d->beforePost = [this](DataSet&) { q_dBeforePost(); };
 
     DBGrid1->setObjectName("DBGrid1");

@@ -27,6 +27,7 @@ using kelu::client::ScreenIcon;
 using kelu::client::TWkdbgrid;
 using kelu::data::DataSet;
 using kelu::data::DataSetState;
+using kelu::data::UpdateStatus;
 
 Tf_menuGroup::Tf_menuGroup(QWidget* parent)
     : QWidget(parent),
@@ -156,35 +157,60 @@ void Tf_menuGroup::ToolButton9Click() {
 
 void Tf_menuGroup::ToolButton10Click() {
     kelu::data::Connection& db = ManageConnec();
-    kelu::data::InOwnTransaction(db, [&] {
-        q_d->updateBatch();
-        Q_m->updateBatch();
-    });
+    kelu::data::OwnTransaction transaction(db);
+    Q_m->updateBatch();
+    // Items of a module another administrator deleted meanwhile would hang
+    // under no button. Touching the module's row holds it until the commit,
+    // so a delete running alongside waits for these items and takes them.
+    const int modeField = q_d->fieldByName("mode")->index();
+    QStringList modes;
+    for (int row = 0; row < q_d->fetchedCount(); ++row) {
+        const UpdateStatus status = q_d->updateStatusAt(row);
+        const QString mode = q_d->valueAt(row, modeField).toString();
+        if ((status == UpdateStatus::Inserted || status == UpdateStatus::Modified) &&
+            !modes.contains(mode))
+            modes.append(mode);
+    }
+    for (const QString& mode : modes) {
+        if (db.execute(QStringLiteral("update SysMenuGroup set Mode=Mode where Mode=:mode"),
+                       {{"mode", mode}}) == 0) {
+            MessageService::instance().showMessage(
+                QStringLiteral("模組 %1 已被其他使用者刪除,菜單沒有保存:"
+                               "請關閉本畫面重新開啟,再把菜單加到現有的模組......")
+                    .arg(mode.trimmed()),
+                MessageService::Warning);
+            return;
+        }
+    }
+    q_d->updateBatch();
+    transaction.commit();
     setEditable(false);
 }
 
 void Tf_menuGroup::ToolButton6Click() {
     if (!Q_m->active() || Q_m->isEmpty()) return;
     if (Q_m->editing()) Q_m->cancel();
-    // Items and module go in one transaction: a failure keeps both.
+    if (q_d->editing()) q_d->cancel();
+    const QVariant mode = Q_m->fieldByName("Mode")->oldValue();
+    // Items and module go in one transaction: a failure keeps both. The
+    // module's row goes first: a save of items running alongside holds it,
+    // and the items are deleted only once that save has ended.
     kelu::data::Connection& db = ManageConnec();
     try {
         kelu::data::OwnTransaction transaction(db);
-        if (q_d->editing()) q_d->cancel();
-        q_d->last();
-        while (!q_d->isEmpty()) {
-            q_d->deleteRecord();
-            q_d->last();
-        }
-        q_d->updateBatch();
+        q_d->cancelBatch();
         Q_m->deleteRecord();
         Q_m->updateBatch();
+        // Every stored item, also those another administrator added since
+        // this list was read.
+        if (!mode.isNull())
+            db.execute(QStringLiteral("delete from SysModName where mode=:mode"), {{"mode", mode}});
         transaction.commit();
     } catch (...) {
-        q_d->cancelBatch();
         Q_m->cancelBatch();
         throw;
     }
+    q_d->requery();
     setEditable(false);
 }
 

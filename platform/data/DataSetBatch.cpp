@@ -3,6 +3,7 @@
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/SqlText.h"
 
 #include <algorithm>
 #include <functional>
@@ -28,6 +29,16 @@ bool sameValue(const QVariant& a, const QVariant& b) {
         (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString))
         return false; // an exact text against a stored word: write it
     return a == b;
+}
+
+// The table as the screen definitions spell it, for messages: PostgreSQL's
+// catalogue holds unquoted names in lower case. The update table named, else
+// the statement's own word for it, else the catalogue's name.
+QString shownTableName(const QString& stored, const QString& updateTable, const QString& sql) {
+    if (updateTable.trimmed().compare(stored, Qt::CaseInsensitive) == 0)
+        return updateTable.trimmed();
+    const int at = sqltext::findKeyword(sql, stored);
+    return at < 0 ? stored : sql.mid(at, stored.size());
 }
 
 } // namespace
@@ -102,6 +113,7 @@ void DataSet::saveBatch() {
                             ? QStringLiteral("無法保存：畫面定義沒有指定要保存到哪個資料表。")
                             : QStringLiteral("無法保存：資料庫中沒有資料表 %1。").arg(wanted));
     const QString& table = tableInfo->name;
+    const QString shownTable = shownTableName(table, updateTable_, commandText_);
 
     // Which fields are columns of the table. Without base-column information
     // (a driver that gives none, a loaded file) the field names are matched.
@@ -126,7 +138,7 @@ void DataSet::saveBatch() {
         targets.push_back({f->index(), col, dialect.quoteIdentifier(col), QString()});
     }
     if (targets.empty())
-        throw DataError(QStringLiteral("無法保存：沒有一個欄位屬於資料表 %1。").arg(table));
+        throw DataError(QStringLiteral("無法保存：沒有一個欄位屬於資料表 %1。").arg(shownTable));
 
     std::vector<const ColumnTarget*> keyTargets;
     QStringList keyNames;
@@ -227,10 +239,10 @@ void DataSet::saveBatch() {
                 ? QStringLiteral(
                       "%2 的記錄 (%3) "
                       "%1失敗：讀出後已被其他使用者修改或刪除，這次什麼都沒有保存。請刷新後再改。")
-                      .arg(what, table, describeRow(row, keyNames))
+                      .arg(what, shownTable, describeRow(row, keyNames))
                 : QStringLiteral("%2 的記錄 (%3) %1會同時改到 %4 "
                                  "筆記錄，這次什麼都沒有保存：請檢查資料表的主鍵。")
-                      .arg(what, table, describeRow(row, keyNames))
+                      .arg(what, shownTable, describeRow(row, keyNames))
                       .arg(n));
     };
 
@@ -528,16 +540,17 @@ void DataSet::tellMissingRow(const QString& table,
         return; // the conflict as first said
     }
     const QString where = describeRow(row, keyNames);
+    const QString shown = shownTableName(table, updateTable_, commandText_);
     if (held)
         throw ConflictError(
             QStringLiteral(
                 "%2 的記錄 (%3) %1失敗：這個鍵現在是另一筆記錄，或這筆記錄讀出後已被其他"
                 "使用者修改 (例如刪除明細後行號重新編排)。這次什麼都沒有保存，請刷新後再改。")
-                .arg(QString::fromUtf8(what), table, where));
+                .arg(QString::fromUtf8(what), shown, where));
     throw ConflictError(
         QStringLiteral(
             "%2 的記錄 (%3) %1失敗：讀出後已被其他使用者刪除，這次什麼都沒有保存。請刷新後再改。")
-            .arg(QString::fromUtf8(what), table, where));
+            .arg(QString::fromUtf8(what), shown, where));
 }
 
 void DataSet::forgetSavedState() {

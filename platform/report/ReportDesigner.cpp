@@ -635,7 +635,8 @@ bool ReportDesigner::setItemPicture(const QString& imageFile) {
 
 bool ReportDesigner::openTemplate() {
     // Starts beside the template being designed, where its fellows are kept.
-    const QString path = ChooseTemplateFile(this, TemplateFileMode::Open, fileName_);
+    const QString path = ChooseTemplateFile(this, TemplateFileMode::Open,
+                                            fileName_.isEmpty() ? templateFolder_ : fileName_);
     return !path.isEmpty() && openFile(path);
 }
 
@@ -654,7 +655,8 @@ bool ReportDesigner::saveTemplate() {
 }
 
 bool ReportDesigner::saveTemplateAs() {
-    const QString path = ChooseTemplateFile(this, TemplateFileMode::Save, fileName_);
+    const QString path = ChooseTemplateFile(this, TemplateFileMode::Save,
+                                            fileName_.isEmpty() ? templateFolder_ : fileName_);
     return !path.isEmpty() && saveFile(path);
 }
 

@@ -43,6 +43,8 @@ public:
     const ReportTemplate& layout() const { return layout_; }
     const QString& fileName() const { return fileName_; }
     void setFileName(const QString& name);
+    // Where Open and Save As start while no template file is named.
+    void setTemplateFolder(const QString& folder) { templateFolder_ = folder; }
 
     QGraphicsView* view() const { return view_; }
     // The scene position (pixels) of an item's top left corner.
@@ -95,6 +97,7 @@ private:
     ReportTemplate layout_;
     std::vector<const ReportPipeline*> pipelines_;
     QString fileName_;
+    QString templateFolder_;
     std::pair<int, int> selected_{-1, -1};
     bool updating_ = false;
     std::optional<ItemKind> pending_;

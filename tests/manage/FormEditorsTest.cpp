@@ -77,6 +77,25 @@ TEST_P(FormEditors, FormRowsAreSavedUnderTheItemsScreenNameOrCancelledWithoutATr
     EXPECT_EQ(count("select count(*) from form where name=''"), 1);
 }
 
+TEST_P(FormEditors, TheFormTypeStaysWholeWhileTheLastColumnIsWorkedOn) {
+    Tf_form editor;
+    editor.resize(800, 600); // a small screen: the menu list takes its part
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_TRUE(editor.q_m->locate("name", "item"));
+    QCoreApplication::processEvents();
+    auto* grid = editor.DBGrid1;
+    const int type = grid->dataModel()->columnOfField("type");
+    const int sqlid = grid->dataModel()->columnOfField("sqlid");
+    grid->setCurrentIndex(grid->model()->index(0, sqlid));
+    QCoreApplication::processEvents();
+    const QRect cell = grid->visualRect(grid->model()->index(0, type));
+    EXPECT_GE(cell.left(), 0) << "scrolled out of sight in part";
+    EXPECT_GE(cell.width(), grid->fontMetrics().horizontalAdvance("modulebrowser"));
+    const QRect last = grid->visualRect(grid->model()->index(0, sqlid));
+    EXPECT_LE(last.right(), grid->viewport()->width());
+}
+
 TEST_P(FormEditors, FormRowsAreAddedWithTheInsertKeyOrByMovingBelowTheLastRow) {
     Tf_form editor;
     ASSERT_TRUE(editor.q_m->locate("name", "item"));

@@ -253,6 +253,53 @@ TEST_P(MenuEditors, DeletingAModuleRemovesItsItemsAndItselfTogether) {
     }
 }
 
+// A second administrator working on the same database meanwhile.
+class SecondAdministrator : public kelu::test::ManageTest {
+protected:
+    void SetUp() override {
+        ManageTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        other_.open(demo().connectionString());
+    }
+    kelu::data::Connection other_;
+};
+
+TEST_P(SecondAdministrator, DeletingAModuleTakesTheItemsAddedMeanwhile) {
+    Tf_menuGroup editor;
+    ASSERT_TRUE(editor.Q_m->locate("Mode", "purch"));
+    ASSERT_EQ(editor.q_d->recordCount(), 2);
+    other_.execute("insert into SysModName (mode, menuname, line, MenuTag) "
+                   "select 'purch', name, 9, tag from Sysmenu where name='mnuStock'");
+    const int others = count("select count(*) from SysModName where mode<>'purch'");
+
+    editor.ToolButton6Click();
+    EXPECT_EQ(count("select count(*) from SysModName where mode='purch'"), 0)
+        << "no item stays under a module that is gone";
+    EXPECT_EQ(count("select count(*) from SysModName where mode<>'purch'"), others);
+    EXPECT_EQ(count("select count(*) from SysMenuGroup where Mode='purch'"), 0);
+}
+
+TEST_P(SecondAdministrator, ItemsForAModuleDeletedMeanwhileAreRefused) {
+    Tf_menuGroup editor;
+    ASSERT_TRUE(editor.Q_m->locate("Mode", "sales"));
+    editor.ToolButton9Click();
+    editor.q_d->append();
+    editor.q_d->fieldByName("menuname")->setValue("mnuStock");
+    editor.q_d->fieldByName("line")->setValue(9);
+    editor.q_d->post();
+    other_.execute("delete from SysModName where mode='sales'");
+    other_.execute("delete from SysMenuGroup where Mode='sales'");
+
+    editor.ToolButton10Click();
+    EXPECT_EQ(messages().texts().value(0),
+              QStringLiteral("模組 sales 已被其他使用者刪除,菜單沒有保存:"
+                             "請關閉本畫面重新開啟,再把菜單加到現有的模組......"));
+    EXPECT_EQ(count("select count(*) from SysModName where mode='sales'"), 0);
+    EXPECT_TRUE(editor.editable());
+}
+
+KELU_INSTANTIATE_ENGINES(SecondAdministrator);
+
 TEST_P(MenuEditors, ModuleSaveWritesNewItemsWithTheirModeOrNothing) {
     Tf_menuGroup editor;
     ASSERT_TRUE(editor.Q_m->locate("Mode", "sales"));

@@ -165,6 +165,18 @@ void Tf_Arear::refreshSamples() {
 
 void Tf_Arear::FormCreate() {
     refreshSamples();
+    // Opening on the language in use: OK must not switch it unasked.
+    switch (currentCaptionLanguage()) {
+    case CaptionLanguage::Simplified:
+        cmbLang->setCurrentIndex(0);
+        break;
+    case CaptionLanguage::Traditional:
+        cmbLang->setCurrentIndex(1);
+        break;
+    case CaptionLanguage::English:
+        cmbLang->setCurrentIndex(2);
+        break;
+    }
     // The choice shown at the start is explained too, not only a changed one.
     cmbLangChange(cmbLang->currentIndex());
 }

@@ -128,6 +128,7 @@ void TF_PicDes::buildWindow() {
             guardedSlot([this](QTreeWidgetItem* node) { TreeViewExpanding(node); }));
 
     Edit1->setObjectName("Edit1");
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { captionChosen_ = true; });
     auto label = [](const char* name, const QString& text, QWidget* buddy) {
         auto* l = new QLabel(text);
         l->setObjectName(QLatin1String(name));
@@ -247,7 +248,9 @@ void TF_PicDes::TreeViewExpanding(QTreeWidgetItem* node) {
 }
 
 void TF_PicDes::TreeViewChange(QTreeWidgetItem* node) {
-    if (node) Edit1->setText(node->text(0));
+    if (!node) return;
+    Edit1->setText(node->text(0));
+    captionChosen_ = true;
 }
 
 TData TF_PicDes::NodeData(const QTreeWidgetItem* node) {
@@ -292,13 +295,19 @@ void TF_PicDes::ShowButtonBox(const QRect& box) {
     SpinEdithei->setValue(box.height());
 }
 
+std::optional<QString> TF_PicDes::TakeChosenCaption() {
+    if (!captionChosen_) return std::nullopt;
+    captionChosen_ = false;
+    return Edit1->text();
+}
+
 void TF_PicDes::BitBtn1Click() {
     TWkColorButton* selected = panel_.LastDragged.data();
     if (!selected) return;
     selected->setGeometry(panel_.FitButtonGeometry(SpinEditlef->value(), SpinEdittop->value(),
                                                    SpinEditwid->value(), SpinEdithei->value()));
     ShowButtonBox(selected->geometry());
-    selected->setCaptionText(Edit1->text());
+    if (const auto caption = TakeChosenCaption()) selected->setCaptionText(*caption);
 }
 
 void TF_PicDes::BitBtn2Click() {

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 class QLineEdit;
 class QPushButton;
@@ -52,6 +53,10 @@ public:
     bool HasRight(const QString& name) const;
     // The number boxes show a button's place and size.
     void ShowButtonBox(const QRect& box);
+    // The caption box's text when the user chose a node or typed since a
+    // caption was last given to a button; nothing otherwise, so that moving
+    // a button keeps the caption it has.
+    std::optional<QString> TakeChosenCaption();
 
     // Apply, exit, save, delete, picture.
     void BitBtn1Click();
@@ -98,6 +103,7 @@ private:
 
     Tpic& panel_;
     int panelIndex_ = 0;
+    bool captionChosen_ = false;
 };
 
 // The designer opened last (null when there is none).

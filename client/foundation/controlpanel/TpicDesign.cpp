@@ -54,14 +54,15 @@ void Tpic::Image1DragDrop(QObject* source, const QPoint& at) {
         if (!designer || !designer->HasSelectedNode()) return;
         const TData node = designer->SelectedNode();
         TWkColorButton* button = newButton(node.name);
-        button->setCaptionText(designer->Edit1->text());
+        button->setCaptionText(designer->TakeChosenCaption().value_or(designer->Edit1->text()));
         button->setEnabled(node.enabled);
         SetDragAutomatic(button, true);
         button->setGeometry(at.x(), at.y(), 120, 50);
         button->show();
         LastDragged = button;
     } else if (auto* button = qobject_cast<TWkColorButton*>(source)) {
-        if (designer) button->setCaptionText(designer->Edit1->text());
+        if (const auto caption = designer ? designer->TakeChosenCaption() : std::nullopt)
+            button->setCaptionText(*caption);
         button->move(at);
         LastDragged = button;
     } else {

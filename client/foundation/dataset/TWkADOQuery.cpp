@@ -666,9 +666,11 @@ DeleteStatement buildDeleteStatement(const QString& keyFields, const QString& de
         for (const QString& col : columns)
             if (col.compare(name, Qt::CaseInsensitive) == 0) column = col;
         if (column.isEmpty()) {
+            // Named as the definition spells it, not as the catalogue holds it.
+            const QString named = deleteTableName.trimmed();
             out.message = QStringLiteral("Delete Error:%1 is not a column of table %2......")
-                              .arg(name, table);
-            out.reason = QStringLiteral("%1 不是資料表 %2 的欄位").arg(name, table);
+                              .arg(name, named);
+            out.reason = QStringLiteral("%1 不是資料表 %2 的欄位").arg(name, named);
             return out;
         }
         const QString param =

@@ -424,6 +424,7 @@ void TF_insert::OpenEntryForm(const QString& formType) {
     Tf_singbasic* screen = (*it)(*this);
     if (!screen) return;
     SetCurrentEntryScreen(screen);
+    screen->SetReturnFocus(Db);
     screen->Tbinsert->setVisible(Tbinsert->isEnabled());
     screen->Tbedit->setVisible(Tbedit->isEnabled());
     screen->ebdelete->setVisible(ebdelete->isEnabled());

@@ -28,11 +28,13 @@ TWkdbedit::TWkdbedit(QWidget* parent) : QLineEdit(parent), ControlLook(kColorInf
             guardedSlot(std::bind_front(&TWkdbedit::typed, this)));
     connect(this, &QLineEdit::editingFinished, this, guardedSlot([this] {
                 if (!pending_) return;
+                const bool toldAlready = refusalTold_;
                 try {
                     UpdateRecord();
                 } catch (const DataError& e) {
-                    kelu::MessageService::instance().showMessage(e.message(),
-                                                                 kelu::MessageService::Warning);
+                    if (!toldAlready || !dynamic_cast<const ValueError*>(&e))
+                        kelu::MessageService::instance().showMessage(e.message(),
+                                                                     kelu::MessageService::Warning);
                     // Back to the box, its text selected: the next key replaces it.
                     setFocus(Qt::OtherFocusReason);
                     selectAll();
@@ -112,6 +114,7 @@ void TWkdbedit::showRecord() {
 
 void TWkdbedit::typed(const QString&) {
     if (showing_) return;
+    refusalTold_ = false;
     bool editing = false;
     if (!isReadOnly() && field()) {
         // Entering edit state re-shows the record; what was typed must stay.
@@ -138,8 +141,11 @@ void TWkdbedit::UpdateRecord() {
         pending_ = false;
         return;
     }
-    if (const QString why = typedValueRefusal(*f, valueText()); !why.isEmpty())
+    if (const QString why = typedValueRefusal(*f, valueText()); !why.isEmpty()) {
+        // Whoever catches it tells the user.
+        refusalTold_ = true;
         throw ValueError(why);
+    }
     {
         const QScopedValueRollback guard(writing_, true);
         f->setValue(valueText());

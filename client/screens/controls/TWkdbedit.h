@@ -57,6 +57,9 @@ private:
     bool showing_ = false; // the record is being shown: not typed
     bool writing_ = false; // typed text is going into the field
     bool pending_ = false; // typed text the field has not taken yet
+    // The text as it stands was refused and the refusal told: the focus a
+    // message box takes does not tell it once more.
+    bool refusalTold_ = false;
 };
 
 } // namespace kelu::client

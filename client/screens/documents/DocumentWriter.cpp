@@ -69,7 +69,7 @@ std::unique_ptr<DataSet> storedRowAsRead(DataSet& record, const QString& table,
                             .arg(table.trimmed()));
     if (!key.missingKey.isEmpty())
         throw DataError(QStringLiteral("無法刪除資料行:%1 不是資料表 %2 的欄位,請檢查畫面定義。")
-                            .arg(key.missingKey, key.storedTable));
+                            .arg(key.missingKey, table.trimmed()));
     return OpenStoredRow(record, key);
 }
 

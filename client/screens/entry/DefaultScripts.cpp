@@ -5,6 +5,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/SqlText.h"
+#include "platform/data/TypedValue.h"
 #include "platform/gui/MessageService.h"
 
 #include <QDateTime>
@@ -31,8 +32,13 @@ QString asciiUpper(QString s) {
 void ApplyDefaultScript(const QString& script, DataSet& dataSet) {
     ApplyDefaultScript(script, [&dataSet](const QString& name, const QString& value) {
         Field* f = name.isEmpty() ? nullptr : dataSet.findField(name);
-        if (f) f->setValue(value);
-        return f != nullptr;
+        if (!f) return false;
+        // Refused as typed text is: SQLite would store a text longer than
+        // its column, the other engines refuse it only at the save.
+        if (const QString why = kelu::data::typedValueRefusal(*f, value); !why.isEmpty())
+            throw kelu::data::ValueError(why);
+        f->setValue(value);
+        return true;
     });
 }
 

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QRegularExpression>
@@ -586,6 +587,17 @@ void Tf_singbasic::closeEvent(QCloseEvent* event) {
 }
 
 void Tf_singbasic::FormClose() {}
+
+void Tf_singbasic::hideEvent(QHideEvent* event) {
+    Tf_basic::hideEvent(event);
+    if (event->spontaneous() || !returnFocus_ || !returnFocus_->isVisible()) return;
+    // Not every window system activates the window behind a closed one:
+    // without an active window the tool bar would find no list to act on.
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != this) return;
+    returnFocus_->window()->activateWindow();
+    returnFocus_->setFocus(Qt::ActiveWindowFocusReason);
+}
 
 void Tf_singbasic::changeEvent(QEvent* event) {
     Tf_basic::changeEvent(event);

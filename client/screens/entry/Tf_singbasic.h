@@ -4,6 +4,7 @@
 #include "client/screens/approval/ApprovalRights.h"
 #include "client/screens/documents/DocumentWriter.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <optional>
@@ -149,6 +150,9 @@ public:
     // until then); the approval actions ask for them.
     ApprovalRights approvalRights() const override { return approvalRights_; }
     void SetApprovalRights(const ApprovalRights& rights) { approvalRights_ = rights; }
+    // The control of the screen behind that takes the keys again when this
+    // one is closed (the browse list, so that the main tool bar acts on it).
+    void SetReturnFocus(QWidget* control) { returnFocus_ = control; }
 
 protected:
     void FormClose() override;
@@ -161,6 +165,7 @@ protected:
     // The show handler runs at every showing too (after the screen and its
     // subclass set their own captions, so that Sysfont rows win).
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     // Acts like a click when the button is enabled and not hidden by rights.
     void pressButton(QToolButton* button);
@@ -183,6 +188,7 @@ private:
     bool inShowForm_ = false;
     ApprovalRights approvalRights_;
     QSet<QToolButton*> keyedHidden_;
+    QPointer<QWidget> returnFocus_;
 };
 
 // The entry screen a browse screen opened last, shared by all browse screens.

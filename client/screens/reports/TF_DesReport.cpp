@@ -1,5 +1,6 @@
 #include "client/screens/reports/TF_DesReport.h"
 
+#include "client/foundation/startup/SettingsRoutines.h"
 #include "client/foundation/startup/SysDataModule.h"
 #include "platform/data/DataSource.h"
 #include "platform/gui/MessageService.h"
@@ -57,9 +58,14 @@ void TF_DesReport::Design() {
     ReportDesigner designer(layout_, Pipelines(), QApplication::activeWindow());
     designer.setWindowTitle(caption_);
     designer.setFileName(templateFile_);
+    designer.setTemplateFolder(ReportTemplateFolder());
     kelu::MessageService::instance().runDialog(designer);
     layout_ = designer.layout();
     templateFile_ = designer.fileName();
+}
+
+QString ReportTemplateFolder() {
+    return GetExeDir() + "/reports/";
 }
 
 TF_DesReport* F_DesReport() {

@@ -62,6 +62,9 @@ private:
     kelu::report::ReportTemplate layout_;
 };
 
+// The program folder's reports/, where the templates are kept.
+QString ReportTemplateFolder();
+
 // The program's report host, created on the first call and kept until the
 // application ends.
 TF_DesReport* F_DesReport();

@@ -1,6 +1,5 @@
 #include "client/screens/reports/TF_Report.h"
 
-#include "client/foundation/startup/SettingsRoutines.h"
 #include "client/screens/reports/TF_DesReport.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
@@ -96,7 +95,7 @@ TF_Report::TF_Report(QWidget* parent) : Tf_ShowModalBasic(parent) {
 void TF_Report::BitBtnClick() {
     // The dialog starts where the templates are kept: the file chosen last,
     // or the program folder's reports/.
-    const QString start = !fileName_.isEmpty() ? fileName_ : GetExeDir() + "/reports/";
+    const QString start = !fileName_.isEmpty() ? fileName_ : ReportTemplateFolder();
     const QString file =
         kelu::report::ChooseTemplateFile(this, kelu::report::TemplateFileMode::Open, start);
     if (file.isEmpty()) return;

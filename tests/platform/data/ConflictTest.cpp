@@ -362,3 +362,36 @@ TEST_P(ConflictTest, WritersOfOneTotalLoseNoLine) {
     EXPECT_EQ(db().scalar("select total from head").toInt(),
               db().scalar("select coalesce(sum(qty), 0) from line").toInt());
 }
+
+TEST_P(ConflictTest, MessagesNameTheTableAsTheStatementSpellsIt) {
+    db().execute("create table MixedDoc (id integer primary key, title varchar(20))");
+    db().execute("insert into MixedDoc (id, title) values (1, 'a'), (2, 'b')");
+    struct Case {
+        const char* sql;
+        const char* updateTable;
+        const char* shown;
+    } cases[] = {
+        {"select * from MixedDoc order by id", "", "MixedDoc"},
+        {"select * from mixeddoc order by id", "MixedDoc", "MixedDoc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        DataSet rows;
+        rows.setConnection(&db());
+        rows.setCommandText(c.sql);
+        rows.setUpdateTable(c.updateTable);
+        rows.open();
+        rows.edit();
+        rows.fieldByName("title")->setValue("mine");
+        rows.post();
+        other->execute("update MixedDoc set title='theirs' where id=1");
+        try {
+            rows.updateBatch();
+            ADD_FAILURE() << "saved over another user's change";
+        } catch (const ConflictError& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromLatin1(c.shown) + " 的記錄"))
+                << e.message().toStdString();
+        }
+        other->execute("update MixedDoc set title='a' where id=1");
+    }
+}

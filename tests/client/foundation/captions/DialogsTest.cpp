@@ -1,3 +1,5 @@
+#include "client/foundation/captions/CaptionLanguage.h"
+#include "client/foundation/captions/Captions.h"
 #include "client/foundation/captions/TF_Language.h"
 #include "client/foundation/captions/TWkChiComp.h"
 #include "client/foundation/captions/Tf_Arear.h"
@@ -263,6 +265,35 @@ TEST_P(Dialogs, RegionalSettingsWriteBothPlacesAndRefuseAnUnknownLanguage) {
     EXPECT_TRUE(
         QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(again.EditExp->text()).hasMatch())
         << again.EditExp->text().toStdString();
+}
+
+TEST_P(Dialogs, RegionalSettingsOpenOnTheLanguageInUse) {
+    struct Case {
+        const char* stored; // the Language value before the dialog opens
+        const char* shown;  // the choice it opens on, written back by OK
+        CaptionLanguage after;
+    };
+    const Case cases[] = {
+        {"lgsimp", "lgSimp", CaptionLanguage::Simplified},
+        {"LGENGLISH", "lgEnglish", CaptionLanguage::English},
+        {"lgmudle", "lgmudle", CaptionLanguage::Traditional},
+        {"", "lgmudle", CaptionLanguage::Traditional},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteLanguage(c.stored);
+        Tf_Arear dialog;
+        EXPECT_EQ(dialog.cmbLang->currentText(), c.shown);
+        EXPECT_EQ(
+            dialog.lablangDesc->text(),
+            GetFieldCaption("f_Arear", "lang" + QString::number(dialog.cmbLang->currentIndex())))
+            << "the choice it opens on is explained";
+        // Only the date format is changed.
+        dialog.cmbSimDate->setCurrentIndex(2);
+        dialog.btbOk->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(currentCaptionLanguage(), c.after);
+    }
 }
 
 TEST_P(Dialogs, TheCaptionHarvesterWritesEachCaptionOnce) {

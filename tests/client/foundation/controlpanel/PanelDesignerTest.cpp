@@ -144,6 +144,35 @@ TEST_P(PanelDesigner, AFailedSaveKeepsTheOldButtons) {
         << "the save can be tried again, and keeps the captions it did not change";
 }
 
+TEST_P(PanelDesigner, MovingAButtonKeepsItsCaptionUnlessTheUserGaveOne) {
+    TF_PicDes* designer = openDesigner(3);
+    // Moved and resized with nothing chosen or typed: the caption stays.
+    panel().Image1DragDrop(panel().FindButton("po"), {300, 200});
+    designer->SpinEditwid->setValue(150);
+    designer->BitBtn1Click();
+    EXPECT_EQ(panel().FindButton("po")->captionText(), QStringLiteral("採購訂單\n"));
+    designer->BitBtn3Click();
+    EXPECT_EQ(storedRows("clerk", 3),
+              (QStringList{QStringLiteral("po 採購訂單 300 200 150 60 True"),
+                           QStringLiteral("poop 採購審核 210 40 140 60 False")}));
+
+    // A typed caption goes to the next button moved, and to that one only.
+    designer->Edit1->setText(QStringLiteral("採購單"));
+    panel().Image1DragDrop(panel().FindButton("po"), {310, 200});
+    panel().Image1DragDrop(panel().FindButton("poop"), {20, 20});
+    designer->BitBtn1Click();
+    EXPECT_EQ(panel().FindButton("poop")->captionText(), QStringLiteral("採購審核\n"));
+    // A node chosen in the tree names the button applied next.
+    QTreeWidget& tree = *designer->TreeView;
+    tree.expandItem(tree.topLevelItem(0));
+    tree.setCurrentItem(tree.topLevelItem(0)->child(1));
+    designer->BitBtn1Click();
+    designer->BitBtn3Click();
+    EXPECT_EQ(storedRows("clerk", 3),
+              (QStringList{QStringLiteral("po 採購單/ 310 200 150 60 True"),
+                           QStringLiteral("poop 採購訂單審核/ 20 20 140 60 False")}));
+}
+
 TEST_P(PanelDesigner, ADesignerKeepsThePanelIndexItWasOpenedFor) {
     TF_PicDes* designer = openDesigner(3);
     db().execute("delete from SysConBtn where usercode='clerk' and CurIndex=1");

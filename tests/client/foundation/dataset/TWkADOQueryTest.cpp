@@ -352,6 +352,25 @@ TEST_P(WkQueryTest, DeleteStatementFromKeyLists) {
     }
 }
 
+TEST_P(WkQueryTest, AKeyThatIsNoColumnNamesTheTableAsTheDefinitionSpellsIt) {
+    // The catalogue holds the table as "item".
+    TWkADOQuery q;
+    query(q, "select * from item");
+    q.setKeyFields("nosuch");
+    q.setDeleteTableName("Item");
+    EXPECT_EQ(q.BuildDeleteSql(), "");
+    EXPECT_EQ(messages_.texts().value(0),
+              "Delete Error:nosuch is not a column of table Item......");
+    q.open();
+    try {
+        q.DeleteStoredRow();
+        ADD_FAILURE() << "deleted without a key";
+    } catch (const kelu::data::DataError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("無法刪除資料行:nosuch 不是資料表 Item 的欄位,請檢查畫面定義。"));
+    }
+}
+
 TEST_P(WkQueryTest, DeleteByKeyFieldsBindsTheStoredKey) {
     TWkADOQuery q;
     query(q, "select item_code, item_name from item order by item_code");

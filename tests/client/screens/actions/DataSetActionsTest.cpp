@@ -1,11 +1,15 @@
 #include "client/screens/actions/DataSetActions.h"
 
+#include "client/foundation/controlpanel/PanelActions.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/grid/TWkdbgrid.h"
+#include "client/foundation/startup/FormDefQuery.h"
 #include "client/foundation/startup/SettingsRoutines.h"
 #include "client/screens/actions/TF_Image.h"
 #include "client/screens/actions/Tf_linkform.h"
 #include "client/screens/approval/ApprovalRights.h"
+#include "client/screens/browse/TF_insert.h"
+#include "client/screens/entry/Tf_singbasic.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
@@ -13,6 +17,8 @@
 
 #include <QFileDialog>
 #include <QImageReader>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -414,6 +420,28 @@ TEST_P(DataSetActionsTest, MainToolBarActionsFollowTheFocusedGridAndTheHooks) {
         EXPECT_FALSE(button(b)) << b;
     EXPECT_EQ(panel->Action("acOp")->property("category").toString(), "CustDataSet");
     EXPECT_EQ(panel->Action("custDeffield")->shortcut(), QKeySequence("Ctrl+N"));
+}
+
+TEST_P(DataSetActionsTest, MainToolBarActsOnTheBrowseListOnceItsEntryScreenCloses) {
+    OpenFormDefinition("fitem", "singinsert");
+    OpenBrowseScreen("fitem", "singinsert", "items");
+    const auto subs = main->mdiArea->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_FALSE(subs.isEmpty());
+    auto* browse = qobject_cast<TF_insert*>(subs.last()->widget());
+    ASSERT_TRUE(browse);
+    auto find = [&] { return main->ToolBar1->findChild<QToolButton*>("ToolButton1"); };
+    browse->TbeditClick();
+    Tf_singbasic* entry = CurrentEntryScreen();
+    ASSERT_TRUE(entry);
+    entry->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(entry));
+
+    entry->close();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    QApplication::processEvents();
+    EXPECT_EQ(FocusedDataSet(), browse->q_brow) << "no click in the list first";
+    EXPECT_TRUE(find()->isEnabled());
+    delete entry;
 }
 
 KELU_INSTANTIATE_ENGINES(DataSetActionsTest);

@@ -144,6 +144,21 @@ TEST_P(DocumentWriterTest, DeleteTakesEveryStoredLineAlsoThoseAddedMeanwhile) {
     EXPECT_EQ(count("select count(*) from head"), 0);
 }
 
+TEST_P(DocumentWriterTest, AKeyThatIsNoColumnNamesTheTableAsTheDefinitionSpellsIt) {
+    DocumentParts p = parts();
+    p.table = "Head"; // stored as "head"
+    p.keyFields = "nosuch";
+    p.details.clear();
+    try {
+        DocumentWriter(p).remove();
+        ADD_FAILURE() << "deleted without a key";
+    } catch (const kelu::data::DataError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("無法刪除資料行:nosuch 不是資料表 Head 的欄位,請檢查畫面定義。"));
+    }
+    EXPECT_EQ(count("select count(*) from head"), 1);
+}
+
 TEST_P(DocumentWriterTest, EmptyRequiredFieldIsRefusedAtSave) {
     head.insert();
     head.fieldByName("doc_no")->setValue("D2");

@@ -2,6 +2,7 @@
 
 #include "platform/data/DataError.h"
 #include "platform/data/Field.h"
+#include "platform/data/TypedValue.h"
 #include "tests/client/screens/ScreenFixture.h"
 
 using namespace kelu::client;
@@ -47,6 +48,25 @@ TEST_P(DefaultScriptTest, AQuotedStatementGivesItsFirstValueAndKeepsItsOwnText) 
     EXPECT_EQ(text("remark"), "");
     // A ";" inside the statement cuts it: what is left cannot run.
     EXPECT_THROW(ApplyDefaultScript(R"(select remark="select 'a;b'")", record), DataError);
+}
+
+TEST_P(DefaultScriptTest, AValueLongerThanItsColumnIsRefusedAsTypedTextIs) {
+    record.fieldByName("item_name")->setDisplayLabel(QStringLiteral("品名"));
+    const QString fitting(40, QChar(u'字'));
+    for (const QString& script : {"select item_name=" + fitting + "x",
+                                  R"(select item_name="select ')" + fitting + R"(x'")"}) {
+        SCOPED_TRACE(script.toStdString());
+        try {
+            ApplyDefaultScript(script, record);
+            ADD_FAILURE() << "stored " << text("item_name").toStdString();
+        } catch (const kelu::data::ValueError& e) {
+            EXPECT_EQ(
+                e.message(),
+                QStringLiteral("「品名」最多只能存放 40 個字，輸入的有 41 個字，請改短後再輸入。"));
+        }
+    }
+    ApplyDefaultScript("select item_name=" + fitting, record);
+    EXPECT_EQ(text("item_name"), fitting);
 }
 
 TEST_P(DefaultScriptTest, UnknownTargetsAreReportedAndSkipped) {

@@ -496,6 +496,51 @@ TEST_P(EntryTypingTest, RefusedTextIsNamedByCaptionAndKindStaysReplaceableAndIsN
     EXPECT_EQ(scalar("select count(*) from SysError"), errorsBefore);
 }
 
+// Messages shown as a message box shows them: it takes the focus while it
+// is open and gives it back when it closes.
+class FocusTakingMessages : public kelu::ScriptedMessageService {
+public:
+    void showMessage(const QString& text, Icon icon, const QString& title) override {
+        ScriptedMessageService::showMessage(text, icon, title);
+        QWidget* owner = QApplication::activeWindow();
+        QWidget box;
+        box.setFocusPolicy(Qt::StrongFocus);
+        box.show();
+        box.activateWindow();
+        if (QTest::qWaitForWindowActive(&box)) box.setFocus();
+        QApplication::processEvents();
+        box.close();
+        if (owner) {
+            owner->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(owner));
+        }
+    }
+};
+
+TEST_P(EntryTypingTest, TextTooLongForItsColumnIsToldOnceByTheSaveKey) {
+    TF_singinsert* s = openShown("F1002");
+    ASSERT_TRUE(s);
+    TWkdbedit* e = edit(s, "remark");
+    ASSERT_TRUE(e);
+    e->setFocus();
+    const QString tooLong = QString(QStringLiteral("長")).repeated(101);
+    type(e, tooLong);
+    FocusTakingMessages boxes;
+    QTest::keyClick(e, Qt::Key_F5);
+    EXPECT_EQ(boxes.texts(),
+              QStringList{QStringLiteral(
+                  "「備註」最多只能存放 100 個字，輸入的有 101 個字，請改短後再輸入。")});
+    EXPECT_EQ(QApplication::focusWidget(), e) << "back in the box";
+    EXPECT_EQ(e->selectedText(), tooLong) << "the next key replaces it";
+    EXPECT_EQ(s->q_m->state(), DataSetState::Edit);
+
+    // Changed and still too long: told again on leaving the box.
+    type(e, tooLong + QStringLiteral("長"));
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_EQ(boxes.texts().size(), 2);
+    EXPECT_TRUE(boxes.unexpected().isEmpty());
+}
+
 KELU_INSTANTIATE_ENGINES(EntryTypingTest);
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "tests/client/screens/ScreenFixture.h"
 #include "tests/platform/report/ReportTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -140,12 +141,36 @@ TEST_P(ReportManagerTest, TheFileDialogOpensInTheProgramsReportsFolder) {
     ASSERT_TRUE(QDir(programDir()).mkpath("reports"));
     const QString reports = QDir(programDir() + "/reports").canonicalPath();
     kelu::data::DataSet* orders = query("select * from pomaster order by po_no");
-    messages_->expectDialog([&](QDialog& d) {
-        auto& dialog = dynamic_cast<TF_Report&>(d);
+    const auto expectReportsFolder = [&] {
         messages_->expectDialog([&](QDialog& files) {
             EXPECT_EQ(dynamic_cast<QFileDialog&>(files).directory().canonicalPath(), reports);
             return int(QDialog::Rejected);
         });
+    };
+    // The designer's Open and Save As, with no template loaded yet. A file
+    // dialog left elsewhere must not decide where they start.
+    delete F_DesReport();
+    QFileDialog elsewhere;
+    elsewhere.setDirectory(programDir());
+    messages_->expectDialog([&](QDialog& d) {
+        auto& dialog = dynamic_cast<TF_Report&>(d);
+        dialog.RbDes->click();
+        messages_->expectDialog([&](QDialog& d) {
+            auto& designer = dynamic_cast<ReportDesigner&>(d);
+            expectReportsFolder();
+            designer.findChild<QAction*>("acOpen")->trigger();
+            expectReportsFolder();
+            designer.findChild<QAction*>("acSaveAs")->trigger();
+            return int(QDialog::Accepted);
+        });
+        dialog.BitBtn2->click();
+        return int(QDialog::Rejected);
+    });
+    ShowReportManager(nullptr, orders, "Orders");
+
+    messages_->expectDialog([&](QDialog& d) {
+        auto& dialog = dynamic_cast<TF_Report&>(d);
+        expectReportsFolder();
         dialog.BitBtn->click();
         return int(QDialog::Rejected);
     });
