@@ -111,3 +111,119 @@ TEST_P(LostCommitTest, TheSaveTellsWhetherTheServerCommitted) {
         }
     }
 }
+
+TEST_P(LostCommitTest, AFateNotKnownIsAskedOfTheServerAtTheNextSave) {
+    // The answer to the commit is lost, or the commit never arrives, and the
+    // server stays away past the lookup's wait. When it is back the next
+    // save asks it about that very transaction: a row stored is not stored
+    // twice, one not stored is stored now, and a later change still goes.
+    struct Case {
+        const char* what;
+        CommitCutRelay::Cut cut;
+        bool typedSince; // the note changed again while the fate was unknown
+        int pendingAfterAnswer;
+    } cases[] = {
+        {"stored, nothing typed since", CommitCutRelay::Cut::AfterCommit, false, 0},
+        {"stored, the note typed again", CommitCutRelay::Cut::AfterCommit, true, 0},
+        {"not stored", CommitCutRelay::Cut::BeforeCommit, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().execute("delete from head");
+        relay->reachAgain();
+        if (!linked->isOpen()) linked->open(linked->settings());
+        findTablesAgain();
+        heads.requery();
+        heads.append();
+        heads.fieldByName("id")->setValue(1);
+        heads.fieldByName("note")->setValue("order");
+        heads.post();
+        relay->cutAtNextCommit(c.cut, true);
+        try {
+            save();
+            ADD_FAILURE() << "reported saved";
+        } catch (const CommitLostError& e) {
+            EXPECT_EQ(e.outcome(), CommitLostError::Outcome::NotKnown);
+        }
+        EXPECT_EQ(heads.pendingCount(), 1);
+        if (c.typedSince) {
+            heads.edit();
+            heads.fieldByName("note")->setValue("order 2");
+            heads.post();
+        }
+        relay->reachAgain();
+        linked->open(linked->settings());
+        findTablesAgain();
+        save();
+        EXPECT_EQ(stored(), 1);
+        EXPECT_EQ(db().scalar("select note from head").toString(),
+                  c.typedSince ? "order 2" : "order");
+        EXPECT_EQ(heads.pendingCount(), c.pendingAfterAnswer);
+        // Nothing is asked twice: the following save is an ordinary one.
+        heads.edit();
+        heads.fieldByName("note")->setValue("later");
+        heads.post();
+        save();
+        EXPECT_EQ(db().scalar("select note from head").toString(), "later");
+        EXPECT_EQ(stored(), 1);
+    }
+}
+
+TEST_P(LostCommitTest, WhileTheServerCannotTellNothingIsWritten) {
+    db().execute("delete from head");
+    heads.requery();
+    heads.append();
+    heads.fieldByName("id")->setValue(1);
+    heads.fieldByName("note")->setValue("order");
+    heads.post();
+    relay->cutAtNextCommit(CommitCutRelay::Cut::AfterCommit, true);
+    EXPECT_THROW(save(), CommitLostError);
+    relay->reachAgain();
+    linked->open(linked->settings());
+    // The link that asks breaks (the server restarting once more): the
+    // save is refused, and neither a second row nor any statement goes.
+    relay->breakLookups(1);
+    try {
+        save();
+        ADD_FAILURE() << "saved without an answer";
+    } catch (const CommitLostError& e) {
+        EXPECT_EQ(e.outcome(), CommitLostError::Outcome::NotKnown);
+        EXPECT_TRUE(e.message().contains("什麼都沒有寫入")) << e.message().toStdString();
+    }
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(heads.pendingCount(), 1);
+    EXPECT_FALSE(linked->inTransaction());
+    linked->open(linked->settings());
+    findTablesAgain();
+    save();
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(heads.pendingCount(), 0);
+}
+
+TEST_P(LostCommitTest, TheLookupAsksAgainWhenARestartEndsItsNewLink) {
+    for (const auto cut : {CommitCutRelay::Cut::AfterCommit, CommitCutRelay::Cut::BeforeCommit}) {
+        const bool committed = cut == CommitCutRelay::Cut::AfterCommit;
+        SCOPED_TRACE(committed ? "committed" : "not committed");
+        db().execute("delete from head");
+        if (!linked->isOpen()) linked->open(linked->settings());
+        findTablesAgain();
+        heads.requery();
+        heads.append();
+        heads.fieldByName("id")->setValue(1);
+        heads.fieldByName("note")->setValue("order");
+        heads.post();
+        relay->cutAtNextCommit(cut);
+        relay->breakLookups(1);
+        std::optional<CommitLostError::Outcome> error;
+        try {
+            save();
+        } catch (const CommitLostError& e) {
+            error = e.outcome();
+        }
+        EXPECT_EQ(error,
+                  committed ? std::nullopt : std::optional(CommitLostError::Outcome::NotCommitted));
+        EXPECT_EQ(stored(), committed ? 1 : 0);
+        EXPECT_EQ(heads.pendingCount(), committed ? 0 : 1);
+        if (!committed) heads.cancelBatch();
+    }
+}
