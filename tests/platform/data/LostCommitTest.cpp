@@ -42,6 +42,17 @@ protected:
             throw;
         }
     }
+    // One new row, typed over an empty table on a working connection.
+    void typeNewRow() {
+        db().execute("delete from head");
+        if (!linked->isOpen()) linked->open(linked->settings());
+        findTablesAgain();
+        heads.requery();
+        heads.append();
+        heads.fieldByName("id")->setValue(1);
+        heads.fieldByName("note")->setValue("order");
+        heads.post();
+    }
     // A new connection knows nothing of the session's settings.
     void findTablesAgain() { linked->execute("SET search_path TO " + schema + ", public"); }
 
@@ -69,14 +80,7 @@ TEST_P(LostCommitTest, TheSaveTellsWhetherTheServerCommitted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        db().execute("delete from head");
-        if (!linked->isOpen()) linked->open(linked->settings());
-        findTablesAgain();
-        heads.requery();
-        heads.append();
-        heads.fieldByName("id")->setValue(1);
-        heads.fieldByName("note")->setValue("order");
-        heads.post();
+        typeNewRow();
         relay->cutAtNextCommit(c.cut, c.unreachable);
         std::optional<Outcome> error;
         QString message;
@@ -129,15 +133,8 @@ TEST_P(LostCommitTest, AFateNotKnownIsAskedOfTheServerAtTheNextSave) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        db().execute("delete from head");
         relay->reachAgain();
-        if (!linked->isOpen()) linked->open(linked->settings());
-        findTablesAgain();
-        heads.requery();
-        heads.append();
-        heads.fieldByName("id")->setValue(1);
-        heads.fieldByName("note")->setValue("order");
-        heads.post();
+        typeNewRow();
         relay->cutAtNextCommit(c.cut, true);
         try {
             save();
@@ -170,12 +167,7 @@ TEST_P(LostCommitTest, AFateNotKnownIsAskedOfTheServerAtTheNextSave) {
 }
 
 TEST_P(LostCommitTest, WhileTheServerCannotTellNothingIsWritten) {
-    db().execute("delete from head");
-    heads.requery();
-    heads.append();
-    heads.fieldByName("id")->setValue(1);
-    heads.fieldByName("note")->setValue("order");
-    heads.post();
+    typeNewRow();
     relay->cutAtNextCommit(CommitCutRelay::Cut::AfterCommit, true);
     EXPECT_THROW(save(), CommitLostError);
     relay->reachAgain();
@@ -204,14 +196,7 @@ TEST_P(LostCommitTest, TheLookupAsksAgainWhenARestartEndsItsNewLink) {
     for (const auto cut : {CommitCutRelay::Cut::AfterCommit, CommitCutRelay::Cut::BeforeCommit}) {
         const bool committed = cut == CommitCutRelay::Cut::AfterCommit;
         SCOPED_TRACE(committed ? "committed" : "not committed");
-        db().execute("delete from head");
-        if (!linked->isOpen()) linked->open(linked->settings());
-        findTablesAgain();
-        heads.requery();
-        heads.append();
-        heads.fieldByName("id")->setValue(1);
-        heads.fieldByName("note")->setValue("order");
-        heads.post();
+        typeNewRow();
         relay->cutAtNextCommit(cut);
         relay->breakLookups(1);
         std::optional<CommitLostError::Outcome> error;
