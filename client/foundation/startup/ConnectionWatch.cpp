@@ -35,9 +35,10 @@ std::function<kelu::data::Connection*()>& watched() {
     return connection;
 }
 
-// The server ended the connection meanwhile (stopped or restarted).
+// The server ended the connection meanwhile (stopped or restarted), or
+// could not be reached again after the link broke.
 bool dropped(kelu::data::Connection& db) {
-    return db.isOpen() && db.backend().dropped();
+    return db.isOpen() ? db.backend().dropped() : db.serverLost();
 }
 
 kelu::data::Connection* watchedConnection() {
@@ -76,14 +77,14 @@ bool ConnectionLost() {
     return lost();
 }
 
-bool ReconnectIfLost() {
+bool ReconnectIfLost(bool evenWithinInterval) {
     kelu::data::Connection* connection = watchedConnection();
     if (!connection) return false;
     kelu::data::Connection& db = *connection;
     if (!lost() && !dropped(db)) return db.isOpen();
     FailedTry& failed = failedTry();
     const auto now = std::chrono::steady_clock::now();
-    if (failed.at && now - *failed.at < failed.interval) return false;
+    if (failed.at && now - *failed.at < failed.interval && !evenWithinInterval) return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
         ~Restore() { QApplication::restoreOverrideCursor(); }
