@@ -64,6 +64,9 @@ void DataSet::updateBatch() {
     fetchAll();
     if (!connection_ || !connection_->isOpen())
         throw DataError("資料庫連線沒有開啟：請重新連接資料庫。");
+    // Asked before the rows to write are taken: those a lost commit stored
+    // are pending no more.
+    if (!connection_->inTransaction()) connection_->settleUnsettledCommit();
     try {
         saveBatch();
     } catch (const DataError&) {

@@ -54,7 +54,11 @@ protected:
         heads.post();
     }
     // A new connection knows nothing of the session's settings.
-    void findTablesAgain() { linked->execute("SET search_path TO " + schema + ", public"); }
+    // Read, not written: a write would first ask about a commit whose fate
+    // is not known, and the save is where that is to be seen.
+    void findTablesAgain() {
+        linked->scalar("select set_config('search_path', :p, false)", {{"p", schema + ", public"}});
+    }
 
     QString schema;
     std::unique_ptr<CommitCutRelay> relay;
@@ -125,11 +129,13 @@ TEST_P(LostCommitTest, AFateNotKnownIsAskedOfTheServerAtTheNextSave) {
         const char* what;
         CommitCutRelay::Cut cut;
         bool typedSince; // the note changed again while the fate was unknown
-        int pendingAfterAnswer;
+        bool alone;      // saved again by the dataset alone, in a transaction of its own
     } cases[] = {
-        {"stored, nothing typed since", CommitCutRelay::Cut::AfterCommit, false, 0},
-        {"stored, the note typed again", CommitCutRelay::Cut::AfterCommit, true, 0},
-        {"not stored", CommitCutRelay::Cut::BeforeCommit, false, 0},
+        {"stored, nothing typed since", CommitCutRelay::Cut::AfterCommit, false, false},
+        {"stored, the note typed again", CommitCutRelay::Cut::AfterCommit, true, false},
+        {"stored, saved again alone", CommitCutRelay::Cut::AfterCommit, false, true},
+        {"not stored", CommitCutRelay::Cut::BeforeCommit, false, false},
+        {"not stored, saved again alone", CommitCutRelay::Cut::BeforeCommit, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,11 +157,11 @@ TEST_P(LostCommitTest, AFateNotKnownIsAskedOfTheServerAtTheNextSave) {
         relay->reachAgain();
         linked->open(linked->settings());
         findTablesAgain();
-        save();
+        c.alone ? heads.updateBatch() : save();
         EXPECT_EQ(stored(), 1);
         EXPECT_EQ(db().scalar("select note from head").toString(),
                   c.typedSince ? "order 2" : "order");
-        EXPECT_EQ(heads.pendingCount(), c.pendingAfterAnswer);
+        EXPECT_EQ(heads.pendingCount(), 0);
         // Nothing is asked twice: the following save is an ordinary one.
         heads.edit();
         heads.fieldByName("note")->setValue("later");
