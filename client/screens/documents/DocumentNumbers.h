@@ -31,7 +31,7 @@ ReadStoredLines(const DocumentParts& parts, const DocumentParts::Detail& detail,
 bool SameStoredValue(const QVariant& a, const QVariant& b);
 
 // Whether the stored row holds, in every column it shares with rows, the
-// value valueOf gives for that field (as read, or as typed).
+// value valueOf gives for that field (as read: a row changed meanwhile).
 bool StoredRowHolds(kelu::data::DataSet& stored, const kelu::data::DataSet& rows,
                     const std::function<QVariant(const kelu::data::Field&)>& valueOf);
 
