@@ -23,7 +23,14 @@ struct FailedTry {
     std::optional<std::chrono::steady_clock::time_point> at;
     QString why;
     std::chrono::milliseconds interval = std::chrono::seconds(5);
+    unsigned input = 0; // the key or click it was made for
 };
+
+// Counts the keys and clicks: one is never held up by two tries.
+unsigned& inputs() {
+    static unsigned count = 0;
+    return count;
+}
 
 FailedTry& failedTry() {
     static FailedTry state;
@@ -58,6 +65,7 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::Shortcut:
+            ++inputs();
             ReconnectIfLost();
             break;
         default:
@@ -84,7 +92,9 @@ bool ReconnectIfLost(bool evenWithinInterval) {
     if (!lost() && !dropped(db)) return db.isOpen();
     FailedTry& failed = failedTry();
     const auto now = std::chrono::steady_clock::now();
-    if (failed.at && now - *failed.at < failed.interval && !evenWithinInterval) return false;
+    const bool due = !failed.at || now - *failed.at >= failed.interval;
+    const bool triedForThisInput = failed.at && failed.input == inputs();
+    if (evenWithinInterval ? triedForThisInput : !due) return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
         ~Restore() { QApplication::restoreOverrideCursor(); }
@@ -111,10 +121,11 @@ bool ReconnectIfLost(bool evenWithinInterval) {
         // Still away: the action reports it, and a later one tries again.
         failed.at = std::chrono::steady_clock::now();
         failed.why = *why;
+        failed.input = inputs();
         lost() = true;
         return false;
     }
-    failed = FailedTry{{}, {}, failed.interval};
+    failed = FailedTry{{}, {}, failed.interval, 0};
     lost() = false;
     return true;
 }

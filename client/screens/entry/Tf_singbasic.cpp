@@ -411,9 +411,8 @@ void Tf_singbasic::AfterSave() {
         // document shown saved, and the user is told both.
         if (IsLostConnectionText(e.message())) MarkConnectionLost();
         kelu::MessageService::instance().showMessage(
-            QStringLiteral(
-                "單據已經保存。保存後重新讀取清單時出錯了，清單還是保存前的樣子%1：請稍後"
-                "按刷新%2。\n%3")
+            QStringLiteral("單據已經保存。保存後重新讀取清單時出錯了，清單可能不是最新的%1：請稍後"
+                           "按刷新%2。\n%3")
                 .arg(saveAfPrint_ ? QStringLiteral("，也還沒有列印") : QString(),
                      saveAfPrint_ ? QStringLiteral("，再列印") : QString(),
                      UserErrorText(e.message())),
