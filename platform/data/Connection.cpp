@@ -196,6 +196,7 @@ void Connection::open(const ConnectionString& cs, std::unique_ptr<Backend> backe
     backend_ = std::move(backend);
     dialect_ = Dialect::create(cs.provider);
     inTransaction_ = false;
+    serverLost_ = false;
 }
 
 void Connection::close() {
