@@ -100,6 +100,8 @@ QString Connection::scrub(QString message) const {
 
 void Connection::open(const ConnectionString& cs) {
     close();
+    // A transaction's fate is asked of the server that ran it, no other.
+    if (cs.toString() != settings_.toString()) unsettled_.clear();
     settings_ = cs;
     connectionName_ = QStringLiteral("kelu_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     QSqlDatabase db;
@@ -183,6 +185,7 @@ void Connection::open(const ConnectionString& cs) {
         // values kept, as on SQLite after its busy limit.
         backend_->execute(QStringLiteral("set lock_timeout to '%1s'").arg(kLockWaitSeconds), {});
     }
+    serverLost_ = false;
 }
 
 void Connection::open(const ConnectionString& cs, std::unique_ptr<Backend> backend) {
@@ -193,6 +196,7 @@ void Connection::open(const ConnectionString& cs, std::unique_ptr<Backend> backe
     backend_ = std::move(backend);
     dialect_ = Dialect::create(cs.provider);
     inTransaction_ = false;
+    serverLost_ = false;
 }
 
 void Connection::close() {
@@ -249,6 +253,7 @@ QVariantList Connection::bindValues(const QStringList& names, const Params& para
 
 void Connection::writing() {
     requireOpen();
+    if (!unsettled_.isNull() && !inTransaction_) settleUnsettledCommit();
     // Past an engine's own rollback, statements would run outside any
     // transaction and stay written whatever the caller decides.
     if (engineEnded_)
@@ -517,6 +522,7 @@ void Connection::beginTrans() {
     requireOpen();
     if (inTransaction_) throw DataError("這個連線上已經有一個交易在進行。");
     finishPendingFetches();
+    settleUnsettledCommit();
     backend_->begin();
     inTransaction_ = true;
 }
@@ -570,42 +576,74 @@ void Connection::commitTrans() {
 void Connection::settleLostCommit(const QVariant& token, const QString& why) {
     inTransaction_ = false;
     engineEnded_ = false;
-    const bool reached = reopen();
+    // A server restarting may end the very link that asks; it is asked
+    // again on a new one while the wait lasts.
+    const QDeadlineTimer patience(std::chrono::seconds(5));
+    bool reached = false;
     Backend::Outcome outcome = Backend::Outcome::Unknown;
-    if (reached) {
+    while (reopen(patience)) {
+        reached = true;
         try {
             outcome = backend_->transactionOutcome(token);
+            break;
         } catch (const DataError&) {
-            // Not answered: told as not known below.
+            if (patience.hasExpired()) break;
+            QThread::msleep(200);
         }
     }
     if (outcome == Backend::Outcome::Committed) {
         emit committed();
         return;
     }
-    // The rows stay pending whether or not they were stored: nothing typed is lost.
-    emit rolledBack();
     using Lost = CommitLostError::Outcome;
-    if (outcome == Backend::Outcome::Aborted)
+    if (outcome == Backend::Outcome::Aborted) {
+        emit rolledBack();
         throw CommitLostError(Lost::NotCommitted,
                               "保存時與資料庫伺服器的連線中斷了，這次的資料沒有保存：畫面上的資料"
                               "都還在，請再保存一次。");
+    }
+    // The rows stay pending, and the next write asks the server again:
+    // what it says decides, never a look at the stored values.
+    unsettled_ = token;
+    serverLost_ = !isOpen();
+    emit commitUnsettled();
+    const QString again = QStringLiteral(
+        "畫面上的資料都還在：%1再按保存，系統會先向伺服器確認那次保存的結果，已經保存的不會"
+        "再保存一次。");
     if (reached)
         throw CommitLostError(Lost::NotKnown,
-                              "保存時與資料庫伺服器的連線中斷了，無法確定這次的資料是否已經保存："
-                              "請先重新查詢這張單據，確認沒有保存後再保存，以免重複保存。");
+                              QStringLiteral("保存時與資料庫伺服器的連線中斷了，伺服器還無法確定"
+                                             "這次的資料是否已經保存。") +
+                                  again.arg(QStringLiteral("請稍候")));
     throw CommitLostError(
         Lost::NotKnown,
         QStringLiteral("保存時與資料庫伺服器的連線中斷了，現在也連不上伺服器，無法確定這次的資料"
-                       "是否已經保存：請在伺服器恢復後先重新查詢這張單據，確認沒有保存後再保存，"
-                       "以免重複保存。\n%1")
-            .arg(why));
+                       "是否已經保存。%1\n%2")
+            .arg(again.arg(QStringLiteral("請在伺服器恢復後")), why));
 }
 
-bool Connection::reopen() {
+void Connection::settleUnsettledCommit() {
+    if (unsettled_.isNull()) return;
+    requireOpen();
+    Backend::Outcome outcome = Backend::Outcome::Unknown;
+    try {
+        outcome = backend_->transactionOutcome(unsettled_);
+    } catch (const DataError&) {
+        // Not answered: refused below like an answer that cannot tell.
+    }
+    if (outcome == Backend::Outcome::Unknown)
+        throw CommitLostError(
+            CommitLostError::Outcome::NotKnown,
+            QStringLiteral("上次保存時與資料庫伺服器的連線中斷了，到現在還無法向伺服器確認那次"
+                           "是否已經保存，為免重複保存，這次什麼都沒有寫入：請在伺服器恢復後再"
+                           "試一次。"));
+    unsettled_.clear();
+    emit commitSettled(outcome == Backend::Outcome::Committed);
+}
+
+bool Connection::reopen(const QDeadlineTimer& patience) {
     const ConnectionString cs = settings_;
     // A server restarting refuses for a moment; one that stays away is told.
-    const QDeadlineTimer patience(std::chrono::seconds(5));
     for (;;) {
         try {
             open(cs);

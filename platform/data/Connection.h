@@ -7,6 +7,7 @@
 #include "platform/data/TableCatalogue.h"
 #include "platform/data/Types.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QStringList>
@@ -82,6 +83,16 @@ public:
     void commitTrans();
     void rollbackTrans();
     bool inTransaction() const { return inTransaction_; }
+    // A commit whose answer was lost and whose fate the server could not yet
+    // tell: asked again before the next write on this connection (beginTrans
+    // and every statement that writes ask too). Committed: the rows saved in
+    // it count as stored; aborted: they are saved afresh. Throws
+    // CommitLostError, writing nothing, while the server still cannot tell.
+    void settleUnsettledCommit();
+    bool hasUnsettledCommit() const { return !unsettled_.isNull(); }
+    // Closed because the server could not be reached again after the link
+    // broke: the next action should open it again, not report it closed.
+    bool serverLost() const { return serverLost_; }
 
     // Stored procedures: the input parameters the database reports (names
     // without "@"), and running one. Throws DataError when there is none.
@@ -108,6 +119,10 @@ public:
 signals:
     void committed();
     void rolledBack();
+    // The commit's answer was lost and the server could not tell: the rows
+    // saved in it are pending again until commitSettled says what it did.
+    void commitUnsettled();
+    void commitSettled(bool committed);
 
 private:
     void requireOpen() const;
@@ -128,8 +143,9 @@ private:
     // what became of the transaction. Returns when it committed; throws
     // CommitLostError otherwise.
     void settleLostCommit(const QVariant& token, const QString& why);
-    // Opens again with the same settings; false when the server stays away.
-    bool reopen();
+    // Opens again with the same settings; false when the server stays away
+    // past the deadline.
+    bool reopen(const QDeadlineTimer& patience);
 
     ConnectionString settings_;
     QString connectionName_;
@@ -137,6 +153,8 @@ private:
     std::unique_ptr<Dialect> dialect_;
     bool inTransaction_ = false;
     bool engineEnded_ = false; // the engine rolled the open transaction back itself
+    QVariant unsettled_;       // the token of a commit whose fate is not known yet
+    bool serverLost_ = false;
     std::vector<std::pair<void*, std::function<void()>>> pendingFetches_;
     TableCatalogue catalogue_;
     QHash<QString, sqltext::Positional> positionalCache_;

@@ -26,8 +26,8 @@ public:
 // The connection broke while a commit was under way, and afterwards the
 // transaction proved not committed, or whether it committed could not be
 // found out. Either way its rows stay pending. After NotKnown the rows may
-// be stored already: a save retried then can meet its own rows, which are
-// no reason to take new numbers.
+// be stored already: the connection asks the server again before its next
+// write, and refuses that write with NotKnown while the server cannot tell.
 class CommitLostError : public DataError {
 public:
     enum class Outcome { NotCommitted, NotKnown };

@@ -142,6 +142,8 @@ void DataSet::resetRows() {
     awaitingCommit_ = false;
     disconnect(commitLink_);
     disconnect(rollbackLink_);
+    disconnect(unsettledLink_);
+    forgetUnsettled();
 }
 
 void DataSet::open() {

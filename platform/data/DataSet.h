@@ -282,6 +282,13 @@ private:
     void syncMasterParams();
     void forgetSavedState();
     void restoreSavedState();
+    // A commit that lost its answer, its fate not known: the rows saved in
+    // it are pending again, and what they saved is kept until the server
+    // tells whether it holds them.
+    void keepUnsettled(std::size_t row, std::uint8_t before);
+    void awaitSettlement();
+    void settleUnsettled(bool committed);
+    void forgetUnsettled();
     QVariant originalValue(std::size_t row, int col) const;
     // The edit buffer's value of field f, staged or not.
     QVariant bufferValue(std::size_t f) const;
@@ -344,7 +351,12 @@ private:
     // then nobody is told anything, and rows filled in by code emit nothing.
     std::atomic<bool> heard_{false};
     bool awaitingCommit_ = false;
-    QMetaObject::Connection commitLink_, rollbackLink_;
+    QMetaObject::Connection commitLink_, rollbackLink_, unsettledLink_;
+    // Rows saved in a commit whose fate is not known: each one's status
+    // before that save, and the values it saved.
+    std::unordered_map<std::size_t, std::uint8_t> unsettled_;
+    OriginalRows unsettledValues_;
+    QMetaObject::Connection settledLink_;
 };
 
 } // namespace kelu::data

@@ -66,6 +66,9 @@ void DataSet::updateBatch() {
     readRest();
     if (!connection_ || !connection_->isOpen())
         throw DataError("資料庫連線沒有開啟：請重新連接資料庫。");
+    // Asked before the rows to write are taken: those a lost commit stored
+    // are pending no more.
+    if (!connection_->inTransaction()) connection_->settleUnsettledCommit();
     try {
         saveBatch();
     } catch (const DataError&) {
@@ -456,7 +459,17 @@ void DataSet::saveBatch() {
 
     if (own) {
         // A failed commit has rolled back and left every row pending.
-        db.commitTrans();
+        try {
+            db.commitTrans();
+        } catch (const CommitLostError& e) {
+            if (e.outcome() == CommitLostError::Outcome::NotKnown) {
+                for (const auto* rows : {&deletes, &updates, &inserts})
+                    for (std::size_t r : *rows)
+                        keepUnsettled(r, flags_[r]);
+                awaitSettlement();
+            }
+            throw;
+        }
     } else if (!release.isEmpty()) {
         db.execute(release);
     }
@@ -503,6 +516,12 @@ void DataSet::saveBatch() {
             connect(connection_, &Connection::committed, this, [this] { forgetSavedState(); });
         rollbackLink_ =
             connect(connection_, &Connection::rolledBack, this, [this] { restoreSavedState(); });
+        unsettledLink_ = connect(connection_, &Connection::commitUnsettled, this, [this] {
+            for (const auto& [r, before] : savedInTransaction_)
+                keepUnsettled(r, before.flag);
+            restoreSavedState();
+            awaitSettlement();
+        });
     }
     if (!generated.empty() || shown.size() > kShownOneByOne) {
         notifyLayout();
@@ -559,6 +578,63 @@ void DataSet::forgetSavedState() {
     awaitingCommit_ = false;
     disconnect(commitLink_);
     disconnect(rollbackLink_);
+    disconnect(unsettledLink_);
+}
+
+void DataSet::keepUnsettled(std::size_t row, std::uint8_t before) {
+    if (unsettled_.count(row)) return;
+    unsettled_.emplace(row, before);
+    unsettledValues_.keep(row, store_);
+}
+
+void DataSet::awaitSettlement() {
+    if (!settledLink_)
+        settledLink_ = connect(connection_, &Connection::commitSettled, this,
+                               [this](bool committed) { settleUnsettled(committed); });
+}
+
+void DataSet::settleUnsettled(bool committed) {
+    // Not committed: the rows are pending as they are, saved the next time.
+    for (const auto& [r, before] : unsettled_) {
+        if (!committed || r >= flags_.size()) continue;
+        std::uint8_t& f = flags_[r];
+        originals_.erase(r);
+        if (before == Deleted) {
+            f = Discarded;
+            continue;
+        }
+        // The stored row holds what was saved: pending is only what was
+        // typed or deleted since, measured from there.
+        originals_.keepFrom(r, unsettledValues_);
+        if (f == Deleted || f == Discarded) {
+            f = Deleted;
+            continue;
+        }
+        f = Modified;
+        bool same = true;
+        for (int col = 0; same && col < store_.columnCount(); ++col)
+            switch (originals_.compare(r, col, store_)) {
+            case OriginalRows::Sameness::Same:
+                break;
+            case OriginalRows::Sameness::Different:
+                same = false;
+                break;
+            case OriginalRows::Sameness::Unknown:
+                same = sameValue(originalValue(r, col), store_.exactValue(r, col));
+                break;
+            }
+        if (same) {
+            f = Unmodified;
+            originals_.erase(r);
+        }
+    }
+    forgetUnsettled();
+}
+
+void DataSet::forgetUnsettled() {
+    unsettled_.clear();
+    unsettledValues_.clear();
+    disconnect(settledLink_);
 }
 
 void DataSet::restoreSavedState() {
@@ -622,6 +698,8 @@ void DataSet::cancelBatch() {
         }
     }
     originals_.clear();
+    // What the user gave up is not brought back by a later answer.
+    forgetUnsettled();
     rebuildOrder();
 }
 

@@ -45,12 +45,21 @@ public:
         state_->cut = how;
     }
     bool cutMade() const { return state_->made; }
+    // The server is reached again, as when it is back after an outage.
+    void reachAgain() { state_->unreachableAfterCut = false; }
+    // The next n links that ask what became of a transaction break before
+    // the question reaches the server, as a server restarting then would.
+    void breakLookups(int n) { state_->breakLookups = n; }
+    // The next link that asks gets its answer, and then the server goes
+    // away: the link breaks and no connection is relayed until reachAgain().
+    void goAwayAfterLookup() { state_->awayAfterLookup = true; }
 
 private:
     struct Pair {
         int client;
         int server;
         std::atomic<bool> swallowAnswers{false};
+        std::atomic<bool> endAfterAnswer{false};
         bool writing = false; // a transaction begun for writing is open
         Pair(int c, int s) : client(c), server(s) {}
         ~Pair() {
@@ -68,6 +77,8 @@ private:
         std::atomic<Cut> cut{Cut::None};
         std::atomic<bool> made{false};
         std::atomic<bool> unreachableAfterCut{false};
+        std::atomic<int> breakLookups{0};
+        std::atomic<bool> awayAfterLookup{false};
         int listener = -1;
         int target = 0;
         ~State() { ::close(listener); }
@@ -123,6 +134,11 @@ private:
                 pair->swallowAnswers = true;
             }
             if (commit) pair->writing = false;
+            if (chunk.find("txid_status") != std::string::npos) {
+                int left = state.breakLookups;
+                if (left > 0 && state.breakLookups.compare_exchange_strong(left, left - 1)) break;
+                if (state.awayAfterLookup.exchange(false)) pair->endAfterAnswer = true;
+            }
             if (!sendAll(pair->server, chunk)) break;
         }
         pair->cut();
@@ -140,6 +156,11 @@ private:
                 break;
             }
             if (!sendAll(pair->client, std::string(buf.data(), std::size_t(n)))) break;
+            if (pair->endAfterAnswer) {
+                state.unreachableAfterCut = true;
+                state.made = true;
+                break;
+            }
         }
         pair->cut();
     }

@@ -23,7 +23,14 @@ struct FailedTry {
     std::optional<std::chrono::steady_clock::time_point> at;
     QString why;
     std::chrono::milliseconds interval = std::chrono::seconds(5);
+    unsigned input = 0; // the key or click it was made for
 };
+
+// Counts the keys and clicks: one is never held up by two tries.
+unsigned& inputs() {
+    static unsigned count = 0;
+    return count;
+}
 
 FailedTry& failedTry() {
     static FailedTry state;
@@ -35,9 +42,10 @@ std::function<kelu::data::Connection*()>& watched() {
     return connection;
 }
 
-// The server ended the connection meanwhile (stopped or restarted).
+// The server ended the connection meanwhile (stopped or restarted), or
+// could not be reached again after the link broke.
 bool dropped(kelu::data::Connection& db) {
-    return db.isOpen() && db.backend().dropped();
+    return db.isOpen() ? db.backend().dropped() : db.serverLost();
 }
 
 kelu::data::Connection* watchedConnection() {
@@ -57,6 +65,7 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::Shortcut:
+            ++inputs();
             ReconnectIfLost();
             break;
         default:
@@ -76,14 +85,16 @@ bool ConnectionLost() {
     return lost();
 }
 
-bool ReconnectIfLost() {
+bool ReconnectIfLost(bool evenWithinInterval) {
     kelu::data::Connection* connection = watchedConnection();
     if (!connection) return false;
     kelu::data::Connection& db = *connection;
     if (!lost() && !dropped(db)) return db.isOpen();
     FailedTry& failed = failedTry();
     const auto now = std::chrono::steady_clock::now();
-    if (failed.at && now - *failed.at < failed.interval) return false;
+    const bool due = !failed.at || now - *failed.at >= failed.interval;
+    const bool triedForThisInput = failed.at && failed.input == inputs();
+    if (evenWithinInterval ? triedForThisInput : !due) return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
         ~Restore() { QApplication::restoreOverrideCursor(); }
@@ -110,10 +121,11 @@ bool ReconnectIfLost() {
         // Still away: the action reports it, and a later one tries again.
         failed.at = std::chrono::steady_clock::now();
         failed.why = *why;
+        failed.input = inputs();
         lost() = true;
         return false;
     }
-    failed = FailedTry{{}, {}, failed.interval};
+    failed = FailedTry{{}, {}, failed.interval, 0};
     lost() = false;
     return true;
 }

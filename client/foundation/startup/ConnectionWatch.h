@@ -23,8 +23,9 @@ namespace kelu::client {
 void MarkConnectionLost();
 bool ConnectionLost();
 // Reopens the watched connection when it was lost and a try is due; true
-// when it is open.
-bool ReconnectIfLost();
+// when it is open. A user asking to read again (刷新) is worth a try at once,
+// within the wait too, unless the very key or click has tried already.
+bool ReconnectIfLost(bool evenWithinInterval = false);
 // Why the last try failed, while the server has not been reached again.
 QString ReconnectFailure();
 // The wait between tries (a few seconds; tests shorten it) and the connect

@@ -8,6 +8,7 @@
 #include "client/foundation/grid/TWkdbgrid.h"
 #include "client/foundation/mainwindow/Tf_repare.h"
 #include "client/foundation/mainwindow/Tmain.h"
+#include "client/foundation/startup/ConnectionWatch.h"
 #include "client/foundation/startup/EngineMessages.h"
 #include "client/foundation/startup/FormDefQuery.h"
 #include "client/foundation/startup/SysDataModule.h"
@@ -583,6 +584,8 @@ void TF_insert::DeleteDocumentOf(const DocumentParts& parts) {
 // ------------------------------------------------------------ other handlers
 
 void TF_insert::TbrefreshClick() {
+    // The server back after an outage: read from it at once.
+    ReconnectIfLost(true);
     // Read again, the list stands on its first row for a moment.
     if (!entryScreenLetsGo()) return;
     const kelu::data::Bookmark mark = q_brow->active() ? q_brow->bookmark() : -1;

@@ -29,19 +29,8 @@ std::unique_ptr<DataSet> storedRowByKey(DataSet& rows, int position, const QStri
     return found;
 }
 
-void note(TakenNumbers& all, TakenNumbers one) {
-    if (one == TakenNumbers::Others || all == TakenNumbers::Others)
-        all = TakenNumbers::Others;
-    else if (one == TakenNumbers::Own)
-        all = TakenNumbers::Own;
-}
-
-TakenNumbers takenBy(DataSet& rows, int position, const QString& table, const QString& keys) {
-    std::unique_ptr<DataSet> stored = storedRowByKey(rows, position, table, keys);
-    if (!stored) return TakenNumbers::None;
-    const bool same = StoredRowHolds(
-        *stored, rows, [&](const Field& f) { return rows.valueAt(position, f.index()); });
-    return same ? TakenNumbers::Own : TakenNumbers::Others;
+bool taken(DataSet& rows, int position, const QString& table, const QString& keys) {
+    return storedRowByKey(rows, position, table, keys) != nullptr;
 }
 
 void rekeyNewRows(DataSet& detail, const QString& name, const QVariant& from, const QVariant& to) {
@@ -163,19 +152,20 @@ std::unique_ptr<DataSet> ReadStoredLines(const DocumentParts& parts,
     return now;
 }
 
-TakenNumbers FindTakenNumbers(const DocumentParts& parts) {
-    TakenNumbers all = TakenNumbers::None;
+bool NewNumbersTaken(const DocumentParts& parts) {
     DataSet& m = *parts.master;
-    if (m.active() && !m.isEmpty() && m.updateStatus() == UpdateStatus::Inserted)
-        note(all, takenBy(m, m.currentPosition(), SavedTable(m, parts.table), parts.keyFields));
+    if (m.active() && !m.isEmpty() && m.updateStatus() == UpdateStatus::Inserted &&
+        taken(m, m.currentPosition(), SavedTable(m, parts.table), parts.keyFields))
+        return true;
     for (const DocumentParts::Detail& d : parts.details) {
         DataSet& rows = *d.rows;
         if (!rows.active()) continue;
         for (int pos = 0; pos < rows.fetchedCount(); ++pos)
-            if (rows.updateStatusAt(pos) == UpdateStatus::Inserted)
-                note(all, takenBy(rows, pos, SavedTable(rows, d.table), d.keyFields));
+            if (rows.updateStatusAt(pos) == UpdateStatus::Inserted &&
+                taken(rows, pos, SavedTable(rows, d.table), d.keyFields))
+                return true;
     }
-    return all;
+    return false;
 }
 
 bool TakeFreeNumbers(const DocumentParts& parts) {

@@ -12,14 +12,9 @@ class Field;
 
 namespace kelu::client {
 
-// The numbers of a document's new rows (the master's number, the new
-// lines' numbers) against the rows stored now.
-enum class TakenNumbers {
-    None,   // no new row's key names a stored row
-    Own,    // stored rows hold the new keys with the very values: saved already
-    Others, // a stored row of another document or line holds a new key
-};
-TakenNumbers FindTakenNumbers(const DocumentParts& parts);
+// Whether a stored row holds the key of one of the document's new rows
+// (the master's number, a new line's number).
+bool NewNumbersTaken(const DocumentParts& parts);
 
 // Gives way to another user's numbers: a new master takes the next number
 // from its default scripts (its new lines with it), new lines are numbered
@@ -36,7 +31,7 @@ ReadStoredLines(const DocumentParts& parts, const DocumentParts::Detail& detail,
 bool SameStoredValue(const QVariant& a, const QVariant& b);
 
 // Whether the stored row holds, in every column it shares with rows, the
-// value valueOf gives for that field (as read, or as typed).
+// value valueOf gives for that field (as read: a row changed meanwhile).
 bool StoredRowHolds(kelu::data::DataSet& stored, const kelu::data::DataSet& rows,
                     const std::function<QVariant(const kelu::data::Field&)>& valueOf);
 

@@ -44,6 +44,13 @@ kelu::data::Connection& connectionOf(DataSet& ds) {
     return *c;
 }
 
+// A commit of the document whose answer was lost is settled by the server
+// first: the rows it stored are then no longer pending, the others are.
+void settleEarlierCommit(DataSet& ds) {
+    kelu::data::Connection* c = ds.connection();
+    if (c && c->isOpen()) c->settleUnsettledCommit();
+}
+
 // An appended row the user typed nothing into is not a document line.
 void postOrDropBlankRow(DataSet& d) {
     if (d.state() == DataSetState::Insert && !d.modified())
@@ -213,6 +220,7 @@ Field* DocumentWriter::emptyRequiredOfLines(const DocumentParts::Detail& detail,
 DocumentOutcome DocumentWriter::save() {
     DataSet& m = *parts_.master;
     if (!m.active()) return outcome(DocumentOutcome::Nothing);
+    settleEarlierCommit(m);
     // A line in edit that lacks a required field stays in edit, as typed.
     for (const DocumentParts::Detail& d : parts_.details)
         if (d.rows->active() && !emptyRequiredOfLines(d, true)) postOrDropBlankRow(*d.rows);
@@ -258,6 +266,9 @@ DocumentOutcome DocumentWriter::save() {
         }
         committing = true;
         transaction.commit();
+    } catch (const kelu::data::CommitLostError&) {
+        // Its own rows may be stored: they are no number another user holds.
+        throw;
     } catch (const DataError&) {
         // A commit that failed says itself whether anything was stored; it is
         // never taken for a number another user holds.
@@ -270,19 +281,16 @@ DocumentOutcome DocumentWriter::save() {
 }
 
 DocumentOutcome DocumentWriter::afterFailedSave() {
-    // New numbers only where a stored row holds one of the new keys: another
-    // user's, not this very document saved before.
-    TakenNumbers taken = TakenNumbers::None;
+    // New numbers only where a stored row holds one of the new keys. A save
+    // of this very document whose answer was lost is settled by the server
+    // before any save, so such a row is always another user's.
+    bool taken = false;
     try {
-        taken = FindTakenNumbers(parts_);
+        taken = NewNumbersTaken(parts_);
     } catch (const std::exception&) {
         return outcome(DocumentOutcome::Done); // the save's own error is the one to report
     }
-    if (taken == TakenNumbers::Own)
-        return outcome(DocumentOutcome::SavedAlready,
-                       QStringLiteral("這張單據已經保存過了:資料庫中同一號碼的資料與畫面上的相同,"
-                                      "這次沒有再寫入。請放棄後重新查詢。"));
-    if (taken != TakenNumbers::Others) return outcome(DocumentOutcome::Done);
+    if (!taken) return outcome(DocumentOutcome::Done);
     bool renumbered = false;
     try {
         renumbered = TakeFreeNumbers(parts_);
@@ -296,6 +304,7 @@ DocumentOutcome DocumentWriter::afterFailedSave() {
 DocumentOutcome DocumentWriter::remove() {
     DataSet& m = *parts_.master;
     if (!m.active() || m.isEmpty()) return outcome(DocumentOutcome::Nothing);
+    settleEarlierCommit(m);
     if (IsApprovedDocument(m)) {
         DocumentOutcome o = outcome(DocumentOutcome::Approved, kDeleteApproved);
         o.asRead = true;
@@ -354,6 +363,7 @@ DocumentOutcome DocumentWriter::remove() {
 
 DocumentOutcome DocumentWriter::removeLine(DataSet& detail) {
     if (!detail.active() || detail.isEmpty()) return outcome(DocumentOutcome::Nothing);
+    settleEarlierCommit(detail);
     // A line not stored yet only leaves the screen.
     if (detail.state() == DataSetState::Insert) {
         detail.cancel();
@@ -422,6 +432,7 @@ DocumentOutcome DocumentWriter::setStatus(Field& status, const QString& value, F
                                           const QVariant& dateValue) {
     DataSet& m = *parts_.master;
     if (!m.active() || m.isEmpty()) return outcome(DocumentOutcome::Nothing);
+    settleEarlierCommit(m);
     // Unsaved edits would go along unchecked with the status, and unsaved
     // lines would be dropped when the screen reads the document again.
     bool pending = hasPending(m);

@@ -27,7 +27,6 @@ struct DocumentOutcome {
         EmptyField,    // a required field is empty: nothing written
         MasterGone,    // the stored master is not there any more: nothing written
         Renumbered,    // numbers another user took gave way to free ones: save again
-        SavedAlready,  // the number holds this very document already: nothing written
         StatusChanged, // another user changed the status since it was read
         MasterChanged, // another user changed the stored master since it was read: nothing written
         Pending,       // the document holds unsaved changes: no status written

@@ -3,6 +3,8 @@
 #include "client/foundation/captions/ClientFonts.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/mainwindow/Tf_repare.h"
+#include "client/foundation/startup/ConnectionWatch.h"
+#include "client/foundation/startup/EngineMessages.h"
 #include "client/foundation/startup/FormDefQuery.h"
 #include "client/foundation/startup/SettingsRoutines.h"
 #include "client/foundation/startup/SysDataModule.h"
@@ -13,6 +15,8 @@
 #include "client/screens/entry/TF_FormProperty.h"
 #include "client/screens/entry/TWkscrollbox.h"
 #include "client/screens/toolbar/ScreenSupport.h"
+#include "platform/data/Connection.h"
+#include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/gui/Application.h"
@@ -39,6 +43,7 @@
 
 namespace kelu::client {
 
+using kelu::data::DataError;
 using kelu::data::DataSet;
 using kelu::data::DataSource;
 using kelu::data::Field;
@@ -322,6 +327,9 @@ void Tf_singbasic::RefreshMaster() {
             for (const QString& name : q_m->keyFields().split(QRegularExpression("[,;]")))
                 addKey(name);
     }
+    // Asked first: a server gone meanwhile leaves the list with its rows, not
+    // blank under the count it had.
+    if (kelu::data::Connection* c = master->connection()) c->scalar(QStringLiteral("select 1"));
     const int at = master->recNo();
     master->disableControls();
     struct Enable {
@@ -397,7 +405,21 @@ void Tf_singbasic::ebpostClick() {
 }
 
 void Tf_singbasic::AfterSave() {
-    if (saveAfRef_ && q_m->dataSource() && q_m->dataSource()->dataSet()) RefreshMaster();
+    try {
+        if (saveAfRef_ && q_m->dataSource() && q_m->dataSource()->dataSet()) RefreshMaster();
+    } catch (const DataError& e) {
+        // Stored is stored: a list that cannot be read now leaves the
+        // document shown saved, and the user is told both.
+        if (IsLostConnectionText(e.message())) MarkConnectionLost();
+        kelu::MessageService::instance().showMessage(
+            QStringLiteral("單據已經保存。保存後重新讀取清單時出錯了，清單可能不是最新的%1：請稍後"
+                           "按刷新%2。\n%3")
+                .arg(saveAfPrint_ ? QStringLiteral("，也還沒有列印") : QString(),
+                     saveAfPrint_ ? QStringLiteral("，再列印") : QString(),
+                     UserErrorText(e.message())),
+            kelu::MessageService::Warning);
+        return;
+    }
     // The print after a save obeys the print right, as the button does.
     if (saveAfPrint_) pressButton(tbprint);
 }

@@ -170,9 +170,9 @@ void ShowRecordCountOf(const QWidget* screen, int count) {
 }
 
 void FollowRecordCount(kelu::data::DataSet* ds, QWidget* screen) {
-    auto show = kelu::guardedSlot([ds, screen] {
-        if (ds->active()) ShowRecordCountOf(screen, ds->fetchedCount());
-    });
+    // A list closed (read again and failed) shows no rows: nor does its count.
+    auto show = kelu::guardedSlot(
+        [ds, screen] { ShowRecordCountOf(screen, ds->active() ? ds->fetchedCount() : 0); });
     QObject::connect(ds, &kelu::data::DataSet::rowsFetched, screen, show);
     // Rows read while the controls were held (an entry screen reading the
     // list again and finding its record) are told with the reset that follows.

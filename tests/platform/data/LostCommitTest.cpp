@@ -42,8 +42,23 @@ protected:
             throw;
         }
     }
+    // One new row, typed over an empty table on a working connection.
+    void typeNewRow() {
+        db().execute("delete from head");
+        if (!linked->isOpen()) linked->open(linked->settings());
+        findTablesAgain();
+        heads.requery();
+        heads.append();
+        heads.fieldByName("id")->setValue(1);
+        heads.fieldByName("note")->setValue("order");
+        heads.post();
+    }
     // A new connection knows nothing of the session's settings.
-    void findTablesAgain() { linked->execute("SET search_path TO " + schema + ", public"); }
+    // Read, not written: a write would first ask about a commit whose fate
+    // is not known, and the save is where that is to be seen.
+    void findTablesAgain() {
+        linked->scalar("select set_config('search_path', :p, false)", {{"p", schema + ", public"}});
+    }
 
     QString schema;
     std::unique_ptr<CommitCutRelay> relay;
@@ -69,14 +84,7 @@ TEST_P(LostCommitTest, TheSaveTellsWhetherTheServerCommitted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        db().execute("delete from head");
-        if (!linked->isOpen()) linked->open(linked->settings());
-        findTablesAgain();
-        heads.requery();
-        heads.append();
-        heads.fieldByName("id")->setValue(1);
-        heads.fieldByName("note")->setValue("order");
-        heads.post();
+        typeNewRow();
         relay->cutAtNextCommit(c.cut, c.unreachable);
         std::optional<Outcome> error;
         QString message;
@@ -109,5 +117,104 @@ TEST_P(LostCommitTest, TheSaveTellsWhetherTheServerCommitted) {
             EXPECT_EQ(heads.pendingCount(), 1);
             EXPECT_TRUE(message.contains("無法確定")) << message.toStdString();
         }
+    }
+}
+
+TEST_P(LostCommitTest, AFateNotKnownIsAskedOfTheServerAtTheNextSave) {
+    // The answer to the commit is lost, or the commit never arrives, and the
+    // server stays away past the lookup's wait. When it is back the next
+    // save asks it about that very transaction: a row stored is not stored
+    // twice, one not stored is stored now, and a later change still goes.
+    struct Case {
+        const char* what;
+        CommitCutRelay::Cut cut;
+        bool typedSince; // the note changed again while the fate was unknown
+        bool alone;      // saved again by the dataset alone, in a transaction of its own
+    } cases[] = {
+        {"stored, nothing typed since", CommitCutRelay::Cut::AfterCommit, false, false},
+        {"stored, the note typed again", CommitCutRelay::Cut::AfterCommit, true, false},
+        {"stored, saved again alone", CommitCutRelay::Cut::AfterCommit, false, true},
+        {"not stored", CommitCutRelay::Cut::BeforeCommit, false, false},
+        {"not stored, saved again alone", CommitCutRelay::Cut::BeforeCommit, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        relay->reachAgain();
+        typeNewRow();
+        relay->cutAtNextCommit(c.cut, true);
+        try {
+            save();
+            ADD_FAILURE() << "reported saved";
+        } catch (const CommitLostError& e) {
+            EXPECT_EQ(e.outcome(), CommitLostError::Outcome::NotKnown);
+        }
+        EXPECT_EQ(heads.pendingCount(), 1);
+        if (c.typedSince) {
+            heads.edit();
+            heads.fieldByName("note")->setValue("order 2");
+            heads.post();
+        }
+        relay->reachAgain();
+        linked->open(linked->settings());
+        findTablesAgain();
+        c.alone ? heads.updateBatch() : save();
+        EXPECT_EQ(stored(), 1);
+        EXPECT_EQ(db().scalar("select note from head").toString(),
+                  c.typedSince ? "order 2" : "order");
+        EXPECT_EQ(heads.pendingCount(), 0);
+        // Nothing is asked twice: the following save is an ordinary one.
+        heads.edit();
+        heads.fieldByName("note")->setValue("later");
+        heads.post();
+        save();
+        EXPECT_EQ(db().scalar("select note from head").toString(), "later");
+        EXPECT_EQ(stored(), 1);
+    }
+}
+
+TEST_P(LostCommitTest, WhileTheServerCannotTellNothingIsWritten) {
+    typeNewRow();
+    relay->cutAtNextCommit(CommitCutRelay::Cut::AfterCommit, true);
+    EXPECT_THROW(save(), CommitLostError);
+    relay->reachAgain();
+    linked->open(linked->settings());
+    // The link that asks breaks (the server restarting once more): the
+    // save is refused, and neither a second row nor any statement goes.
+    relay->breakLookups(1);
+    try {
+        save();
+        ADD_FAILURE() << "saved without an answer";
+    } catch (const CommitLostError& e) {
+        EXPECT_EQ(e.outcome(), CommitLostError::Outcome::NotKnown);
+        EXPECT_TRUE(e.message().contains("什麼都沒有寫入")) << e.message().toStdString();
+    }
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(heads.pendingCount(), 1);
+    EXPECT_FALSE(linked->inTransaction());
+    linked->open(linked->settings());
+    findTablesAgain();
+    save();
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(heads.pendingCount(), 0);
+}
+
+TEST_P(LostCommitTest, TheLookupAsksAgainWhenARestartEndsItsNewLink) {
+    for (const auto cut : {CommitCutRelay::Cut::AfterCommit, CommitCutRelay::Cut::BeforeCommit}) {
+        const bool committed = cut == CommitCutRelay::Cut::AfterCommit;
+        SCOPED_TRACE(committed ? "committed" : "not committed");
+        typeNewRow();
+        relay->cutAtNextCommit(cut);
+        relay->breakLookups(1);
+        std::optional<CommitLostError::Outcome> error;
+        try {
+            save();
+        } catch (const CommitLostError& e) {
+            error = e.outcome();
+        }
+        EXPECT_EQ(error,
+                  committed ? std::nullopt : std::optional(CommitLostError::Outcome::NotCommitted));
+        EXPECT_EQ(stored(), committed ? 1 : 0);
+        EXPECT_EQ(heads.pendingCount(), committed ? 0 : 1);
+        if (!committed) heads.cancelBatch();
     }
 }

@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -78,17 +80,22 @@ public:
     void rollback() override {}
 };
 
-TEST(ConnectionWatch, AnUnreachableServerHoldsInputUpBrieflyAndIsTriedOncePerInterval) {
-    kelu::test::application();
-    SilentServer server;
-    ASSERT_GT(server.port(), 0);
+// The watched connection: open before its server went silent.
+void watchGoneConnection(Connection& connection, const SilentServer& server) {
     ConnectionString settings;
     settings.provider = kelu::data::Provider::PostgreSQL;
     settings.dataSource = QStringLiteral("127.0.0.1,%1").arg(server.port());
     settings.userId = QStringLiteral("clerk");
-    Connection connection;
     connection.open(settings, std::make_unique<GoneBackend>());
     WatchConnection([&connection] { return &connection; });
+}
+
+TEST(ConnectionWatch, AnUnreachableServerHoldsInputUpBrieflyAndIsTriedOncePerInterval) {
+    kelu::test::application();
+    SilentServer server;
+    ASSERT_GT(server.port(), 0);
+    Connection connection;
+    watchGoneConnection(connection, server);
     MarkConnectionLost();
 
     // The first key after the loss tries at once, for a short while only.
@@ -122,6 +129,33 @@ TEST(ConnectionWatch, AnUnreachableServerHoldsInputUpBrieflyAndIsTriedOncePerInt
     EXPECT_TRUE(ReconnectIfLost());
     EXPECT_FALSE(ConnectionLost());
     EXPECT_TRUE(ReconnectFailure().isNull());
+    SetReconnectInterval(interval);
+    WatchConnection(nullptr);
+}
+
+TEST(ConnectionWatch, ARefreshTriesAtOnceButOnlyOncePerClick) {
+    kelu::test::application();
+    SilentServer server;
+    ASSERT_GT(server.port(), 0);
+    Connection connection;
+    watchGoneConnection(connection, server);
+    InstallReconnectOnInput();
+    MarkConnectionLost();
+    // A try failed a moment ago, for an earlier key.
+    EXPECT_FALSE(ReconnectIfLost());
+    EXPECT_EQ(server.newConnections(), 1);
+
+    QToolButton refresh;
+    QObject::connect(&refresh, &QToolButton::clicked, [] { ReconnectIfLost(true); });
+    refresh.show();
+    // Within the wait: the click itself does not try, its 刷新 does.
+    QTest::mouseClick(&refresh, Qt::LeftButton);
+    EXPECT_EQ(server.newConnections(), 1);
+    // Past the wait the click tries, and its 刷新 does not try again.
+    const auto interval = ReconnectInterval();
+    SetReconnectInterval(std::chrono::milliseconds(0));
+    QTest::mouseClick(&refresh, Qt::LeftButton);
+    EXPECT_EQ(server.newConnections(), 1);
     SetReconnectInterval(interval);
     WatchConnection(nullptr);
 }

@@ -169,6 +169,18 @@ TEST_P(BrowseScreenTest, ColumnsFollowTheUsersRowsAndTheRecordCountShows) {
     EXPECT_EQ(main->StatusPanel(4)->text(), "當前記錄數: 0");
 }
 
+// A list read again that cannot be read is shown empty: so is its count.
+TEST_P(BrowseScreenTest, AListThatCannotBeReadAgainCountsNoRows) {
+    TF_insert* browse = open("fitem", "singinsert");
+    ASSERT_TRUE(browse);
+    ASSERT_EQ(main->StatusPanel(4)->text(), "當前記錄數: " + scalar("select count(*) from item"));
+    db().execute("alter table item rename to item_away");
+    browse->TbrefreshClick();
+    EXPECT_FALSE(browse->q_brow->active());
+    EXPECT_EQ(main->StatusPanel(4)->text(), "當前記錄數: 0");
+    db().execute("alter table item_away rename to item");
+}
+
 // The first rows show while the rest are still to be read: nothing the
 // screens read for their captions and columns may make the connection take
 // every row before the first paint.

@@ -9,6 +9,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/gui/ScriptedMessageService.h"
+#include "tests/support/CommitCutRelay.h"
 #include "tests/support/TestDatabase.h"
 
 #include <memory>
@@ -278,14 +279,16 @@ TEST_P(DocumentWriterTest, NewNumbersOnlyForANumberAnotherUserHolds) {
     struct Case {
         const char* name;
         bool othersLine;   // another user stored line 3 first
-        bool ownLine;      // this very line is stored already (a save whose reply was lost)
+        bool sameLine;     // another user stored a line just like this one first
         bool refuseInsert; // the server refuses the insert for another reason
         DocumentOutcome::Kind expected;
         int lineAfter;
     };
     const Case cases[] = {
         {"taken by another user", true, false, false, DocumentOutcome::Renumbered, 4},
-        {"own committed save", false, true, false, DocumentOutcome::SavedAlready, 3},
+        // Equal values prove nothing: only the server tells a save of this
+        // very document, and it is asked before any save.
+        {"taken by an equal line", false, true, false, DocumentOutcome::Renumbered, 4},
         {"an error that is no duplicate", false, false, true, DocumentOutcome::Done, 3},
     };
     for (const Case& c : cases) {
@@ -294,7 +297,7 @@ TEST_P(DocumentWriterTest, NewNumbersOnlyForANumberAnotherUserHolds) {
         openDocument("D1");
         addLine(3, "R0001", 7);
         if (c.othersLine) other->execute("insert into line values ('D1',3,'R0777',1)");
-        if (c.ownLine) other->execute("insert into line values ('D1',3,'R0001',7)");
+        if (c.sameLine) other->execute("insert into line values ('D1',3,'R0001',7)");
         if (c.refuseInsert) refuseInserts(true);
         DocumentOutcome out;
         bool threw = false;
@@ -317,7 +320,8 @@ TEST_P(DocumentWriterTest, NewNumbersOnlyForANumberAnotherUserHolds) {
             EXPECT_EQ(save().kind, DocumentOutcome::Done);
             EXPECT_EQ(theirs("select item from line where doc_no='D1' and line=4"), "R0001");
         }
-        EXPECT_LE(count("select count(*) from line where item='R0001'"), 1);
+        EXPECT_EQ(count("select count(*) from line where item='R0001'"),
+                  (c.expected == DocumentOutcome::Renumbered) + c.sameLine);
     }
 }
 
@@ -381,6 +385,111 @@ TEST_P(DocumentWriterTest, StatusIsWrittenOnlyOverTheStatusAsRead) {
     other->execute("delete from head");
     EXPECT_EQ(DocumentWriter(parts()).setStatus(*head.fieldByName("status"), "NA").kind,
               DocumentOutcome::MasterGone);
+}
+
+// A save whose answer was lost while the server stayed away: the values
+// typed are finer than the columns keep, so the stored rows differ from
+// them, and only the server can tell that they are this very document.
+class DocumentWriterLostCommitTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        db().execute("create table head (doc_no varchar(20) not null primary key, party "
+                     "varchar(20), status char(3))");
+        db().execute("create table line (doc_no varchar(20) not null, line integer not null, "
+                     "qty numeric(12,2), price numeric(12,2), primary key (doc_no, line))");
+        schema = db().scalar("select current_schema()").toString();
+        relay = std::make_unique<CommitCutRelay>(database().serverPort());
+        linked = database().openThrough(relay->port());
+        for (DataSet* d : {&head, &lines})
+            d->setConnection(linked.get());
+        head.setUpdateTable("head");
+        head.setCommandText("select * from head where doc_no=:doc_no");
+        lines.setUpdateTable("line");
+        lines.setCommandText("select * from line where doc_no=:doc_no order by line");
+    }
+    void TearDown() override {
+        lines.close();
+        head.close();
+        linked.reset();
+        relay.reset();
+        EngineTest::TearDown();
+    }
+    DocumentParts parts() {
+        DocumentParts p;
+        p.master = &head;
+        p.table = "head";
+        p.keyFields = "doc_no";
+        p.details.push_back({&lines, "line", "doc_no,line", "line", {}});
+        p.numberScripts << "select doc_no=24000025";
+        return p;
+    }
+    void typeNewDocument() {
+        for (DataSet* d : {&head, &lines}) {
+            d->close();
+            d->setParamValue("doc_no", "24000024");
+            d->open();
+        }
+        head.append();
+        head.fieldByName("doc_no")->setValue("24000024");
+        head.fieldByName("party")->setValue("V001");
+        head.fieldByName("status")->setValue("NA");
+        head.post();
+        lines.append();
+        lines.fieldByName("doc_no")->setValue("24000024");
+        lines.fieldByName("line")->setValue(1);
+        lines.fieldByName("qty")->setValue(1.234);
+        lines.fieldByName("price")->setValue(3.333);
+        lines.post();
+    }
+    void backAgain() {
+        relay->reachAgain();
+        linked->open(linked->settings());
+        linked->execute("SET search_path TO " + schema + ", public");
+    }
+    int stored(const QString& table) {
+        return db().scalar("select count(*) from " + table).toInt();
+    }
+
+    QString schema;
+    std::unique_ptr<CommitCutRelay> relay;
+    std::unique_ptr<Connection> linked;
+    DataSet head, lines;
+};
+INSTANTIATE_TEST_SUITE_P(Engines, DocumentWriterLostCommitTest, testing::Values(Engine::PostgreSQL),
+                         engineName);
+
+TEST_P(DocumentWriterLostCommitTest, TheNextWriteOfTheDocumentAsksTheServerFirst) {
+    // Each path once the server is back: a save, a delete, a status.
+    enum Path { Save, Remove, Status };
+    for (Path path : {Save, Remove, Status}) {
+        SCOPED_TRACE(int(path));
+        db().execute("delete from line");
+        db().execute("delete from head");
+        typeNewDocument();
+        relay->cutAtNextCommit(CommitCutRelay::Cut::AfterCommit, true);
+        EXPECT_THROW(DocumentWriter(parts()).save(), CommitLostError);
+        backAgain();
+        DocumentOutcome out;
+        if (path == Save) out = DocumentWriter(parts()).save();
+        if (path == Remove) out = DocumentWriter(parts()).remove();
+        if (path == Status)
+            out = DocumentWriter(parts()).setStatus(*head.fieldByName("status"), "OP");
+        // The save finds nothing left to write.
+        EXPECT_EQ(out.kind, path == Save ? DocumentOutcome::Nothing : DocumentOutcome::Done)
+            << out.message.toStdString();
+        EXPECT_EQ(stored("head"), path == Remove ? 0 : 1);
+        EXPECT_EQ(stored("line"), path == Remove ? 0 : 1);
+        EXPECT_EQ(db().scalar("select count(*) from head where doc_no='24000025'").toInt(), 0);
+        if (path == Status) {
+            EXPECT_EQ(db().scalar("select status from head").toString().trimmed(), "OP");
+        }
+        EXPECT_EQ(head.pendingCount() + lines.pendingCount(), 0);
+        // Nothing left to save twice.
+        EXPECT_FALSE(DocumentWriter(parts()).save().done());
+        EXPECT_EQ(stored("head"), path == Remove ? 0 : 1);
+    }
 }
 
 } // namespace
