@@ -215,13 +215,16 @@ TEST_F(LostCommitReply, AfterAnOutageTheFirstRefreshReadsAgainAndTheSaveAsksTheS
         }
         database->relay->reachAgain();
         const int told = workstation->messages->texts().size();
+        // The list moves only once the entry screen's typed order is saved:
+        // the save asks the server first, which stored it already.
+        workstation->messages->expectQuestion(true);
         QTest::mouseClick(browse->Tbrefresh, Qt::LeftButton);
-        EXPECT_EQ(toldSince(told), QStringList());
+        EXPECT_EQ(toldSince(told), QStringList{QStringLiteral("數據已經修改,是否保存?")});
         EXPECT_TRUE(browse->q_brow->active());
         EXPECT_EQ(browse->q_brow->recordCount(), orders + 1);
         // The order typed is the one the server stored: 保存 writes nothing more.
         s->ebpost->click();
-        EXPECT_EQ(toldSince(told), QStringList());
+        EXPECT_EQ(toldSince(told), QStringList{QStringLiteral("數據已經修改,是否保存?")});
         EXPECT_FALSE(s->ebpost->isEnabled());
         EXPECT_EQ(s->q_m->pendingCount() + s->Q_d->pendingCount(), 0);
         EXPECT_EQ(database->stored(po), 1);
