@@ -281,7 +281,8 @@ private:
     void masterChanged();
     void syncMasterParams();
     void forgetSavedState();
-    void restoreSavedState();
+    // rolledBack false: the commit's fate is not known yet.
+    void restoreSavedState(bool rolledBack = true);
     // A commit that lost its answer, its fate not known: the rows saved in
     // it are pending again, and what they saved is kept until the server
     // tells whether it holds them.
@@ -356,6 +357,8 @@ private:
     // before that save, and the values it saved.
     std::unordered_map<std::size_t, std::uint8_t> unsettled_;
     OriginalRows unsettledValues_;
+    std::unordered_map<std::size_t, std::vector<int>>
+        unsettledLeft_; // new rows' columns the table filled
     QMetaObject::Connection settledLink_;
 };
 

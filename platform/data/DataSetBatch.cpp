@@ -457,16 +457,39 @@ void DataSet::saveBatch() {
         throw;
     }
 
+    // The rows take what the engine stored; returns whether any shows another value.
+    std::vector<std::size_t> shown;
+    auto takeReadBack = [&] {
+        for (const auto& [row, at] : readRows) {
+            bool same = true;
+            for (const int c : backCols) {
+                same = same && store_.sameValue(back, at, row, c);
+                store_.copyValue(back, at, row, c);
+            }
+            if (!same && shown.size() <= kShownOneByOne) shown.push_back(row);
+        }
+    };
     if (own) {
         // A failed commit has rolled back and left every row pending.
         try {
             db.commitTrans();
         } catch (const CommitLostError& e) {
             if (e.outcome() == CommitLostError::Outcome::NotKnown) {
+                // Until the server tells, the rows show what it holds should
+                // the commit have landed; what the table filled in goes back
+                // to it should it not have.
+                for (std::size_t r : inserts) {
+                    std::vector<int> left;
+                    for (const ColumnTarget& t : targets)
+                        if (store_.isNull(r, t.field)) left.push_back(t.field);
+                    if (!left.empty()) unsettledLeft_[r] = std::move(left);
+                }
+                takeReadBack();
                 for (const auto* rows : {&deletes, &updates, &inserts})
                     for (std::size_t r : *rows)
                         keepUnsettled(r, flags_[r]);
                 awaitSettlement();
+                notifyLayout();
             }
             throw;
         }
@@ -500,16 +523,7 @@ void DataSet::saveBatch() {
             it->second.leftToTable.empty())
             it->second.leftToTable = std::move(left);
     }
-    // The rows now hold what the engine stored.
-    std::vector<std::size_t> shown;
-    for (const auto& [row, at] : readRows) {
-        bool same = true;
-        for (const int c : backCols) {
-            same = same && store_.sameValue(back, at, row, c);
-            store_.copyValue(back, at, row, c);
-        }
-        if (!same && shown.size() <= kShownOneByOne) shown.push_back(row);
-    }
+    takeReadBack();
     if (!own && !awaitingCommit_) {
         awaitingCommit_ = true;
         commitLink_ =
@@ -517,9 +531,14 @@ void DataSet::saveBatch() {
         rollbackLink_ =
             connect(connection_, &Connection::rolledBack, this, [this] { restoreSavedState(); });
         unsettledLink_ = connect(connection_, &Connection::commitUnsettled, this, [this] {
-            for (const auto& [r, before] : savedInTransaction_)
+            // The rows keep what the server holds should the commit have
+            // landed; what the table filled in goes back to it should it not.
+            for (const auto& [r, before] : savedInTransaction_) {
                 keepUnsettled(r, before.flag);
-            restoreSavedState();
+                if (before.flag == Inserted && !before.leftToTable.empty())
+                    unsettledLeft_[r] = before.leftToTable;
+            }
+            restoreSavedState(false);
             awaitSettlement();
         });
     }
@@ -594,9 +613,17 @@ void DataSet::awaitSettlement() {
 }
 
 void DataSet::settleUnsettled(bool committed) {
-    // Not committed: the rows are pending as they are, saved the next time.
+    // Not committed: the rows are pending as they are, saved the next time,
+    // new ones leaving to the table again what it filled in.
     for (const auto& [r, before] : unsettled_) {
-        if (!committed || r >= flags_.size()) continue;
+        if (r >= flags_.size()) continue;
+        if (!committed) {
+            const auto left = unsettledLeft_.find(r);
+            if (left != unsettledLeft_.end() && flags_[r] == Inserted)
+                for (int c : left->second)
+                    if (c < store_.columnCount()) store_.setNull(r, c);
+            continue;
+        }
         std::uint8_t& f = flags_[r];
         originals_.erase(r);
         if (before == Deleted) {
@@ -633,11 +660,12 @@ void DataSet::settleUnsettled(bool committed) {
 
 void DataSet::forgetUnsettled() {
     unsettled_.clear();
+    unsettledLeft_.clear();
     unsettledValues_.clear();
     disconnect(settledLink_);
 }
 
-void DataSet::restoreSavedState() {
+void DataSet::restoreSavedState(bool rolledBack) {
     // The database holds none of what was saved in the transaction: each
     // row is pending again, measured from how it stood before the first save.
     for (auto& [r, before] : savedInTransaction_) {
@@ -649,8 +677,9 @@ void DataSet::restoreSavedState() {
             originals_.erase(r);
             // What the table filled in is not stored now: the next insert
             // leaves it to the table again (a generated key, a default).
-            for (int c : before.leftToTable)
-                if (c < store_.columnCount()) store_.setNull(r, c);
+            if (rolledBack)
+                for (int c : before.leftToTable)
+                    if (c < store_.columnCount()) store_.setNull(r, c);
             break;
         case Deleted:
         case Modified:

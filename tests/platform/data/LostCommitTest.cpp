@@ -218,3 +218,72 @@ TEST_P(LostCommitTest, TheLookupAsksAgainWhenARestartEndsItsNewLink) {
         if (!committed) heads.cancelBatch();
     }
 }
+
+// While a commit's fate is not known, a new row shows what the server holds
+// should it have landed (rounded, filled in by the table); once the server
+// tells, the row saves on from there: no conflict with itself, and a row
+// never stored is stored with what the table fills in again.
+TEST_P(LostCommitTest, ARowWhoseFateWasNotKnownSavesOnFromWhatTheServerHolds) {
+    db().execute("create table tally (id serial primary key, qty numeric(12,2), state "
+                 "varchar(10) default 'AUTO', note varchar(20))");
+    struct Case {
+        const char* what;
+        CommitCutRelay::Cut cut;
+        bool alone; // saved by the dataset in a transaction of its own
+    } cases[] = {
+        {"stored", CommitCutRelay::Cut::AfterCommit, false},
+        {"stored, saved alone", CommitCutRelay::Cut::AfterCommit, true},
+        {"not stored", CommitCutRelay::Cut::BeforeCommit, false},
+        {"not stored, saved alone", CommitCutRelay::Cut::BeforeCommit, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        relay->reachAgain();
+        db().execute("delete from tally");
+        if (!linked->isOpen()) linked->open(linked->settings());
+        findTablesAgain();
+        DataSet rows;
+        rows.setConnection(linked.get());
+        rows.setCommandText("select * from tally order by id");
+        rows.open();
+        rows.append();
+        rows.fieldByName("qty")->setValue(1.234);
+        rows.fieldByName("note")->setValue("typed");
+        rows.post();
+        auto saveRows = [&] {
+            if (c.alone) {
+                rows.updateBatch();
+                return;
+            }
+            linked->beginTrans();
+            try {
+                rows.updateBatch();
+                linked->commitTrans();
+            } catch (...) {
+                if (linked->inTransaction()) linked->rollbackTrans();
+                throw;
+            }
+        };
+        relay->cutAtNextCommit(c.cut, true);
+        EXPECT_THROW(saveRows(), CommitLostError);
+        EXPECT_EQ(rows.pendingCount(), 1);
+        EXPECT_EQ(rows.fieldByName("qty")->value().toDouble(), 1.23);
+
+        relay->reachAgain();
+        linked->open(linked->settings());
+        findTablesAgain();
+        saveRows();
+        EXPECT_EQ(rows.pendingCount(), 0);
+        EXPECT_EQ(
+            db().scalar("select count(*) from tally where state = 'AUTO' and qty = 1.23").toInt(),
+            1);
+        EXPECT_EQ(rows.fieldByName("state")->value().toString(), "AUTO");
+        EXPECT_EQ(rows.fieldByName("id")->value(), db().scalar("select id from tally"));
+        rows.edit();
+        rows.fieldByName("note")->setValue("later");
+        rows.post();
+        ASSERT_NO_THROW(saveRows());
+        EXPECT_EQ(db().scalar("select note from tally").toString(), "later");
+        EXPECT_EQ(db().scalar("select count(*) from tally").toInt(), 1);
+    }
+}
