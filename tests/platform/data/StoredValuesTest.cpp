@@ -174,3 +174,31 @@ TEST_P(StoredValuesTest, EveryColumnTypeFindsItsRowAgain) {
         ds.close();
     }
 }
+
+// A trigger run after the write changes the row again: the save reads it
+// once more, so the row saves again without a conflict.
+TEST_P(StoredValuesTest, ARowATriggerWroteAgainSavesAgain) {
+    db().execute("create table stamped (id integer primary key, note varchar(20), mark "
+                 "varchar(10))");
+    if (postgres()) {
+        db().execute("create function mark() returns trigger language plpgsql as $$ begin "
+                     "update stamped set mark = 'after' where id = new.id; return null; end $$");
+        db().execute("create trigger mark after insert on stamped for each row execute "
+                     "function mark()");
+    } else {
+        db().execute("create trigger mark after insert on stamped begin update stamped set mark "
+                     "= 'after' where id = new.id; end");
+    }
+    openRows("select * from stamped order by id");
+    ds.append();
+    ds.fieldByName("id")->setValue(1);
+    ds.fieldByName("note")->setValue("first");
+    ds.post();
+    ds.updateBatch();
+    EXPECT_EQ(ds.fieldByName("mark")->value().toString(), "after");
+    ds.edit();
+    ds.fieldByName("note")->setValue("second");
+    ds.post();
+    ASSERT_NO_THROW(ds.updateBatch());
+    EXPECT_EQ(text("select note from stamped where id = 1"), "second");
+}
