@@ -582,7 +582,21 @@ bool Tf_singbasic::AskToSaveChanges() {
 
 bool Tf_singbasic::MayShowAnotherDocument() {
     if (!isVisible()) return true;
-    AskToSaveChanges();
+    dbgm->UpdateRecord();
+    if (!HasUnsavedChanges()) return true;
+    switch (
+        kelu::MessageService::instance().askYesNoCancel(QStringLiteral("數據已經修改,是否保存?"))) {
+    case kelu::MessageService::Yes:
+        SaveOnCloseQuery();
+        break;
+    case kelu::MessageService::No:
+        // Given up as 放棄 gives them up: the next document shows for viewing.
+        tbcancelClick();
+        break;
+    case kelu::MessageService::Cancel:
+        // Escape or the box closed: the typed changes stay, and the document.
+        return false;
+    }
     // A refused or failed save keeps the changes, and the document with them.
     return !HasUnsavedChanges();
 }

@@ -100,8 +100,8 @@ public:
     // The close question on unsaved changes (Yes saves, No drops them);
     // true when it was asked and answered Yes.
     bool AskToSaveChanges();
-    // Before the screen is made to show another document: the close
-    // question, when shown with changes; false while changes remain.
+    // Before the screen is made to show another document: with changes,
+    // save, drop or stay; false while changes remain.
     bool MayShowAnotherDocument();
 
     // The document this screen saves and deletes: the current record of q_m

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kelu {
@@ -141,21 +142,29 @@ struct ShownDialog {
     bool active = false; // it has the keyboard
 };
 
-void endWhenShown(ShownDialog* seen) {
+// Acts on the first dialog up, the moment it is.
+void whenShown(std::function<void(QDialog*)> act) {
     auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, seen] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act)] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* d = qobject_cast<QDialog*>(w);
             if (!d || !d->isVisible()) continue;
-            seen->stayOnTop = d->windowFlags() & Qt::WindowStaysOnTopHint;
-            seen->parent = d->parentWidget();
-            seen->active = QTest::qWaitForWindowActive(d, 2000);
-            d->done(QDialog::Rejected);
+            poll->stop(); // act may wait in an event loop of its own
             poll->deleteLater();
+            act(d);
             return;
         }
     });
     poll->start(5);
+}
+
+void endWhenShown(ShownDialog* seen) {
+    whenShown([seen](QDialog* d) {
+        seen->stayOnTop = d->windowFlags() & Qt::WindowStaysOnTopHint;
+        seen->parent = d->parentWidget();
+        seen->active = QTest::qWaitForWindowActive(d, 2000);
+        d->done(QDialog::Rejected);
+    });
 }
 
 TEST_F(MessageServiceTest, RealDialogsOpenInFrontOfStayOnTopWindows) {
@@ -210,6 +219,22 @@ TEST_F(MessageServiceTest, AQuestionOpensOverTheStayOnTopWindowAndTakesTheKeyboa
     real.runDialog(parentless);
     EXPECT_TRUE(dialog.stayOnTop);
     EXPECT_TRUE(dialog.active);
+}
+
+// Escape, or the box closed from its title bar, never answers No where No
+// drops typed changes: with a Cancel button it answers Cancel.
+TEST_F(MessageServiceTest, EscapeOrClosingTheBoxAnswersCancelWhereThereIsOne) {
+    WidgetMessageService real;
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "closed");
+        whenShown([escape](QDialog* d) {
+            if (escape)
+                QTest::keyClick(d, Qt::Key_Escape);
+            else
+                d->close();
+        });
+        EXPECT_EQ(real.askYesNoCancel("數據已經修改,是否保存?"), MessageService::Cancel);
+    }
 }
 
 } // namespace

@@ -217,7 +217,7 @@ TEST_F(LostCommitReply, AfterAnOutageTheFirstRefreshReadsAgainAndTheSaveAsksTheS
         const int told = workstation->messages->texts().size();
         // The list moves only once the entry screen's typed order is saved:
         // the save asks the server first, which stored it already.
-        workstation->messages->expectQuestion(true);
+        workstation->messages->expectChoice(kelu::MessageService::Yes);
         QTest::mouseClick(browse->Tbrefresh, Qt::LeftButton);
         EXPECT_EQ(toldSince(told), QStringList{QStringLiteral("數據已經修改,是否保存?")});
         EXPECT_TRUE(browse->q_brow->active());

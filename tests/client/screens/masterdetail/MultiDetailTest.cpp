@@ -1,5 +1,6 @@
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/grid/TWkdbgrid.h"
+#include "client/screens/entry/TWkscrollbox.h"
 #include "client/screens/multidetail/Tf_manyInsert.h"
 #include "platform/data/Connection.h"
 #include "platform/data/Field.h"
@@ -115,16 +116,21 @@ TEST_P(MultiDetailTest, ApprovedOrdersRefuseSaveAndDropTheTypedRows) {
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
-TEST_P(MultiDetailTest, AClickOnTheListBehindAnEditedOrderAsksAsClosingDoes) {
+TEST_P(MultiDetailTest, AClickOnTheListBehindAnEditedOrderAsksToSaveDropOrStay) {
+    using Choice = kelu::MessageService::Choice;
     const struct {
         const char* name;
         const char* so;
-        bool approvedMeanwhile, yes;
+        bool approvedMeanwhile;
+        Choice answer;
         bool saved, moved;
     } cases[] = {
-        {"Yes saves, then moves", "24500013", false, true, true, true},
-        {"No drops the typed rows, then moves", "24500015", false, false, false, true},
-        {"a refused save stays on the order", "24500017", true, true, false, false},
+        {"Yes saves, then moves", "24500013", false, Choice::Yes, true, true},
+        {"No drops the typed rows, then moves", "24500015", false, Choice::No, false, true},
+        // Escape or the box's close button answer Cancel.
+        {"Cancel stays on the order, still in edit", "24500019", false, Choice::Cancel, false,
+         false},
+        {"a refused save stays on the order", "24500017", true, Choice::Yes, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,11 +152,22 @@ TEST_P(MultiDetailTest, AClickOnTheListBehindAnEditedOrderAsksAsClosingDoes) {
         if (c.approvedMeanwhile)
             db().execute("update somaster set status='OP' where so_no=:s", {{"s", c.so}});
         const int at = browse->q_brow->recNo();
-        messages_->expectQuestion(c.yes);
+        auto clickRow = [&](int row) {
+            const QRect cell = browse->Db->visualRect(browse->Db->model()->index(row, 1));
+            QTest::mouseClick(browse->Db->viewport(), Qt::LeftButton, {}, cell.center());
+            QApplication::processEvents();
+        };
+        auto editing = [&](bool on) {
+            EXPECT_EQ(s->ebpost->isEnabled(), on);
+            EXPECT_EQ(s->tbcancel->isEnabled(), on);
+            EXPECT_EQ(s->Tbedit->isEnabled(), !on);
+            EXPECT_EQ(s->dbgm->isEnabled(), on);
+            EXPECT_EQ(s->Dbgd->ReadOnly(), !on);
+            EXPECT_EQ(s->dbgdOne->ReadOnly(), !on);
+        };
+        messages_->expectChoice(c.answer);
         // A click on the next row of the list behind the entry screen.
-        const QRect cell = browse->Db->visualRect(browse->Db->model()->index(at, 1));
-        QTest::mouseClick(browse->Db->viewport(), Qt::LeftButton, {}, cell.center());
-        QApplication::processEvents();
+        clickRow(at);
         EXPECT_EQ(messages_->texts().value(0), QStringLiteral("數據已經修改,是否保存?"));
         EXPECT_EQ(messages_->pending(), 0);
         EXPECT_EQ(storedQty(), c.saved ? 77 : stored);
@@ -158,11 +175,19 @@ TEST_P(MultiDetailTest, AClickOnTheListBehindAnEditedOrderAsksAsClosingDoes) {
         EXPECT_EQ(browse->q_brow->recNo(), c.moved ? at + 1 : at);
         EXPECT_EQ(browse->Db->currentIndex().row(), browse->q_brow->recNo() - 1);
         EXPECT_EQ(s->q_m->fieldByName("so_no")->asString() == c.so, !c.moved);
-        if (!c.moved) {
+        if (c.moved) {
+            // The next order shows as any move shows it: to be changed after 編輯.
+            editing(false);
+            clickRow(at - 1);
+            EXPECT_EQ(messages_->texts().size(), 1);
+            EXPECT_EQ(browse->q_brow->recNo(), at);
+            editing(false);
+        } else {
             // The typed rows are still there to mend or give up.
             EXPECT_TRUE(s->HasUnsavedChanges());
             EXPECT_EQ(s->q_dOne->pendingCount(), 1);
             EXPECT_EQ(s->Q_d->fieldByName("qty")->value().toDouble(), 77);
+            editing(true);
             s->tbcancelClick();
         }
         EXPECT_FALSE(s->HasUnsavedChanges());
