@@ -10,6 +10,7 @@
 #include "platform/data/Connection.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/Field.h"
+#include "tests/client/screens/FocusTakingMessages.h"
 #include "tests/client/screens/masterdetail/DocumentScreenFixture.h"
 
 #include <QApplication>
@@ -158,6 +159,9 @@ TEST_P(DocumentPathsTest, SaveChecksTheRequiredMasterFields) {
 }
 
 TEST_P(DocumentPathsTest, SaveRefusesALineWithoutARequiredFieldAndItsCellGetsTheKeys) {
+    // The refusal is a message box: the keys leave the screen and come back.
+    messages_.reset();
+    messages_ = std::make_unique<kelu::test::FocusTakingMessages>();
     const struct {
         const char* form;
         const char* type;
@@ -170,52 +174,62 @@ TEST_P(DocumentPathsTest, SaveRefusesALineWithoutARequiredFieldAndItsCellGetsThe
         {"fpo", "moduleinsert", "supp_code", "V001", "pomaster", "po_no", "podetail"},
         {"fso", "f_threequ", "cust_code", "C001", "somaster", "so_no", "sodetail"},
     };
-    for (const auto& sc : screens) {
+    for (const auto& sc : screens)
         // The line without a quantity still in edit, or posted before a whole one.
-        for (const bool inEdit : {true, false}) {
-            SCOPED_TRACE(std::string(sc.form) + (inEdit ? ", line in edit" : ", posted line"));
-            auto* s = open<Tf_moduleinsert>(sc.form, sc.type, "insert");
-            ASSERT_TRUE(s);
-            s->q_m->fieldByName(sc.party)->setValue(sc.partyCode);
-            ASSERT_TRUE(s->dbgdEnter());
-            const QString no = s->q_m->fieldByName(sc.key)->asString();
-            auto stored = [&](const char* table) {
-                return count(QStringLiteral("select count(*) from %1 where %2=:n")
-                                 .arg(QLatin1String(table), QLatin1String(sc.key)),
-                             {{"n", no}});
-            };
-            s->Q_d->append();
-            s->Q_d->fieldByName("item_code")->setValue("R0001");
-            if (!inEdit) {
-                s->Q_d->post();
-                addLine(s, "R0002", 3);
+        for (const bool inEdit : {true, false})
+            // The quantity typed into the cell that got the keys is saved by F5 or by 保存.
+            for (const bool byF5 : {true, false}) {
+                SCOPED_TRACE(std::string(sc.form) + (inEdit ? ", line in edit" : ", posted line") +
+                             (byF5 ? ", F5" : ", 保存"));
+                auto* s = open<Tf_moduleinsert>(sc.form, sc.type, "insert");
+                ASSERT_TRUE(s);
+                s->q_m->fieldByName(sc.party)->setValue(sc.partyCode);
+                ASSERT_TRUE(s->dbgdEnter());
+                const QString no = s->q_m->fieldByName(sc.key)->asString();
+                auto stored = [&](const char* table) {
+                    return count(QStringLiteral("select count(*) from %1 where %2=:n")
+                                     .arg(QLatin1String(table), QLatin1String(sc.key)),
+                                 {{"n", no}});
+                };
+                s->Q_d->append();
+                s->Q_d->fieldByName("item_code")->setValue("R0001");
+                if (!inEdit) {
+                    s->Q_d->post();
+                    addLine(s, "R0002", 3);
+                }
+                const qsizetype shown = messages_->texts().size();
+                s->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+                // Saved from the master's box: the keys have to move to the grid.
+                QWidget* party = s->dbgm->findControl(QString("de") + sc.party);
+                ASSERT_TRUE(party);
+                party->setFocus();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+                EXPECT_EQ(messages_->texts().mid(shown),
+                          QStringList{QStringLiteral("字段：數量的內容不能為空,請輸入")});
+                EXPECT_EQ(stored(sc.master), 0);
+                EXPECT_EQ(stored(sc.detail), 0);
+                EXPECT_EQ(s->Q_d->fieldByName("item_code")->asString(), "R0001");
+                EXPECT_EQ(QApplication::focusWidget(), s->Dbgd);
+                EXPECT_EQ(s->Dbgd->currentIndex().row(), s->Dbgd->dataModel()->currentRow());
+                EXPECT_EQ(s->Dbgd->currentIndex().column(), s->Dbgd->FindColumn("qty"));
+                // Once typed, the next save writes the document.
+                QTest::keyClick(s->window()->windowHandle(), '7');
+                ASSERT_NE(QApplication::focusWidget(), s->Dbgd); // in the cell's editor
+                if (byF5)
+                    QTest::keyClick(s->window()->windowHandle(), Qt::Key_F5);
+                else
+                    QTest::mouseClick(s->ebpost, Qt::LeftButton);
+                EXPECT_EQ(messages_->texts().size(), shown + 1);
+                EXPECT_EQ(stored(sc.master), 1);
+                EXPECT_EQ(stored(sc.detail), inEdit ? 1 : 2);
+                EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2=:n and "
+                                               "item_code='R0001' and qty=7")
+                                    .arg(QLatin1String(sc.detail), QLatin1String(sc.key)),
+                                {{"n", no}}),
+                          1);
+                s->close();
             }
-            const qsizetype shown = messages_->texts().size();
-            s->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(s));
-            QTest::keyClick(s, Qt::Key_F5);
-            EXPECT_EQ(messages_->texts().mid(shown),
-                      QStringList{QStringLiteral("字段：數量的內容不能為空,請輸入")});
-            EXPECT_EQ(stored(sc.master), 0);
-            EXPECT_EQ(stored(sc.detail), 0);
-            EXPECT_EQ(s->Q_d->fieldByName("item_code")->asString(), "R0001");
-            EXPECT_EQ(QApplication::focusWidget(), s->Dbgd);
-            EXPECT_EQ(s->Dbgd->currentIndex().row(), s->Dbgd->dataModel()->currentRow());
-            EXPECT_EQ(s->Dbgd->currentIndex().column(), s->Dbgd->FindColumn("qty"));
-            // Once typed, the same save writes the document.
-            if (!s->Q_d->editing()) s->Q_d->edit();
-            s->Q_d->fieldByName("qty")->setValue(4);
-            QTest::keyClick(s, Qt::Key_F5);
-            EXPECT_EQ(messages_->texts().size(), shown + 1);
-            EXPECT_EQ(stored(sc.master), 1);
-            EXPECT_EQ(stored(sc.detail), inEdit ? 1 : 2);
-            EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2=:n and qty is null")
-                                .arg(QLatin1String(sc.detail), QLatin1String(sc.key)),
-                            {{"n", no}}),
-                      0);
-            s->close();
-        }
-    }
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 

@@ -12,6 +12,7 @@
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Field.h"
+#include "tests/client/screens/FocusTakingMessages.h"
 #include "tests/client/screens/ScreenFixture.h"
 
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 using namespace kelu::client;
 using kelu::data::DataError;
 using kelu::data::DataSetState;
+using kelu::test::FocusTakingMessages;
 
 namespace {
 
@@ -495,27 +497,6 @@ TEST_P(EntryTypingTest, RefusedTextIsNamedByCaptionAndKindStaysReplaceableAndIsN
     }
     EXPECT_EQ(scalar("select count(*) from SysError"), errorsBefore);
 }
-
-// Messages shown as a message box shows them: it takes the focus while it
-// is open and gives it back when it closes.
-class FocusTakingMessages : public kelu::ScriptedMessageService {
-public:
-    void showMessage(const QString& text, Icon icon, const QString& title) override {
-        ScriptedMessageService::showMessage(text, icon, title);
-        QWidget* owner = QApplication::activeWindow();
-        QWidget box;
-        box.setFocusPolicy(Qt::StrongFocus);
-        box.show();
-        box.activateWindow();
-        if (QTest::qWaitForWindowActive(&box)) box.setFocus();
-        QApplication::processEvents();
-        box.close();
-        if (owner) {
-            owner->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(owner));
-        }
-    }
-};
 
 TEST_P(EntryTypingTest, TextTooLongForItsColumnIsToldOnceByTheSaveKey) {
     TF_singinsert* s = openShown("F1002");
