@@ -95,6 +95,9 @@ public:
     // stays open with it and the message is shown as a warning.
     void RejectTypedValue(QWidget* editor, const QString& message);
 
+    // What is typed in an open cell goes into its row, wherever the keys are.
+    void CommitOpenEditor() { closeOpenEditor(true); }
+
 signals:
     // Runs first in the ellipsis action: the screen's own handler.
     void editButtonClicked();

@@ -474,9 +474,12 @@ void Tf_moduleinsert::DropRefusedChanges() {
 
 void Tf_moduleinsert::ebpostClick() {
     dbgm->UpdateRecord();
-    // An open cell editor hands its text over when it loses the focus.
+    // An open cell editor hands its text over when it loses the focus, which
+    // it may never have had back after a message box: it is asked directly.
     if (QWidget* w = QApplication::focusWidget(); w && w != Dbgd && Dbgd->isAncestorOf(w))
         Dbgd->setFocus();
+    for (TWkdbgrid* grid : {Dbgd, dbgdOne, dbgdTwo, dbgdThree, dbgdFour})
+        if (grid) grid->CommitOpenEditor();
     WaitCursor wait;
     // Refused: the typed changes stay, for the user to see, mend or cancel.
     if (!SaveDocument()) return;

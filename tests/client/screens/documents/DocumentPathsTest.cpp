@@ -14,6 +14,7 @@
 #include "tests/client/screens/masterdetail/DocumentScreenFixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -231,6 +232,31 @@ TEST_P(DocumentPathsTest, SaveRefusesALineWithoutARequiredFieldAndItsCellGetsThe
                 s->close();
             }
     EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+// After a message box the keys may come back anywhere but to the cell's
+// editor, which then never hands its text over by losing them: the save
+// takes what it holds all the same.
+TEST_P(DocumentPathsTest, TextInAnOpenCellIsSavedWhereverTheKeysAre) {
+    auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "edit", "po_no", "24000001");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->dbgdEnter());
+    s->Q_d->append();
+    s->Q_d->fieldByName("item_code")->setValue("R0001");
+    const QModelIndex qty =
+        s->Dbgd->model()->index(s->Dbgd->dataModel()->currentRow(), s->Dbgd->FindColumn("qty"));
+    s->Dbgd->setCurrentIndex(qty);
+    s->Dbgd->edit(qty);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : s->Dbgd->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+    ASSERT_TRUE(editor);
+    editor->setText("7");
+    s->ebpostClick();
+    EXPECT_EQ(count("select count(*) from podetail where po_no='24000001' and item_code='R0001' "
+                    "and qty=7"),
+              1);
+    EXPECT_TRUE(messages_->unexpected().isEmpty()) << messages_->texts().join(" | ").toStdString();
 }
 
 TEST_P(DocumentPathsTest, SaveOfADocumentDeletedMeanwhileIsRefusedAndKeepsTheTypedLine) {
