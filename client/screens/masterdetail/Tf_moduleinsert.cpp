@@ -475,8 +475,11 @@ void Tf_moduleinsert::DropRefusedChanges() {
 void Tf_moduleinsert::ebpostClick() {
     dbgm->UpdateRecord();
     // An open cell editor hands its text over when it loses the focus.
-    if (QWidget* w = QApplication::focusWidget(); w && w != Dbgd && Dbgd->isAncestorOf(w))
+    if (QWidget* w = QApplication::focusWidget(); w && w != Dbgd && Dbgd->isAncestorOf(w)) {
         Dbgd->setFocus();
+        // Refused and told: the text stays in its cell to be corrected.
+        if (static_cast<DetailGrid*>(Dbgd)->editing()) return;
+    }
     WaitCursor wait;
     // Refused: the typed changes stay, for the user to see, mend or cancel.
     if (!SaveDocument()) return;
