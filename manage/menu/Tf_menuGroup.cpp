@@ -156,6 +156,8 @@ void Tf_menuGroup::ToolButton9Click() {
 }
 
 void Tf_menuGroup::ToolButton10Click() {
+    // The item being typed is checked against its module as those left are.
+    if (q_d->editing()) q_d->post();
     kelu::data::Connection& db = ManageConnec();
     kelu::data::OwnTransaction transaction(db);
     Q_m->updateBatch();

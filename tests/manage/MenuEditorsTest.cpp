@@ -280,22 +280,33 @@ TEST_P(SecondAdministrator, DeletingAModuleTakesTheItemsAddedMeanwhile) {
 }
 
 TEST_P(SecondAdministrator, ItemsForAModuleDeletedMeanwhileAreRefused) {
-    Tf_menuGroup editor;
-    ASSERT_TRUE(editor.Q_m->locate("Mode", "sales"));
-    editor.ToolButton9Click();
-    editor.q_d->append();
-    editor.q_d->fieldByName("menuname")->setValue("mnuStock");
-    editor.q_d->fieldByName("line")->setValue(9);
-    editor.q_d->post();
-    other_.execute("delete from SysModName where mode='sales'");
-    other_.execute("delete from SysMenuGroup where Mode='sales'");
+    const struct {
+        const char* name;
+        bool left; // the item's row was left before the save
+    } cases[] = {{"row left", true}, {"row still being typed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString mode = c.left ? "sales" : "purch";
+        Tf_menuGroup editor;
+        ASSERT_TRUE(editor.Q_m->locate("Mode", mode));
+        editor.ToolButton9Click();
+        editor.q_d->append();
+        editor.q_d->fieldByName("menuname")->setValue("mnuBase");
+        editor.q_d->fieldByName("line")->setValue(1);
+        if (c.left) editor.q_d->post();
+        other_.execute("delete from SysModName where mode=:m", {{"m", mode}});
+        other_.execute("delete from SysMenuGroup where Mode=:m", {{"m", mode}});
 
-    editor.ToolButton10Click();
-    EXPECT_EQ(messages().texts().value(0),
-              QStringLiteral("模組 sales 已被其他使用者刪除,菜單沒有保存:"
-                             "請關閉本畫面重新開啟,再把菜單加到現有的模組......"));
-    EXPECT_EQ(count("select count(*) from SysModName where mode='sales'"), 0);
-    EXPECT_TRUE(editor.editable());
+        const qsizetype told = messages().texts().size();
+        editor.ToolButton10Click();
+        EXPECT_EQ(messages().texts().mid(told),
+                  QStringList{QStringLiteral("模組 %1 已被其他使用者刪除,菜單沒有保存:"
+                                             "請關閉本畫面重新開啟,再把菜單加到現有的模組......")
+                                  .arg(mode)});
+        EXPECT_EQ(count("select count(*) from SysModName where mode=:m", {{"m", mode}}), 0)
+            << "no item under a module that is gone";
+        EXPECT_TRUE(editor.editable());
+    }
 }
 
 KELU_INSTANTIATE_ENGINES(SecondAdministrator);

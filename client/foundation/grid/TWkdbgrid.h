@@ -95,8 +95,12 @@ public:
     // stays open with it and the message is shown as a warning.
     void RejectTypedValue(QWidget* editor, const QString& message);
 
-    // What is typed in an open cell goes into its row, wherever the keys are.
-    void CommitOpenEditor() { closeOpenEditor(true); }
+    // What is typed in an open cell goes into its row, wherever the keys are;
+    // false when the cell refused it (told, and kept open with the text).
+    bool CommitOpenEditor() {
+        closeOpenEditor(true);
+        return state() != EditingState;
+    }
 
 signals:
     // Runs first in the ellipsis action: the screen's own handler.

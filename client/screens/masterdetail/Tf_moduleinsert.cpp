@@ -476,10 +476,13 @@ void Tf_moduleinsert::ebpostClick() {
     dbgm->UpdateRecord();
     // An open cell editor hands its text over when it loses the focus, which
     // it may never have had back after a message box: it is asked directly.
-    if (QWidget* w = QApplication::focusWidget(); w && w != Dbgd && Dbgd->isAncestorOf(w))
+    if (QWidget* w = QApplication::focusWidget(); w && w != Dbgd && Dbgd->isAncestorOf(w)) {
         Dbgd->setFocus();
+        // Refused and told: the text stays in its cell to be corrected.
+        if (static_cast<DetailGrid*>(Dbgd)->editing()) return;
+    }
     for (TWkdbgrid* grid : {Dbgd, dbgdOne, dbgdTwo, dbgdThree, dbgdFour})
-        if (grid) grid->CommitOpenEditor();
+        if (grid && !grid->CommitOpenEditor()) return;
     WaitCursor wait;
     // Refused: the typed changes stay, for the user to see, mend or cancel.
     if (!SaveDocument()) return;

@@ -13,6 +13,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -181,6 +182,34 @@ TEST_P(MasterDetailTest, DeleteEndsTheSameFromTheButtonAndFromF4) {
         messages_.reset();
         messages_ = std::make_unique<kelu::ScriptedMessageService>();
     }
+}
+
+TEST_P(MasterDetailTest, F5WithALineTextTooLongForItsColumnKeepsItAndSavesNothing) {
+    db().execute("update pomaster set modiuser=null where po_no='24000001'");
+    auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "edit", "po_no", "24000001");
+    ASSERT_TRUE(s);
+    s->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+    ASSERT_TRUE(s->dbgdEnter());
+    s->Dbgd->setFocus();
+    s->Dbgd->setCurrentIndex(s->Dbgd->model()->index(0, s->Dbgd->FindColumn("remark")));
+    s->Dbgd->edit(s->Dbgd->currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    const QString tooLong = QString(QStringLiteral("長")).repeated(105);
+    editor->setText(tooLong);
+
+    QTest::keyClick(editor, Qt::Key_F5);
+    EXPECT_EQ(messages_->texts(),
+              QStringList{QStringLiteral(
+                  "「備註」最多只能存放 100 個字，輸入的有 105 個字，請改短後再輸入。")});
+    EXPECT_EQ(QApplication::focusWidget(), editor) << "the text stays to be corrected";
+    EXPECT_EQ(editor->text(), tooLong);
+    EXPECT_FALSE(s->Dbgd->ReadOnly()) << "still in edit mode";
+    EXPECT_EQ(
+        count("select count(*) from pomaster where po_no='24000001' and modiuser is not null"), 0)
+        << "nothing saved";
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
 TEST_P(MasterDetailTest, CloseQuestionCountsDetailRowsAndRunsTheScreensSave) {
