@@ -735,6 +735,16 @@ std::string contents(Bare& bare, const char* table) {
                           .c_str());
 }
 
+// Row i of target as stored, into v[at, at + 5): what an insert writes and
+// what finds the row again.
+void setStoredRow(Row& v, std::size_t at, int i) {
+    setInt(v[at], i);
+    setText(v[at + 1], "B", i);
+    setText(v[at + 2], "Bulk item ", i);
+    setDouble(v[at + 3], i * 0.5);
+    setText(v[at + 4], "2024-01-01 08:00:00");
+}
+
 void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
     Engine& e = engine();
     Connection c;
@@ -772,11 +782,7 @@ void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
                           "($1, $2, $3, $4, $5) returning id, item_code, item_name, qty, created",
                           kSaveRows, [](int i, Row& v) {
                               v.resize(5);
-                              setInt(v[0], i);
-                              setText(v[1], "B", i);
-                              setText(v[2], "Bulk item ", i);
-                              setDouble(v[3], i * 0.5);
-                              setText(v[4], "2024-01-01 08:00:00");
+                              setStoredRow(v, 0, i);
                           });
             break;
         case Save::Update:
@@ -787,11 +793,7 @@ void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
                               v.resize(7);
                               setText(v[0], "Changed ", i);
                               setDouble(v[1], i * 0.25);
-                              setInt(v[2], i);
-                              setText(v[3], "B", i);
-                              setText(v[4], "Bulk item ", i);
-                              setDouble(v[5], i * 0.5);
-                              setText(v[6], "2024-01-01 08:00:00");
+                              setStoredRow(v, 2, i);
                           });
             break;
         case Save::Delete:
@@ -799,11 +801,7 @@ void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
                           "$3 and qty = $4 and created = $5",
                           kSaveRows, [](int i, Row& v) {
                               v.resize(5);
-                              setInt(v[0], i);
-                              setText(v[1], "B", i);
-                              setText(v[2], "Bulk item ", i);
-                              setDouble(v[3], i * 0.5);
-                              setText(v[4], "2024-01-01 08:00:00");
+                              setStoredRow(v, 0, i);
                           });
             break;
         }
