@@ -345,6 +345,17 @@ void TWkdbgrid::followDataSet() {
     following_ = false;
 }
 
+void TWkdbgrid::returnToDataSet() {
+    followDataSet();
+    const QModelIndex at = currentIndex();
+    if (!at.isValid()) return;
+    // The row clicked is not where the list stands: it is not shown as chosen.
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+    if (selectionBehavior() == QAbstractItemView::SelectRows) flags |= QItemSelectionModel::Rows;
+    selectionModel()->select(at, flags);
+    scrollTo(at);
+}
+
 void TWkdbgrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     keptEditor_ = false;
     QTableView::currentChanged(current, previous);
@@ -355,7 +366,7 @@ void TWkdbgrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
     if (previous.isValid() && previous.row() == current.row()) return;
     try {
         if (rowLeaveCheck_ && current.row() != model_->currentRow() && !rowLeaveCheck_()) {
-            QMetaObject::invokeMethod(this, &TWkdbgrid::followDataSet, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &TWkdbgrid::returnToDataSet, Qt::QueuedConnection);
             return;
         }
         model_->setCurrentRow(current.row());

@@ -118,6 +118,8 @@ protected:
 private:
     void BuildPopupMenu();
     void followDataSet();
+    // Back to the dataset's row after a move it refused, shown as chosen.
+    void returnToDataSet();
     void checkLink();
     void sizeColumns();
     void sizeColumnsNowAndLater();

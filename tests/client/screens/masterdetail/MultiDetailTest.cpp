@@ -174,6 +174,10 @@ TEST_P(MultiDetailTest, AClickOnTheListBehindAnEditedOrderAsksToSaveDropOrStay) 
         EXPECT_EQ(rows("soship", c.so), shipments + (c.saved ? 1 : 0));
         EXPECT_EQ(browse->q_brow->recNo(), c.moved ? at + 1 : at);
         EXPECT_EQ(browse->Db->currentIndex().row(), browse->q_brow->recNo() - 1);
+        // The list shows as chosen the row it stands on, not one it refused to go to.
+        EXPECT_TRUE(browse->Db->selectionModel()->isSelected(browse->Db->currentIndex()));
+        EXPECT_EQ(browse->Db->selectionModel()->isSelected(browse->Db->model()->index(at, 1)),
+                  c.moved);
         EXPECT_EQ(s->q_m->fieldByName("so_no")->asString() == c.so, !c.moved);
         if (c.moved) {
             // The next order shows as any move shows it: to be changed after 編輯.
