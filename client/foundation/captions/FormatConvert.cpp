@@ -321,4 +321,49 @@ bool editMaskSavesLiterals(const QString& editMask) {
     return parts.size() < 2 || parts[1].trimmed() != "0";
 }
 
+QString dateFormatOfEditMask(const QString& editMask) {
+    const QString mask = toQtInputMask(editMask).section(';', 0, 0);
+    // The mask as groups of places (their count) between literal runs.
+    QList<int> places;
+    QStringList literals{QString()}; // literals[i] comes before group i
+    bool inGroup = false;
+    for (int i = 0; i < mask.size(); ++i) {
+        const QChar c = mask[i];
+        if (c == '<' || c == '>' || c == '!') continue;
+        if (c != '\\' && isQtMaskChar(c)) {
+            if (!inGroup) places.append(0);
+            ++places.last();
+            inGroup = true;
+            continue;
+        }
+        if (inGroup) literals.append(QString());
+        inGroup = false;
+        literals.last() += c == '\\' && i + 1 < mask.size() ? mask[++i] : c;
+    }
+    if (places.size() < 3 || places.size() > 6) return {};
+    QStringList tokens;
+    const QStringList dayMonth{"dd", "MM"};
+    int twos = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (places[i] == 4 && !tokens.contains("yyyy"))
+            tokens.append("yyyy");
+        else if (places[i] == 2 && twos < 2)
+            tokens.append(dayMonth[twos++]);
+        else
+            return {};
+    }
+    const QStringList time{"HH", "mm", "ss"};
+    for (int i = 3; i < places.size(); ++i) {
+        if (places[i] != 2) return {};
+        tokens.append(time[i - 3]);
+    }
+    // Qt does not read back a quote in a format's literal text.
+    if (literals.join(QString()).contains('\'')) return {};
+    auto quoted = [](const QString& text) { return text.isEmpty() ? text : '\'' + text + '\''; };
+    QString format;
+    for (int i = 0; i < tokens.size(); ++i)
+        format += quoted(literals.value(i)) + tokens[i];
+    return format + quoted(literals.value(tokens.size()));
+}
+
 } // namespace kelu::client

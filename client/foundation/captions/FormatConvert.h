@@ -46,5 +46,11 @@ QString toQtInputMask(const QString& editMask);
 // Whether the mask's value keeps its literal characters (its second part;
 // yes when it is missing).
 bool editMaskSavesLiterals(const QString& editMask);
+// The QDateTime format that writes a date, and a time where the mask has
+// places for one, in the order of an edit mask's groups of places: the group
+// of four is the year, the other two date groups are day then month as the
+// mask is written ("!99/99/0000;1;_" gives "dd/MM/yyyy"), then hours, minutes
+// and seconds. Empty when the mask is not of that shape.
+QString dateFormatOfEditMask(const QString& editMask);
 
 } // namespace kelu::client

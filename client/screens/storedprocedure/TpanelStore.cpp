@@ -197,6 +197,12 @@ const TpanelStore::Caption* TpanelStore::captionOf(const QString& parameterName)
     return nullptr;
 }
 
+QString TpanelStore::dateFormat(const QString& parameterName, const QString& otherwise) const {
+    const Caption* c = captionOf(parameterName);
+    const QString masked = c ? dateFormatOfEditMask(c->editMask) : QString();
+    return masked.isEmpty() ? otherwise : masked;
+}
+
 QString TpanelStore::pickSql(const QString& parameterName) const {
     if (!pickSqls_) return {};
     for (const QString& line : *pickSqls_) {
@@ -260,9 +266,10 @@ TWkParmEdit* TpanelStore::AddParamEdit(Param& p, int, int top, int left, DataSet
         e->setGeometry(l ? l->x() + l->width() + 1 : left, l ? l->y() : top, kInputWidth, h);
     }
     const QDateTime now = QDateTime::currentDateTime();
-    if (p.type == FieldType::DateTime) e->setText(now.toString("yyyy-MM-dd HH:mm:ss"));
+    if (p.type == FieldType::DateTime)
+        e->setText(now.toString(dateFormat(p.name, "yyyy-MM-dd HH:mm:ss")));
     if (p.type == FieldType::Time) e->setText(now.time().toString("HH:mm:ss"));
-    if (p.type == FieldType::Date) e->setText(now.date().toString("yyyy-MM-dd"));
+    if (p.type == FieldType::Date) e->setText(now.toString(dateFormat(p.name, "yyyy-MM-dd")));
     lastInput_ = e;
     lastInputHeight_ = e->height();
     bindControl(e);

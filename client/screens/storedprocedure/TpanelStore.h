@@ -115,6 +115,9 @@ private:
         QString fieldName, caption, readOnly, editMask;
     };
     const Caption* captionOf(const QString& parameterName) const;
+    // How a date parameter's edit writes and reads its value: in the order of
+    // its edit mask, or as given without one.
+    QString dateFormat(const QString& parameterName, const QString& otherwise) const;
     bool ready();
     void clearControls();
     void setPanelColor(TColor c);

@@ -34,7 +34,14 @@ void TpanelStore::LoadParamValues() {
     kelu::data::Params& params = proc_->parameters();
     for (int i = 1; i < params.size(); ++i) {
         const Param& p = params[i];
-        const QString text = p.value.isNull() ? QString() : p.value.toString();
+        const int type = p.value.typeId();
+        const QString masked =
+            isDate(p) && (type == QMetaType::QDate || type == QMetaType::QDateTime)
+                ? dateFormat(p.name, {})
+                : QString();
+        const QString text = p.value.isNull()    ? QString()
+                             : !masked.isEmpty() ? p.value.toDateTime().toString(masked)
+                                                 : p.value.toString();
         if (auto* e = qobject_cast<TWkParmEdit*>(findControl("me" + bare(p.name)));
             e && !text.trimmed().isEmpty())
             e->setText(text);
@@ -46,8 +53,9 @@ void TpanelStore::LoadParamValues() {
 
 namespace {
 
-// The typed text as a value of the parameter's type; false when it is none.
-bool convert(const QString& text, FieldType type, QVariant* out) {
+// The typed text as a value of the parameter's type, a date first as its
+// edit mask writes it; false when it is none.
+bool convert(const QString& text, FieldType type, const QString& maskFormat, QVariant* out) {
     const QString t = text.trimmed();
     bool ok = true;
     switch (type) {
@@ -60,9 +68,12 @@ bool convert(const QString& text, FieldType type, QVariant* out) {
     case FieldType::Date:
     case FieldType::DateTime: {
         if (t.isEmpty()) return *out = QVariant(), true;
-        for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd", "yyyy/MM/dd HH:mm:ss",
-                              "yyyy/MM/dd", "yyyy-MM-ddTHH:mm:ss"}) {
-            const QDateTime d = QDateTime::fromString(t, QLatin1String(f));
+        for (const QString& f :
+             {maskFormat, QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd"),
+              QStringLiteral("yyyy/MM/dd HH:mm:ss"), QStringLiteral("yyyy/MM/dd"),
+              QStringLiteral("yyyy-MM-ddTHH:mm:ss")}) {
+            if (f.isEmpty()) continue;
+            const QDateTime d = QDateTime::fromString(t, f);
             if (d.isValid()) {
                 *out = type == FieldType::Date ? QVariant(d.date()) : QVariant(d);
                 return true;
@@ -127,7 +138,7 @@ bool TpanelStore::ExecuteProc() {
         auto* e = qobject_cast<TWkParmEdit*>(findControl("me" + bare(p.name)));
         if (!e) continue;
         QVariant v;
-        if (!convert(e->text(), p.type, &v)) {
+        if (!convert(e->text(), p.type, isDate(p) ? dateFormat(p.name, {}) : QString(), &v)) {
             MessageService::instance().showMessage(
                 QStringLiteral("參數 %1 的值「%2」不是有效的%3，請改正後再執行。")
                     .arg(p.name, e->text(), typeName(p.type)),
@@ -162,7 +173,7 @@ void TpanelStore::PickParamValue(const QString& parameterName) {
         TF_date picker(this);
         if (messages.runDialog(picker) != QDialog::Accepted) return;
         if (auto* e = qobject_cast<TWkParmEdit*>(findControl("me" + bare(p->name))))
-            e->setText(picker.SelectedDate.date().toString("yyyy-MM-dd"));
+            e->setText(picker.SelectedDate.toString(dateFormat(p->name, "yyyy-MM-dd")));
         return;
     }
     const QString sql = pickSql(p->name);

@@ -86,4 +86,30 @@ TEST(FormatConvert, EditMasksBecomeInputMasks) {
     }
 }
 
+TEST(FormatConvert, DateMasksWriteAndReadInTheOrderOfTheirPlaces) {
+    const QDateTime leap(QDate(2024, 2, 29), QTime(13, 5, 9));
+    const struct {
+        const char* mask;
+        const char* written; // "" when the mask is not a date's
+    } cases[] = {
+        {"!99/99/0000;1;_", "29/02/2024"},
+        {"0000-99-99;1;_", "2024-29-02"},
+        {"!99.99.0000 99:99:99;1;_", "29.02.2024 13:05:09"},
+        {"\\D99/99/0000", "D29/02/2024"},
+        {"99'99'0000", ""},
+        {"99/99/99;1;_", ""},
+        {"0000/0000/99;1;_", ""},
+        {"!99/99/0000 99:999;1;_", ""},
+        {"LL-9999;0; ", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const QString format = dateFormatOfEditMask(c.mask);
+        EXPECT_EQ(format.isEmpty() ? QString() : leap.toString(format), c.written) << c.mask;
+        if (!format.isEmpty()) {
+            EXPECT_EQ(QDateTime::fromString(c.written, format).date(), leap.date()) << c.mask;
+        }
+    }
+}
+
 } // namespace

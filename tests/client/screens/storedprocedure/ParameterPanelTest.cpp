@@ -163,6 +163,34 @@ TEST_P(ParameterPanelTest, PickButtonsAndF9FillTheEdits) {
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
+TEST_P(ParameterPanelTest, ADateIsWrittenAndReadInTheOrderOfItsEditMask) {
+    db().execute("update Sysfont set EditMask='!99/99/0000;1;_' where formname='fspstock' and "
+                 "fieldname='@asof'");
+    panel->SetActive(true);
+    QLineEdit* asof = edit("measof");
+    EXPECT_EQ(asof->text(), QDate::currentDate().toString("dd/MM/yyyy"));
+
+    messages_->expectDialog([](QDialog& d) {
+        dynamic_cast<TF_date&>(d).SelectedDate = QDateTime(QDate(2024, 2, 29), QTime(0, 0));
+        return QDialog::Accepted;
+    });
+    qobject_cast<QPushButton*>(panel->findControl("btnasof"))->click();
+    EXPECT_EQ(asof->text(), "29/02/2024");
+
+    db().execute("insert into loca (loca_code, loca_name) values ('Z9', 'z')");
+    db().execute("insert into stock (item_code, loca_code, qty) values ('F1001', 'Z9', 0)");
+    edit("meloca_code")->setText("Z9");
+    qobject_cast<QCheckBox*>(panel->findControl("cbwithzero"))->setChecked(true);
+    ASSERT_TRUE(panel->ExecuteProc());
+    EXPECT_EQ(scalar("select asof from spstock").left(10), "2024-02-29");
+    // The value of the run comes back as the mask shows it.
+    asof->clear();
+    panel->LoadParamValues();
+    EXPECT_EQ(asof->text(), "29/02/2024");
+    EXPECT_EQ(messages_->pending(), 0);
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
 TEST_P(ParameterPanelTest, ATypedCodeRestrictsEverySideOfThePickStatementsOwnOr) {
     panel->SetPickSqls({"@loca_code=select loca_code,loca_name from loca where loca_code='A01' "
                         "or loca_code='B01' order by loca_code into @loca_code=loca_code"});
