@@ -54,6 +54,13 @@ FieldType fieldTypeFromDeclared(const QString& declared, int* size) {
     return FieldType::Unknown;
 }
 
+bool isExactNumericType(const QString& declared) {
+    const QString d = declared.trimmed().toLower();
+    int size = 0;
+    return fieldTypeFromDeclared(d, &size) == FieldType::Float &&
+           (d.contains("num") || d.contains("dec") || d.contains("money"));
+}
+
 qint64 Backend::executeCells(const QString& sql, const StoreCell* cells, std::size_t count,
                              const RowTarget* back) {
     // Engines reached through Qt's drivers are not asked for rows back.

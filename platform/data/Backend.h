@@ -115,6 +115,8 @@ public:
 // Maps a declared column type ("varchar(20)", "datetime", "numeric(12,2)")
 // to a field type and size.
 FieldType fieldTypeFromDeclared(const QString& declared, int* size);
+// Whether a declared type is an exact numeric (numeric, decimal, money).
+bool isExactNumericType(const QString& declared);
 // Whether a declared type names long text (clob, memo, longtext, mediumtext,
 // ntext), shown in a multi-line box.
 bool isLongTextType(const QString& declared);

@@ -718,8 +718,9 @@ Params Connection::procedureParameters(const QString& name) {
         for (const QString& p : splitParamList(store.value(0, 0).toString())) {
             const QString pname = p.section(' ', 0, 0, QString::SectionSkipEmpty);
             Param param(stripAt(pname), QVariant());
-            param.type = fieldTypeFromDeclared(p.section(' ', 1, -1, QString::SectionSkipEmpty),
-                                               &param.size);
+            const QString declared = p.section(' ', 1, -1, QString::SectionSkipEmpty);
+            param.type = fieldTypeFromDeclared(declared, &param.size);
+            param.exact = isExactNumericType(declared);
             out.append(param);
         }
         return out;
@@ -748,6 +749,7 @@ Params Connection::procedureParameters(const QString& name) {
         for (std::size_t r = 0; r < store.rowCount(); ++r) {
             Param param(stripAt(store.value(r, 0).toString()), QVariant());
             param.type = fieldTypeFromDeclared(store.value(r, 1).toString(), &param.size);
+            param.exact = isExactNumericType(store.value(r, 1).toString());
             if (!store.isNull(r, 2)) param.size = store.value(r, 2).toInt();
             out.append(param);
         }

@@ -30,6 +30,9 @@ struct Param {
     FieldType type = FieldType::Unknown;
     int size = 0;
     ParamDirection direction = ParamDirection::Input;
+    // numeric, decimal, money: a double would drop digits, so the value
+    // travels as the number's text.
+    bool exact = false;
 
     Param() = default;
     Param(QString n, QVariant v) : name(std::move(n)), value(std::move(v)) {}

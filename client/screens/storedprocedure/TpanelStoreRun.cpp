@@ -17,6 +17,7 @@
 #include "platform/gui/MessageService.h"
 
 #include <QKeyEvent>
+#include <QRegularExpression>
 
 namespace kelu::client {
 
@@ -55,10 +56,16 @@ namespace {
 
 // The typed text as a value of the parameter's type, a date first as its
 // edit mask writes it; false when it is none.
-bool convert(const QString& text, FieldType type, const QString& maskFormat, QVariant* out) {
+bool convert(const QString& text, const Param& p, const QString& maskFormat, QVariant* out) {
     const QString t = text.trimmed();
     bool ok = true;
-    switch (type) {
+    if (p.exact) {
+        // Every digit typed reaches the procedure, which a double would round.
+        static const QRegularExpression number(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)");
+        *out = t.isEmpty() ? QVariant() : QVariant(t);
+        return t.isEmpty() || number.match(t).hasMatch();
+    }
+    switch (p.type) {
     case FieldType::Integer:
         *out = t.isEmpty() ? QVariant() : QVariant(t.toLongLong(&ok));
         return ok;
@@ -75,7 +82,7 @@ bool convert(const QString& text, FieldType type, const QString& maskFormat, QVa
             if (f.isEmpty()) continue;
             const QDateTime d = QDateTime::fromString(t, f);
             if (d.isValid()) {
-                *out = type == FieldType::Date ? QVariant(d.date()) : QVariant(d);
+                *out = p.type == FieldType::Date ? QVariant(d.date()) : QVariant(d);
                 return true;
             }
         }
@@ -138,7 +145,7 @@ bool TpanelStore::ExecuteProc() {
         auto* e = qobject_cast<TWkParmEdit*>(findControl("me" + bare(p.name)));
         if (!e) continue;
         QVariant v;
-        if (!convert(e->text(), p.type, isDate(p) ? dateFormat(p.name, {}) : QString(), &v)) {
+        if (!convert(e->text(), p, isDate(p) ? dateFormat(p.name, {}) : QString(), &v)) {
             MessageService::instance().showMessage(
                 QStringLiteral("參數 %1 的值「%2」不是有效的%3，請改正後再執行。")
                     .arg(p.name, e->text(), typeName(p.type)),

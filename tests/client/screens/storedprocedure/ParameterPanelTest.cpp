@@ -257,6 +257,41 @@ TEST_P(ParameterPanelTest, LookupByEnterRunAndTheFailuresOfARun) {
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
+TEST_P(ParameterPanelTest, AnExactNumberReachesTheProcedureWithEveryDigit) {
+    // SQLite's numeric columns hold doubles, so there the procedure keeps the
+    // value it gets as text; a double would have reached it as 15 digits.
+    if (engine() == kelu::test::Engine::SQLite) {
+        db().execute("create table spnum (v varchar(40))");
+        db().execute("insert into sysproc (name, params, body) values ('prNum', "
+                     "'amount numeric(18,4)', 'insert into spnum (v) values (:amount)')");
+    } else {
+        db().executeScript("create table spnum (v numeric(18,4)); create function "
+                           "prnum(amount numeric(18,4)) returns void as $$ begin insert into "
+                           "spnum (v) values (amount); end $$ language plpgsql;");
+    }
+    sp->setCommandText("prNum");
+    panel->SetActive(true);
+    QLineEdit* amount = edit("meamount");
+    ASSERT_NE(amount, nullptr);
+    for (const QString typed : {"12345678901234.5678", "-0.0001"}) {
+        SCOPED_TRACE(typed.toStdString());
+        db().execute("delete from spnum");
+        amount->setText(typed);
+        ASSERT_TRUE(panel->ExecuteProc());
+        EXPECT_EQ(scalar("select cast(v as varchar(40)) from spnum"), typed);
+    }
+    // Text that is no number is refused, naming the parameter, before the run.
+    for (const QString typed : {"12,345.67", "1.2.3", "abc"}) {
+        SCOPED_TRACE(typed.toStdString());
+        db().execute("delete from spnum");
+        amount->setText(typed);
+        EXPECT_FALSE(panel->ExecuteProc());
+        EXPECT_TRUE(messages_->texts().last().contains("@amount"));
+        EXPECT_EQ(count("select count(*) from spnum"), 0);
+    }
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
 TEST_P(ParameterPanelTest, DesignedLayoutIsSavedInOneGoAndShownAtTheNextOpening) {
     QFont pixels = panel->font(); // as the procedure screen sizes it
     pixels.setPixelSize(15);
