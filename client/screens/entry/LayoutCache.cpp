@@ -8,10 +8,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace kelu::client {
 
 namespace {
+
+constexpr int kControlNameWidth = 20;
 
 bool isPlainFileName(const QString& name) {
     if (name.isEmpty() || name == "." || name == "..") return false;
@@ -56,6 +59,42 @@ void ReplaceLayoutRows(kelu::data::Connection& connection, const QString& formNa
         writeRows(rows);
         rows.updateBatch();
     });
+}
+
+QStringList StoredControlNames(const QStringList& names) {
+    QSet<QString> taken;
+    for (const QString& name : names)
+        if (name.size() <= kControlNameWidth) taken.insert(name.toLower());
+    QStringList stored;
+    for (const QString& name : names) {
+        if (name.size() <= kControlNameWidth) {
+            stored << name;
+            continue;
+        }
+        QString cut = name.left(kControlNameWidth);
+        for (int n = 1; taken.contains(cut.toLower()); ++n) {
+            const QString tag = '~' + QString::number(n);
+            cut = name.left(kControlNameWidth - tag.size()) + tag;
+        }
+        taken.insert(cut.toLower());
+        stored << cut;
+    }
+    return stored;
+}
+
+QString ControlNameFromStored(const QString& stored, const QString& fieldName) {
+    if (stored.size() != kControlNameWidth || fieldName.isEmpty()) return stored;
+    // Field names are identifiers, so a "~" is the ending of a distinct cut.
+    const int tag = stored.lastIndexOf('~');
+    const int kept = tag < 0 ? kControlNameWidth : tag;
+    for (int prefix = 1; prefix < kept; ++prefix) {
+        const QString whole = stored.left(prefix) + fieldName;
+        if (whole.compare(stored, Qt::CaseInsensitive) == 0) return stored;
+        if (whole.size() > kControlNameWidth &&
+            whole.left(kept).compare(stored.left(kept), Qt::CaseInsensitive) == 0)
+            return whole;
+    }
+    return stored;
 }
 
 void WriteLayoutCacheFile(kelu::data::Connection& connection, const QString& formName,

@@ -8,6 +8,7 @@
 #include "client/screens/controls/TWkdbimage.h"
 #include "client/screens/controls/TWkdbmemo.h"
 #include "client/screens/designer/ControlDragger.h"
+#include "client/screens/entry/LayoutCache.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
@@ -337,8 +338,8 @@ bool TWkscrollbox::LoadLayout(int source) {
 void TWkscrollbox::buildFromRow(DataSet& rows, const QStringList& readOnly, int* lastBottom) {
     DataSet* ds = dataSet();
     const QString kind = textValue(rows, "classname").toLower();
-    const QString name = textValue(rows, "controlname");
     const QString fieldName = textValue(rows, "fieldname");
+    const QString name = ControlNameFromStored(textValue(rows, "controlname"), fieldName);
     const QRect bounds(intValue(rows, "ctleft", 0), intValue(rows, "cttop", 0),
                        intValue(rows, "ctwidth", 0), intValue(rows, "ctheight", 0));
     const Field* field = ds->findField(fieldName);

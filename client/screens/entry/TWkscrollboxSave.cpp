@@ -18,7 +18,7 @@ using kelu::data::DataSet;
 
 namespace {
 
-// The stored layout keeps names, colours and password texts in 20 characters.
+// The stored layout keeps its names and colours in 20 characters.
 QString cut(const QString& s) {
     return s.left(20);
 }
@@ -47,11 +47,17 @@ void TWkscrollbox::SaveToTable() {
     if (!connection_) throw DataError(QStringLiteral("輸入框沒有資料庫連線。"));
     try {
         ReplaceLayoutRows(*connection_, formName_, objectName(), [this](DataSet& rows) {
-            for (QWidget* w : controls()) {
+            const QList<QWidget*> all = controls();
+            QStringList names;
+            for (const QWidget* w : all)
+                names << w->objectName();
+            names = StoredControlNames(names);
+            for (qsizetype i = 0; i < all.size(); ++i) {
+                QWidget* w = all[i];
                 rows.append();
                 setText(rows, "formname", cut(formName_));
                 setText(rows, "parentname", cut(objectName()));
-                setText(rows, "controlname", cut(w->objectName()));
+                setText(rows, "controlname", names[i]);
                 rows.fieldByName("ctleft")->setValue(w->x());
                 rows.fieldByName("cttop")->setValue(w->y());
                 rows.fieldByName("ctwidth")->setValue(w->width());

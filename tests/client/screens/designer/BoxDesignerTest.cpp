@@ -1,4 +1,6 @@
 #include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/TF_date.h"
+#include "client/foundation/grid/TF_sql.h"
 #include "client/screens/controls/TWkLabel.h"
 #include "client/screens/controls/TWkbitBtn.h"
 #include "client/screens/controls/TWkdbedit.h"
@@ -20,6 +22,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 
 using namespace kelu::client;
 using kelu::data::DataError;
@@ -138,7 +141,7 @@ TEST_P(BoxDesignerTest, DesignDragAndSaveShowTheMovedControlAtTheNextOpening) {
     box->SaveClick();
     QFile::copy(LayoutCacheFilePath("dtest"), programDir() + "/before");
     design();
-    for (const char* clash : {"LbAAAAAAAAAAAAAAAAAAAA1", "LbAAAAAAAAAAAAAAAAAAAA2"})
+    for (const char* clash : {"LbClash", "lbclash"})
         (new TWkLabel(box->surface()))->setObjectName(clash);
     EXPECT_THROW(box->SaveClick(), DataError);
     EXPECT_EQ(scalar("select ctleft from SysCustForm where controlname='deitem_name'"), "300");
@@ -258,6 +261,67 @@ TEST_P(BoxDesignerTest, AlignGivesALabelTheChosenColoursKeptBySaving) {
         EXPECT_EQ(shown->fontColor(), TColor(0xFF0000)) << fromFile;
     }
     EXPECT_EQ(messages_->pending(), 0);
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(BoxDesignerTest, LongFieldNamesSharingTheirStartKeepTheirControlsAndButtons) {
+    query.close();
+    query.setCommandText("select item_code, item_name as customer_address_line1, "
+                         "remark as customer_address_line2, createdate as delivery_confirmed_date "
+                         "from item order by item_code");
+    query.open();
+    const QStringList lookups{"customer_address_line1=select item_code from item"};
+    box->SetLookupSqls(&lookups);
+    activate();
+    design();
+    box->SaveClick();
+    ASSERT_FALSE(box->IsDesigning());
+    EXPECT_EQ(scalar("select count(distinct lower(controlname)) from SysCustForm "
+                     "where formname='dtest'"),
+              QString::number(box->controls().size()));
+    EXPECT_EQ(scalar("select max(length(controlname)) from SysCustForm where formname='dtest'"),
+              "20");
+
+    // A layout written before: its cut names are unique and lead to their fields too.
+    db().execute("delete from SysCustForm where controlname like '%~%'");
+
+    const QStringList names{"Lbcustomer_address_line1",   "decustomer_address_line1",
+                            "btncustomer_address_line1",  "Lbdelivery_confirmed_date",
+                            "btndelivery_confirmed_date", "dedelivery_confirmed_date"};
+    for (bool fromFile : {true, false}) {
+        QWidget other;
+        other.resize(760, 400);
+        TWkscrollbox* again = reopened(&other, fromFile);
+        ASSERT_TRUE(again) << fromFile;
+        again->SetLookupSqls(&lookups);
+        other.show();
+        for (const QString& name : names)
+            EXPECT_TRUE(again->findControl(name)) << name.toStdString() << fromFile;
+        // The file still has the second field of the shared start.
+        for (const char* second : {"Lbcustomer_address_line2", "decustomer_address_line2"})
+            EXPECT_EQ(again->findControl(second) != nullptr, fromFile) << second << fromFile;
+
+        // The "..." button and F9 open the lookup, the date button the picker.
+        int browsers = 0, pickers = 0;
+        auto count = [&](QDialog& d) {
+            if (dynamic_cast<TF_sql*>(&d)) ++browsers;
+            if (dynamic_cast<TF_date*>(&d)) ++pickers;
+            return QDialog::Rejected;
+        };
+        auto* lookup = qobject_cast<TWkbitBtn*>(again->findControl("btncustomer_address_line1"));
+        auto* date = qobject_cast<TWkbitBtn*>(again->findControl("btndelivery_confirmed_date"));
+        QWidget* edit = again->findControl("decustomer_address_line1");
+        ASSERT_TRUE(lookup && date && edit) << fromFile;
+        for (int i = 0; i < 3; ++i)
+            messages_->expectDialog(count);
+        lookup->click();
+        date->click();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_F9);
+        EXPECT_EQ(browsers, 2) << fromFile;
+        EXPECT_EQ(pickers, 1) << fromFile;
+        EXPECT_EQ(messages_->pending(), 0) << fromFile;
+    }
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 

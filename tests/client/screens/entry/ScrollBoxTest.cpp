@@ -198,8 +198,8 @@ TEST_P(ScrollBoxTest, AFailedSaveLeavesTheOldRowsAndTheCacheStaysInItsFolder) {
     openItems("item_code,item_name");
     addRow("lbold", "TWkLabel", "item_name", 10, 10);
     box->setActive(true);
-    // Two names alike in their first 20 characters collide in the stored key.
-    for (const char* name : {"LbAAAAAAAAAAAAAAAAAAAA1", "LbAAAAAAAAAAAAAAAAAAAA2"}) {
+    // Two names alike but for case collide in the stored key.
+    for (const char* name : {"LbClash", "lbclash"}) {
         auto* l = new TWkLabel(box->surface());
         l->setObjectName(name);
     }
