@@ -291,6 +291,8 @@ private:
     void settleUnsettled(bool committed);
     void forgetUnsettled();
     QVariant originalValue(std::size_t row, int col) const;
+    // Whether the row's value is still the one it was read with.
+    bool sameAsOriginal(std::size_t row, int col) const;
     // The edit buffer's value of field f, staged or not.
     QVariant bufferValue(std::size_t f) const;
     bool bufferNull(std::size_t f) const;

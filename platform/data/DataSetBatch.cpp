@@ -43,6 +43,18 @@ QString shownTableName(const QString& stored, const QString& updateTable, const 
 
 } // namespace
 
+bool DataSet::sameAsOriginal(std::size_t row, int col) const {
+    switch (originals_.compare(row, col, store_)) {
+    case OriginalRows::Sameness::Same:
+        return true;
+    case OriginalRows::Sameness::Different:
+        return false;
+    case OriginalRows::Sameness::Unknown:
+        break;
+    }
+    return sameValue(originalValue(row, col), store_.exactValue(row, col));
+}
+
 QString DataSet::describeRow(std::size_t row, const QStringList& keys) const {
     QStringList parts;
     for (const QString& k : keys) {
@@ -317,9 +329,14 @@ void DataSet::saveBatch() {
         targetRows.push_back({row, what});
         if (statements.size() >= kBlock) run();
     };
-    // Columns an insert left to the table, by row: inside the caller's
-    // transaction they are given back to the table should it roll back.
-    std::vector<std::pair<std::size_t, std::vector<int>>> leftToTable;
+    // The columns a new row left to the table (its nulls before the row
+    // read back fills them): given back to the table should the save not last.
+    auto leftToTable = [&](std::size_t row) {
+        std::vector<int> left;
+        for (const ColumnTarget& t : targets)
+            if (store_.isNull(row, t.field)) left.push_back(t.field);
+        return left;
+    };
     QString reread; // outlives the statements that point at it
     try {
         if (!savepoint.isEmpty()) add(savepoint, cells.size(), 0, nullptr);
@@ -337,19 +354,8 @@ void DataSet::saveBatch() {
         std::vector<const ColumnTarget*> changed;
         for (std::size_t row : updates) {
             changed.clear();
-            for (const ColumnTarget& t : targets) {
-                switch (originals_.compare(row, t.field, store_)) {
-                case OriginalRows::Sameness::Same:
-                    break;
-                case OriginalRows::Sameness::Different:
-                    changed.push_back(&t);
-                    break;
-                case OriginalRows::Sameness::Unknown:
-                    if (!sameValue(originalValue(row, t.field), store_.exactValue(row, t.field)))
-                        changed.push_back(&t);
-                    break;
-                }
-            }
+            for (const ColumnTarget& t : targets)
+                if (!sameAsOriginal(row, t.field)) changed.push_back(&t);
             if (changed.empty()) continue;
             const std::size_t first = cells.size();
             shape = "u";
@@ -377,11 +383,9 @@ void DataSet::saveBatch() {
         const QString* lastSql = nullptr;
         for (std::size_t row : inserts) {
             const std::size_t first = cells.size();
-            bool anyLeft = false;
             for (std::size_t i = 0; i < targets.size(); ++i) {
                 filled[i] = !store_.isNull(row, targets[i].field);
                 if (filled[i]) cells.push_back({&store_, row, targets[i].field});
-                anyLeft = anyLeft || !filled[i];
             }
             if (!lastSql || filled != lastFilled) {
                 QString& sql = insertSql[filled];
@@ -399,12 +403,6 @@ void DataSet::saveBatch() {
                 }
                 lastFilled = filled;
                 lastSql = &sql;
-            }
-            if (!own && readBack && anyLeft) {
-                std::vector<int> left;
-                for (std::size_t i = 0; i < targets.size(); ++i)
-                    if (!filled[i]) left.push_back(targets[i].field);
-                leftToTable.emplace_back(row, std::move(left));
             }
             add(*lastSql, first, row, "新增", backOf(row));
             if (autoKey && store_.isNull(row, autoKey->field)) {
@@ -478,12 +476,9 @@ void DataSet::saveBatch() {
                 // Until the server tells, the rows show what it holds should
                 // the commit have landed; what the table filled in goes back
                 // to it should it not have.
-                for (std::size_t r : inserts) {
-                    std::vector<int> left;
-                    for (const ColumnTarget& t : targets)
-                        if (store_.isNull(r, t.field)) left.push_back(t.field);
-                    if (!left.empty()) unsettledLeft_[r] = std::move(left);
-                }
+                for (std::size_t r : inserts)
+                    if (auto left = leftToTable(r); !left.empty())
+                        unsettledLeft_[r] = std::move(left);
                 takeReadBack();
                 for (const auto* rows : {&deletes, &updates, &inserts})
                     for (std::size_t r : *rows)
@@ -508,7 +503,10 @@ void DataSet::saveBatch() {
             if (!own && !savedInTransaction_.count(r)) {
                 const bool had = originals_.has(r);
                 if (had) savedOriginals_.keepFrom(r, originals_);
-                savedInTransaction_.emplace(r, SavedState{flags_[r], had, {}});
+                savedInTransaction_.emplace(r, SavedState{flags_[r], had,
+                                                          readBack && flags_[r] == Inserted
+                                                              ? leftToTable(r)
+                                                              : std::vector<int>()});
             }
             flags_[r] = flags_[r] == Deleted ? Discarded : Unmodified;
             originals_.erase(r);
@@ -517,12 +515,6 @@ void DataSet::saveBatch() {
     settle(deletes);
     settle(updates);
     settle(inserts);
-    for (auto& [row, left] : leftToTable) {
-        const auto it = savedInTransaction_.find(row);
-        if (it != savedInTransaction_.end() && it->second.flag == Inserted &&
-            it->second.leftToTable.empty())
-            it->second.leftToTable = std::move(left);
-    }
     takeReadBack();
     if (!own && !awaitingCommit_) {
         awaitingCommit_ = true;
@@ -640,16 +632,7 @@ void DataSet::settleUnsettled(bool committed) {
         f = Modified;
         bool same = true;
         for (int col = 0; same && col < store_.columnCount(); ++col)
-            switch (originals_.compare(r, col, store_)) {
-            case OriginalRows::Sameness::Same:
-                break;
-            case OriginalRows::Sameness::Different:
-                same = false;
-                break;
-            case OriginalRows::Sameness::Unknown:
-                same = sameValue(originalValue(r, col), store_.exactValue(r, col));
-                break;
-            }
+            same = sameAsOriginal(r, col);
         if (same) {
             f = Unmodified;
             originals_.erase(r);
