@@ -202,3 +202,28 @@ TEST_P(StoredValuesTest, ARowATriggerWroteAgainSavesAgain) {
     ASSERT_NO_THROW(ds.updateBatch());
     EXPECT_EQ(text("select note from stamped where id = 1"), "second");
 }
+
+// A table and columns whose names need quotes, text columns of both kinds.
+TEST_P(StoredValuesTest, ATableWhoseNameNeedsQuotesHoldsWhatItStored) {
+    db().execute("create table \"Odd Lines\" (id integer primary key, \"Note Text\" varchar(10) "
+                 "default 'AUTO', body text)");
+    openRows("select * from \"Odd Lines\" order by id");
+    ds.append();
+    ds.fieldByName("id")->setValue(1);
+    ds.fieldByName("body")->setValue("first");
+    ds.post();
+    ds.updateBatch();
+    EXPECT_EQ(ds.fieldByName("Note Text")->value().toString(), "AUTO");
+    ds.edit();
+    ds.fieldByName("body")->setValue("second");
+    ds.post();
+    ASSERT_NO_THROW(ds.updateBatch());
+    EXPECT_EQ(text("select body from \"Odd Lines\" where id = 1"), "second");
+    // Another user's change is still found.
+    auto other = database().openSecond();
+    other->execute("update \"Odd Lines\" set \"Note Text\" = 'THEIRS'");
+    ds.edit();
+    ds.fieldByName("body")->setValue("third");
+    ds.post();
+    EXPECT_THROW(ds.updateBatch(), ConflictError);
+}
