@@ -172,7 +172,11 @@ public:
     void setValueAt(int position, int field, const QVariant& value);
     bool isNullAt(int position, int field) const;
     int currentPosition() const { return pos_; }
-    int insertingAt() const;                 // position of the record being inserted, or -1
+    int insertingAt() const; // position of the record being inserted, or -1
+    // During the layoutReset that follows a post of an inserted record: the
+    // position it was posted at, where a view showed it while it was typed
+    // (nothing else moved); -1 at other resets.
+    int postedInPlace() const { return postedInPlace_; }
     Bookmark bookmarkAt(int position) const; // -1 for the record being inserted
     const RecordStore& store() const { return store_; }
 
@@ -342,6 +346,7 @@ private:
     std::vector<bool> touched_;  // fields given a value since edit()
     bool modified_ = false;
     int insertPosition_ = -1;
+    int postedInPlace_ = -1;
     std::size_t filterRow_ = SIZE_MAX;
 
     std::function<bool(DataSet&)> filterFunction_;

@@ -79,7 +79,9 @@ void DataSet::post() {
         buffer_.clear();
         modified_ = false;
         setState(DataSetState::Browse);
+        postedInPlace_ = at;
         notifyLayout();
+        postedInPlace_ = -1;
     } else {
         const std::size_t row = currentRow();
         auto& flag = flags_[row];

@@ -3,6 +3,8 @@
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
 
+#include <utility>
+
 namespace kelu::data {
 
 namespace {
@@ -41,6 +43,15 @@ void DataSetModel::setDataSet(DataSet* ds) {
 }
 
 void DataSetModel::reset() {
+    // A typed record posted where it was shown: a whole reset would make a
+    // view lay out every row again, for each line typed.
+    const int posted = std::exchange(postedRow_, -1);
+    if (dataSet_ && dataSet_->active() && posted >= 0 && posted == dataSet_->postedInPlace() &&
+        insertRow_ < 0 && rows_ == dataSet_->fetchedCount() && !columns_.empty()) {
+        const int row = posted;
+        emit dataChanged(index(row, 0), index(row, int(columns_.size()) - 1));
+        return;
+    }
     beginResetModel();
     columns_.clear();
     rows_ = 0;
@@ -58,7 +69,7 @@ void DataSetModel::stateChanged(DataSetState state) {
         if (dataSet_ && dataSet_->fetchedCount() == rows_ + 1) {
             // Posted: the shown record is a real one now, in the same place.
             ++rows_;
-            insertRow_ = -1;
+            postedRow_ = std::exchange(insertRow_, -1);
         } else {
             beginRemoveRows({}, insertRow_, insertRow_);
             insertRow_ = -1;

@@ -53,6 +53,7 @@ private:
     std::vector<int> columns_; // field index per visible column
     int rows_ = 0;             // rows read so far
     int insertRow_ = -1;       // the record being inserted, shown before it is posted
+    int postedRow_ = -1;       // where that record was posted, until the reset that follows
 };
 
 } // namespace kelu::data

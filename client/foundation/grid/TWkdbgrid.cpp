@@ -192,6 +192,13 @@ TWkdbgrid::TWkdbgrid(QWidget* owner)
     // A million rows: fixed row heights keep the vertical header cheap.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // The row header works out every row's position before it repaints the
+    // rows the current cell left and entered: once per line typed into a long
+    // document. Repainting what it shows is enough.
+    QObject::disconnect(selectionModel(), SIGNAL(currentChanged(QModelIndex, QModelIndex)),
+                        verticalHeader(), SLOT(currentChanged(QModelIndex, QModelIndex)));
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, verticalHeader(),
+            [header = verticalHeader()] { header->viewport()->update(); });
     horizontalHeader()->setSectionsClickable(true);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             guardedSlot(std::bind_front(&TWkdbgrid::TitleClickSort, this)));

@@ -123,13 +123,26 @@ Field* firstEmptyListed(const QString& list, DataSet& dataSet,
 
 } // namespace
 
+namespace {
+
+bool isEmptyValue(FieldType type, const QVariant& value) {
+    if (value.isNull()) return true;
+    // A number is never empty text: spelling it out to see costs more than
+    // the rest of a typed line's checks.
+    if (type == FieldType::Integer || type == FieldType::Float) return false;
+    return Field::formatValue(type, value).isEmpty();
+}
+
+} // namespace
+
 Field* FindEmptyRequiredField(const QString& list, DataSet& dataSet) {
-    return firstEmptyListed(list, dataSet, [](const Field& f) { return f.asString().isEmpty(); });
+    return firstEmptyListed(list, dataSet,
+                            [](const Field& f) { return isEmptyValue(f.dataType(), f.value()); });
 }
 
 Field* FindEmptyRequiredField(const QString& list, DataSet& dataSet, int position) {
     return firstEmptyListed(list, dataSet, [&](const Field& f) {
-        return Field::formatValue(f.dataType(), dataSet.valueAt(position, f.index())).isEmpty();
+        return isEmptyValue(f.dataType(), dataSet.valueAt(position, f.index()));
     });
 }
 
