@@ -108,6 +108,32 @@ TEST_P(ProcedureScreensTest, MonthEndEdgeCases) {
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
+TEST_P(ProcedureScreensTest, MonthEndChecksTheClosingStoredWhenRun) {
+    auto screen = std::make_unique<Tf_mondend>();
+    screen->FormCreate();
+    // Another workstation closes February after this screen showed January.
+    auto other = openSecond();
+    other->execute("insert into mondendline (end_code, line, mondate, item_code, loca_code) "
+                   "values ('20240229', 1, '2024-02-29 00:00:00', 'F1001', 'A01')");
+    const QString before = count();
+    screen->Eddate->setText("2024/02/15");
+    screen->BitBtn1Click();
+    EXPECT_EQ(messages_->texts(),
+              QStringList{QStringLiteral("你2024/02/29已經月結過,請檢查......")});
+    EXPECT_EQ(count(), before);
+    screen->qmondendline->first();
+    EXPECT_EQ(screen->qmondendline->fieldValue("end_code").toString().trimmed(), "20240229")
+        << "the grid shows the closing the date was checked against";
+
+    // A later date is asked about from that closing on.
+    screen->Eddate->setText("2024/03/31");
+    messages_->expectQuestion(false);
+    screen->BitBtn1Click();
+    EXPECT_TRUE(messages_->texts().last().contains("2024/02/29----2024/03/31"));
+    EXPECT_EQ(count(), before);
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
 TEST_P(ProcedureScreensTest, StockInitialisationReportsWhatTheProcedureReturned) {
     const struct {
         QString code;
