@@ -6,7 +6,9 @@
 -- with the quantity at the previous closing, what approved purchase orders
 -- brought in and approved sales orders took out since then, up to and
 -- including the day of enddate. end_code is the closing date as YYYYMMDD;
--- running it again for the same date replaces that closing.
+-- running it again for the same date replaces that closing. SQLite keeps
+-- numeric columns as binary floats (0.1 + 0.2 is not 0.3), so every quantity
+-- is rounded to its column's scale, as PostgreSQL stores it.
 INSERT INTO sysproc (name, params, body) VALUES ('prMonCalc', 'enddate datetime',
 'delete from mondendline where end_code = strftime(''%Y%m%d'', :enddate);
 insert into mondendline (end_code, line, mondate, item_code, loca_code,
@@ -14,14 +16,14 @@ insert into mondendline (end_code, line, mondate, item_code, loca_code,
 select strftime(''%Y%m%d'', :enddate),
        row_number() over (order by k.item_code, k.loca_code),
        datetime(date(:enddate)), k.item_code, k.loca_code,
-       k.beginqty, k.inqty, k.outqty, k.beginqty + k.inqty - k.outqty
+       k.beginqty, k.inqty, k.outqty, round(k.beginqty + k.inqty - k.outqty, 2)
   from (select s.item_code, s.loca_code,
-               coalesce((select e.endqty from mondendline e
+               round(coalesce((select e.endqty from mondendline e
                           where e.item_code = s.item_code and e.loca_code = s.loca_code
                             and e.end_code = (select max(p.end_code) from mondendline p
                                                where p.end_code < strftime(''%Y%m%d'', :enddate))),
-                        0) as beginqty,
-               coalesce((select sum(d.qty) from podetail d
+                        0), 2) as beginqty,
+               round(coalesce((select sum(d.qty) from podetail d
                            join pomaster m on m.po_no = d.po_no
                           where d.item_code = s.item_code and m.loca_code = s.loca_code
                             and m.status in (''OP'', ''FP'')
@@ -29,8 +31,8 @@ select strftime(''%Y%m%d'', :enddate),
                                                            where p.end_code < strftime(''%Y%m%d'', :enddate)),
                                                           ''0000-00-00'')
                             and date(m.podate) <= date(:enddate)),
-                        0) as inqty,
-               coalesce((select sum(d.qty) from sodetail d
+                        0), 2) as inqty,
+               round(coalesce((select sum(d.qty) from sodetail d
                            join somaster o on o.so_no = d.so_no
                           where d.item_code = s.item_code and o.loca_code = s.loca_code
                             and o.status in (''OP'', ''FP'')
@@ -38,7 +40,7 @@ select strftime(''%Y%m%d'', :enddate),
                                                            where p.end_code < strftime(''%Y%m%d'', :enddate)),
                                                           ''0000-00-00'')
                             and date(o.sodate) <= date(:enddate)),
-                        0) as outqty
+                        0), 2) as outqty
           from stock s) k');
 
 -- Stock initialisation of one warehouse: a zero stock row for every item

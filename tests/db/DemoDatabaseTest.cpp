@@ -202,6 +202,56 @@ TEST_P(DemoDatabaseTest, ProceduresDoTheirWork) {
               QStringList{"0"});
 }
 
+TEST_P(DemoDatabaseTest, MonthEndStoresQuantitiesAtTheirColumnsScale) {
+    // In warehouse T01, F1001 closed January with 0.3 and sold 0.1 and 0.2
+    // since; F1002 bought 0.1 and 0.2. Sums of binary fractions are not
+    // these decimals: stored as such they would be -5.55e-17 and
+    // 0.30000000000000004.
+    db().executeScript(
+        "insert into loca (loca_code, loca_name, initcount) values ('T01', 'T01', 1);"
+        "insert into stock (item_code, loca_code, qty) values ('F1001', 'T01', 0), "
+        "('F1002', 'T01', 0);"
+        "insert into mondendline (end_code, line, mondate, item_code, loca_code, beginqty, "
+        "inqty, outqty, endqty) values ('20240131', 9001, '2024-01-31 00:00:00', 'F1001', "
+        "'T01', 0, 0.3, 0, 0.3);"
+        "insert into somaster (so_no, sodate, loca_code, status) values "
+        "('SOT01', '2024-02-10 00:00:00', 'T01', 'OP');"
+        "insert into sodetail (so_no, line, item_code, qty) values ('SOT01', 1, 'F1001', 0.1), "
+        "('SOT01', 2, 'F1001', 0.2);"
+        "insert into pomaster (po_no, podate, loca_code, status) values "
+        "('POT01', '2024-02-10 00:00:00', 'T01', 'OP');"
+        "insert into podetail (po_no, line, item_code, qty) values ('POT01', 1, 'F1002', 0.1), "
+        "('POT01', 2, 'F1002', 0.2);");
+    callProcedure("prMonCalc", {{"enddate", QDate(2024, 2, 29)}});
+
+    const struct {
+        const char* item;
+        double begin, in, out, end;
+    } expected[] = {
+        {"F1001", 0.3, 0, 0.3, 0},
+        {"F1002", 0, 0.3, 0, 0.3},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.item);
+        DataSet ds;
+        ds.setConnection(&db());
+        ds.setCommandText("select beginqty, inqty, outqty, endqty from mondendline where "
+                          "end_code = '20240229' and loca_code = 'T01' and item_code = :item");
+        ds.setParamValue("item", QString::fromLatin1(e.item));
+        ds.open();
+        ASSERT_EQ(ds.recordCount(), 1);
+        EXPECT_EQ(ds.field(0)->asFloat(), e.begin);
+        EXPECT_EQ(ds.field(1)->asFloat(), e.in);
+        EXPECT_EQ(ds.field(2)->asFloat(), e.out);
+        EXPECT_EQ(ds.field(3)->asFloat(), e.end);
+    }
+    // The engine itself holds the decimals, so its own comparisons agree.
+    EXPECT_EQ(column("select count(*) from mondendline where end_code = '20240229' and "
+                     "loca_code = 'T01' and (endqty = 0 or endqty = 0.3) and "
+                     "(inqty = 0 or inqty = 0.3) and (outqty = 0 or outqty = 0.3)"),
+              QStringList{"2"});
+}
+
 TEST_P(DemoDatabaseTest, AFailedCreationLeavesNothingBehind) {
     TestDatabase fresh(engine());
     ASSERT_TRUE(fresh.available());

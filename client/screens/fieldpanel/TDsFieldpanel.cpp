@@ -5,6 +5,7 @@
 #include "client/foundation/grid/TF_date.h"
 #include "client/foundation/grid/TF_sql.h"
 #include "client/foundation/startup/SysDataModule.h"
+#include "platform/data/Connection.h"
 #include "platform/data/Field.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Colors.h"
@@ -51,9 +52,42 @@ void TDsFieldpanel::setLabCap(const QString& caption) {
     label_->setText(caption);
 }
 
+QString TDsFieldpanel::Text() const {
+    return edit_->text();
+}
+
 void TDsFieldpanel::SetText(const QString& text) {
-    text_ = text;
     edit_->setText(text);
+}
+
+std::optional<QString> TDsFieldpanel::CheckedKey() {
+    const QString shown = Text().trimmed();
+    QString name = labCap_.trimmed();
+    while (name.endsWith(QChar(0xFF1A)) || name.endsWith(':'))
+        name.chop(1);
+    auto& messages = kelu::MessageService::instance();
+    if (shown.isEmpty()) {
+        messages.showMessage(name + QStringLiteral("未輸入,請輸入或按「...」選擇......"),
+                             kelu::MessageService::Warning);
+        edit_->setFocus();
+        return std::nullopt;
+    }
+    if (sqlText_.isEmpty()) return shown;
+    // The lookup's own statement decides what exists, whatever table it reads.
+    const QVariant key = SysConnect().scalar("select k." + keyField_ + " from (" + sqlText_ +
+                                                 ") k where k." + keyField_ + " = :value",
+                                             {{"value", shown}});
+    if (key.isNull()) {
+        messages.showMessage(name + QStringLiteral("「") + shown +
+                                 QStringLiteral("」不存在,請重新輸入或按「...」選擇......"),
+                             kelu::MessageService::Warning);
+        edit_->setFocus();
+        edit_->selectAll();
+        return std::nullopt;
+    }
+    const QString stored = key.toString();
+    if (stored != Text()) SetText(stored);
+    return stored;
 }
 
 void TDsFieldpanel::SetSqlText(const QString& sql) {

@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QString>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -12,7 +13,9 @@ class QToolButton;
 namespace kelu::client {
 
 // A labelled input whose "..." button picks its value from a lookup
-// statement or, for date fields, from the date picker. The owner reads Text.
+// statement or, for date fields, from the date picker. The owner reads Text,
+// which is what the edit shows, picked or typed: an owner acting on a value
+// the user no longer sees would act on the wrong row.
 class TDsFieldpanel : public QFrame {
     Q_OBJECT
 public:
@@ -24,8 +27,13 @@ public:
     void setKeyField(const QString& f) { keyField_ = f; }
     const QString& LabCap() const { return labCap_; }
     void setLabCap(const QString& caption);
-    const QString& Text() const { return text_; }
+    QString Text() const;
     void SetText(const QString& text);
+    // The shown value as a key of the lookup's rows, read with the value
+    // bound, never spliced in (as typed when there is no lookup). When it is
+    // empty or no row has it, says so and gives nothing; the owner then runs
+    // nothing.
+    std::optional<QString> CheckedKey();
     const QString& SqlText() const { return sqlText_; }
     void SetSqlText(const QString& sql);
 
@@ -47,7 +55,7 @@ private:
     void setEditColor(const QColor& c);
 
     kelu::data::FieldType dataType_ = kelu::data::FieldType::String;
-    QString keyField_, labCap_, text_, sqlText_;
+    QString keyField_, labCap_, sqlText_;
     QLabel* label_;
     QLineEdit* edit_;
     QToolButton* button_;

@@ -44,7 +44,9 @@ TF_BomRpt::TF_BomRpt(QWidget* parent) : Tf_calcbasic(parent) {
 }
 
 void TF_BomRpt::BitExcuClick() {
-    RunStoredProcedure("PrGetChItem", {{"item_code", DfpItem->Text()}});
+    const std::optional<QString> item = DfpItem->CheckedKey();
+    if (!item) return;
+    RunStoredProcedure("PrGetChItem", {{"item_code", *item}});
     ReopenShow();
 }
 

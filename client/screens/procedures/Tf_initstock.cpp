@@ -58,7 +58,11 @@ Tf_initstock::Tf_initstock(QWidget* parent) : QDialog(parent) {
 }
 
 void Tf_initstock::BitBtn1Click() {
-    const QString code = Dsfloca->Text();
+    // Initialisation cannot be undone: it runs on the warehouse shown, and
+    // only on one that exists.
+    const std::optional<QString> checked = Dsfloca->CheckedKey();
+    if (!checked) return;
+    const QString& code = *checked;
     const QVariant result = RunStoredProcedure("iniistock", {{"loca_code", code}});
     const int value = result.isNull() ? 0 : result.toInt();
     auto& messages = kelu::MessageService::instance();

@@ -7,6 +7,7 @@
 #include "client/foundation/startup/SysDataModule.h"
 #include "client/screens/procedures/ProcedureCall.h"
 #include "client/screens/toolbar/ScreenSupport.h"
+#include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/gui/Application.h"
@@ -105,12 +106,28 @@ void Tf_mondend::SpeedButton1Click() {
     Eddate->setText(DateToStr(picker.SelectedDate.date()));
 }
 
+namespace {
+// The closing date of the current row, or the zero date without one.
+QDate ClosingDate(kelu::data::DataSet& line) {
+    if (!line.active() || line.isEmpty()) return ZeroDate;
+    const QDateTime stored = line.fieldByName("mondate")->asDateTime();
+    return stored.isValid() ? stored.date() : ZeroDate;
+}
+} // namespace
+
+QDate Tf_mondend::storedLastClosing() {
+    kelu::data::DataSet latest;
+    latest.setConnection(&SysConnect());
+    latest.setCommandText(qmondendline->commandText());
+    latest.open();
+    return ClosingDate(latest);
+}
+
 void Tf_mondend::BitBtn1Click() {
-    QDate last = ZeroDate;
-    if (qmondendline->active() && !qmondendline->isEmpty()) {
-        const QDateTime stored = qmondendline->fieldByName("mondate")->asDateTime();
-        if (stored.isValid()) last = stored.date();
-    }
+    // Another workstation may have closed since the grid was read: the
+    // check goes by the database, and the grid then shows that closing.
+    const QDate last = storedLastClosing();
+    if (last != ClosingDate(*qmondendline)) reopenLine();
     const QDate chosen = StrToDate(Eddate->text());
     auto& messages = kelu::MessageService::instance();
     if (!chosen.isValid()) {

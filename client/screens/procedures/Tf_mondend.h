@@ -48,6 +48,8 @@ public slots:
 
 private:
     void reopenLine();
+    // The date of the latest closing as stored now.
+    QDate storedLastClosing();
 };
 
 // The text of a date in the regional short date format, and back; a text
