@@ -12,8 +12,7 @@ namespace kelu::client {
 namespace {
 
 // The value a click gives the field. A text column keeps the words it holds
-// for yes and no, spelled in its own case: a char(1) flag cannot take "false",
-// and other programs reading it look for Y and N.
+// for yes and no, spelled in its own case: a char(1) flag cannot take "false".
 QVariant toggledValue(const kelu::data::Field& f) {
     const bool on = !f.isNull() && f.asBoolean();
     if (f.dataType() != kelu::data::FieldType::String &&
