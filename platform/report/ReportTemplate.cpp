@@ -11,7 +11,7 @@
 //   item kind=picture x=0 y=0 width=20 height=20 data=<base64 of the image file>
 //
 // The page line is written on one line. Items belong to the band above them.
-// Values are bare words or "quoted" with \" \\ and \n escapes. Blank lines
+// Values are bare words or "quoted" with \" \\ \n and \r escapes. Blank lines
 // and lines starting with # are comments; a save keeps them above the record
 // they stood above, and writes the records it did not change as they were
 // (a changed one keeps its keys, explicit defaults included). Band kinds: title, pageheader,

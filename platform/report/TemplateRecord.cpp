@@ -47,6 +47,7 @@ TemplateRecord TemplateReader::parse(const QString& text) const {
                 if (c == u'\\' && i < n) {
                     c = text[i++];
                     if (c == u'n') c = u'\n';
+                    if (c == u'r') c = u'\r';
                 }
                 value += c;
             }
@@ -97,11 +98,11 @@ QString quotedValue(const QString& s) {
     QString out = QStringLiteral("\"");
     for (QChar c : s) {
         if (c == u'"' || c == u'\\') out += u'\\';
-        if (c == u'\n') {
-            out += QStringLiteral("\\n");
+        // A break typed as CR LF stays one: the text is the user's, not ours.
+        if (c == u'\n' || c == u'\r') {
+            out += c == u'\n' ? QStringLiteral("\\n") : QStringLiteral("\\r");
             continue;
         }
-        if (c == u'\r') continue;
         out += c;
     }
     return out + u'"';

@@ -4,8 +4,10 @@
 #include "client/foundation/startup/SysRoutines.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/data/Field.h"
 #include "platform/gui/Colors.h"
 
+#include <QSet>
 #include <QTableView>
 
 namespace kelu::client {
@@ -23,13 +25,37 @@ const DataSetModel* modelOf(const QTableView* grid) {
 
 } // namespace
 
+QStringList DistinctFieldNames(const DataSet& dataSet) {
+    QSet<QString> own, given; // lower-cased
+    for (int i = 0; i < dataSet.fieldCount(); ++i)
+        own.insert(dataSet.field(i)->fieldName().toLower());
+    QStringList names;
+    for (int i = 0; i < dataSet.fieldCount(); ++i) {
+        QString name = dataSet.field(i)->fieldName();
+        if (given.contains(name.toLower())) {
+            const QString base = name;
+            for (int n = 1; own.contains(name.toLower()) || given.contains(name.toLower()); ++n)
+                name = base + u'_' + QString::number(n);
+        }
+        given.insert(name.toLower());
+        names << name;
+    }
+    return names;
+}
+
+int DistinctFieldIndex(const DataSet& dataSet, const QString& name) {
+    const QStringList names = DistinctFieldNames(dataSet);
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(name.trimmed(), Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
 int FindColumnIndex(const QTableView* grid, const QString& fieldName) {
     const DataSetModel* model = modelOf(grid);
-    if (!model) return -1;
-    for (int c = 0; c < model->columnCount(); ++c)
-        if (const auto* f = model->fieldAt(c);
-            f && f->fieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
-            return c;
+    if (!model || !model->dataSet()) return -1;
+    const int field = DistinctFieldIndex(*model->dataSet(), fieldName);
+    for (int c = 0; field >= 0 && c < model->columnCount(); ++c)
+        if (const auto* f = model->fieldAt(c); f && f->index() == field) return c;
     return -1;
 }
 

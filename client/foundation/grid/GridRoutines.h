@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <utility>
 #include <vector>
@@ -30,7 +31,17 @@ ColumnVisibility ReadColumnVisibility(const QString& formName);
 ColumnVisibility ColumnVisibilityRows(kelu::data::DataSet& q);
 void ShowColumnVisibility(QTableView* grid, const ColumnVisibility& rows);
 
-// The index of the first column showing that field; -1 when none does.
+// The names the column settings know a dataset's fields by, in field order:
+// a field's own name, or for a later field named like an earlier one (a
+// master/detail join's m.remark and d.remark) that name with the first of
+// "_1", "_2", ... that no other field is known by. Stored settings file each
+// column under this name, so two columns named alike keep a setting each.
+QStringList DistinctFieldNames(const kelu::data::DataSet& dataSet);
+// The index of the field known by that name; -1 when none is.
+int DistinctFieldIndex(const kelu::data::DataSet& dataSet, const QString& name);
+
+// The index of the column showing the field known by that name (as above);
+// -1 when none does.
 int FindColumnIndex(const QTableView* grid, const QString& fieldName);
 
 // Columns whose field is read-only in dataSet get clMoneyGreen.

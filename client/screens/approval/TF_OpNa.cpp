@@ -344,11 +344,14 @@ bool TF_OpNa::SetSelectedStatus(const QString& value) {
     DocumentWriter writer(parts);
     // Nothing is written unless every row is: the rows show what is stored
     // and stay selected for another try.
-    auto restore = [&] {
+    auto restore = [&](bool reread) {
         if (!q_brow->active()) return;
         q_brow->cancel();
         q_brow->cancelBatch();
-        if (current > 0) q_brow->setRecNo(current);
+        // What another workstation stored is what the next try goes against.
+        if (reread) Trefrishaction::Refresh(*q_brow);
+        if (!q_brow->active()) return;
+        if (current > 0 && current <= q_brow->recordCount()) q_brow->setRecNo(current);
         QItemSelection selection;
         for (const int row : rows)
             selection.select(db->model()->index(row, 0), db->model()->index(row, 0));
@@ -368,11 +371,12 @@ bool TF_OpNa::SetSelectedStatus(const QString& value) {
         }
         if (!refused.refused()) CommitDocumentWrite(transaction, *connection, StatusAction(value));
     } catch (...) {
-        restore();
+        restore(false);
         throw;
     }
     if (refused.refused()) {
-        restore();
+        restore(refused.kind == DocumentOutcome::StatusChanged ||
+                refused.kind == DocumentOutcome::MasterGone);
         MessageService::instance().showMessage(refused.message, MessageService::Warning);
         return false;
     }

@@ -5,8 +5,32 @@
 
 #include <QMouseEvent>
 #include <functional>
+#include <utility>
 
 namespace kelu::client {
+
+namespace {
+
+// The value a click gives the field. A text column keeps the words it holds
+// for yes and no, spelled in its own case: a char(1) flag cannot take "false".
+QVariant toggledValue(const kelu::data::Field& f) {
+    const bool on = !f.isNull() && f.asBoolean();
+    if (f.dataType() != kelu::data::FieldType::String &&
+        f.dataType() != kelu::data::FieldType::Memo)
+        return !on;
+    static constexpr std::pair<const char*, const char*> kWords[] = {
+        {"y", "n"}, {"yes", "no"}, {"true", "false"}, {"1", "0"}};
+    const QString now = f.asString().trimmed();
+    for (const auto& [yes, no] : kWords) {
+        const bool wasYes = now.compare(QLatin1String(yes), Qt::CaseInsensitive) == 0;
+        if (!wasYes && now.compare(QLatin1String(no), Qt::CaseInsensitive) != 0) continue;
+        const QString next = QLatin1String(wasYes ? no : yes);
+        return now == now.toLower() ? next : next.toUpper();
+    }
+    return on ? QStringLiteral("N") : QStringLiteral("Y");
+}
+
+} // namespace
 
 TWkdbcheckBox::TWkdbcheckBox(QWidget* parent) : QCheckBox(parent), ControlLook(kColorBtnFace) {
     connect(&link_, &FieldDataLink::dataChanged, this,
@@ -23,7 +47,7 @@ void TWkdbcheckBox::mousePressEvent(QMouseEvent* event) {
 void TWkdbcheckBox::nextCheckState() {
     kelu::data::Field* f = field();
     if (readOnly_ || !f || f->readOnly() || !link_.edit()) return;
-    f->setValue(!f->asBoolean());
+    f->setValue(toggledValue(*f));
 }
 
 void TWkdbcheckBox::showRecord() {

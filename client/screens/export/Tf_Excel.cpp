@@ -26,6 +26,15 @@ namespace kelu::client {
 
 namespace {
 
+// A caption as a file name: characters no file name may hold on any of the
+// workstations' systems become "_", so the proposed name can be written.
+QString FileNameOfCaption(const QString& caption) {
+    QString name = caption.trimmed();
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(c)) c = u'_';
+    return name;
+}
+
 void moneyGreen(QWidget* w) {
     QPalette p = w->palette();
     p.setColor(QPalette::Base, clMoneyGreen);
@@ -101,7 +110,7 @@ void Tf_Excel::SetDataSet(TWkADOQuery* dataSet) {
     dataSet_ = dataSet;
     Edit->clear();
     if (auto* form = qobject_cast<QWidget*>(dataSet ? dataSet->parent() : nullptr))
-        Edit->setText(exportFolder_ + '/' + form->windowTitle().trimmed() + ".xlsx");
+        Edit->setText(exportFolder_ + '/' + FileNameOfCaption(form->windowTitle()) + ".xlsx");
 }
 
 void Tf_Excel::FormShow() {

@@ -1,5 +1,6 @@
 #include "client/screens/fieldpanel/TcolPop.h"
 
+#include "client/foundation/grid/GridRoutines.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 
@@ -54,10 +55,11 @@ void TcolPop::BuildCheckBoxes() {
     for (QCheckBox* old : checkBoxes())
         delete old;
     const int count = dataSet_ ? dataSet_->fieldCount() : 0;
+    const QStringList names = dataSet_ ? DistinctFieldNames(*dataSet_) : QStringList();
     for (int i = 0; i < count; ++i) {
         const kelu::data::Field* f = dataSet_->field(i);
         auto* box = new QCheckBox(surface_);
-        box->setObjectName(f->fieldName());
+        box->setObjectName(names[i]);
         box->setText(f->displayLabel());
         box->setToolTip(f->displayLabel());
         // A field hidden by its definition cannot be switched on here.

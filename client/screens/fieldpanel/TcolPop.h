@@ -12,7 +12,8 @@ class QCheckBox;
 namespace kelu::client {
 
 // The check boxes of the column dialog: one per field of a dataset, named
-// exactly like its field, in columns of 13.
+// like its field (a field named like an earlier one by its distinct name,
+// DistinctFieldNames), in columns of 13.
 class TcolPop : public QScrollArea {
     Q_OBJECT
 public:

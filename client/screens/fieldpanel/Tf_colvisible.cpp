@@ -125,8 +125,8 @@ void Tf_colvisible::BitBtn6Click() {
     kelu::data::DataSet* ds = colPop->DataSet();
     if (!ds) return;
     for (QCheckBox* box : colPop->checkBoxes())
-        if (kelu::data::Field* f = ds->findField(box->objectName()))
-            f->setVisible(box->isChecked());
+        if (const int i = DistinctFieldIndex(*ds, box->objectName()); i >= 0)
+            ds->field(i)->setVisible(box->isChecked());
     if (auto* model = qobject_cast<kelu::data::DataSetModel*>(colPop->DbGrid()->model()))
         model->refreshColumns();
 }

@@ -74,6 +74,24 @@ TEST(ReportTemplate, RoundTripThroughTextAndFile) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file left";
 }
 
+TEST(ReportTemplate, ATextKeepsItsLineBreaksAsTyped) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("breaks.rtm");
+    for (const QString& text : {QStringLiteral("第一行\r\n第二行"), QStringLiteral("a\rb\nc\r\n"),
+                                QStringLiteral("\\r 不是換行")}) {
+        ReportTemplate t;
+        ReportItem item;
+        item.text = text;
+        t.bands = {ReportBand{BandKind::Title, 10, {item}}};
+        t.save(path);
+        const ReportTemplate loaded = ReportTemplate::load(path);
+        ASSERT_EQ(loaded.bands.size(), 1u);
+        ASSERT_EQ(loaded.bands[0].items.size(), 1u);
+        EXPECT_EQ(loaded.bands[0].items[0].text, text);
+        EXPECT_FALSE(loaded.toText().contains(u'\r')) << "one record a line";
+    }
+}
+
 // A template as a site keeps it: comments, blank lines, explicit defaults
 // and values spelled otherwise than this program would.
 const QString Kept = QStringLiteral("# Item list\n"

@@ -1,4 +1,5 @@
 #include "client/foundation/dataset/TWkADOQuery.h"
+#include "client/foundation/grid/GridRoutines.h"
 #include "client/foundation/grid/TWkdbgrid.h"
 #include "client/foundation/startup/FormDefQuery.h"
 #include "client/screens/actions/DataSetActions.h"
@@ -123,6 +124,31 @@ TEST_P(ApprovalScreenTest, SelectedRowsAreWrittenInOneSaveAndAFailedSaveWritesNo
     EXPECT_EQ(messages_->texts().last(),
               "have not Opfield or opfield is error or you must selected some rows.please input "
               "on formdefine");
+}
+
+TEST_P(ApprovalScreenTest, AStatusChangedElsewhereIsRefusedAndTheGridShowsTheStoredOne) {
+    TF_OpNa* s = openApproval();
+    ASSERT_TRUE(s);
+    auto other = openSecond();
+    other->execute("update pomaster set status='FP' where po_no='24000008'");
+    const QString stored = statuses();
+    select(s, {0, 7});
+    s->q_brow->setRecNo(5);
+    s->TbOpClick();
+    EXPECT_EQ(statuses(), stored) << "nothing written";
+    ASSERT_FALSE(messages_->messages().isEmpty());
+    EXPECT_TRUE(messages_->texts().last().contains(QStringLiteral("其他使用者")));
+    const int column = FindColumnIndex(s->db, "status");
+    ASSERT_GE(column, 0);
+    EXPECT_EQ(s->db->model()->index(7, column).data().toString().trimmed(), "FP");
+    EXPECT_EQ(s->db->model()->index(0, column).data().toString().trimmed(), "NA");
+    EXPECT_EQ(s->q_brow->pendingCount(), 0);
+    EXPECT_EQ(selected(s), (QList<int>{0, 7})) << "kept for another try";
+    EXPECT_EQ(s->q_brow->recNo(), 5);
+    s->TbOpClick(); // now against what is stored
+    EXPECT_EQ(document("24000001"), "OP||");
+    EXPECT_EQ(document("24000008"), "OP||");
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
 TEST_P(ApprovalScreenTest, RefreshStaysUsableAfterAFailedRefresh) {

@@ -1,5 +1,6 @@
 #include "client/screens/controls/DesignHitTest.h"
 #include "client/screens/controls/TWkLabel.h"
+#include "client/screens/controls/TWkdbcheckBox.h"
 #include "client/screens/controls/TWkdbedit.h"
 #include "client/screens/controls/TWkdbimage.h"
 #include "platform/data/DataError.h"
@@ -127,6 +128,53 @@ TEST_P(DataControlTest, AReadOnlyEditLeavesTheRecordAlone) {
     name.setReadOnly(true);
     QTest::keyClicks(&name, "x");
     EXPECT_EQ(items.state(), DataSetState::Browse);
+}
+
+TEST_P(DataControlTest, ACheckBoxWritesTheValuesItsColumnHolds) {
+    db().execute("create table flags (code varchar(10) not null primary key, active char(1), "
+                 "answer varchar(5), done boolean, price numeric(12,2))");
+    struct Case {
+        const char* column;
+        QVariant stored; // before the click
+        bool checked;    // as shown before the click
+        QVariant after;  // as read back after the click and a typed price are saved
+    } cases[] = {
+        {"active", "Y", true, "N"},         {"active", "N", false, "Y"},
+        {"active", QVariant(), false, "Y"}, {"active", "y", true, "n"}, // the column's own spelling
+        {"answer", "yes", true, "no"},      {"answer", "0", false, "1"},
+        {"done", true, true, false}, // a true/false column as before
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString code = QString::number(++n);
+        SCOPED_TRACE(code.toStdString() + " " + c.column);
+        db().execute(QStringLiteral("insert into flags (code,%1) values (:c,:v)").arg(c.column),
+                     {{"c", code}, {"v", c.stored}});
+        DataSet rows;
+        rows.setConnection(&db());
+        rows.setCommandText("select * from flags where code=:c");
+        rows.setParamValue("c", code);
+        rows.open();
+        DataSource source(&rows);
+        TWkdbcheckBox box;
+        box.setDataSource(&source);
+        box.setDataField(QLatin1String(c.column));
+        EXPECT_EQ(box.isChecked(), c.checked);
+        box.click();
+        EXPECT_EQ(box.isChecked(), !c.checked);
+        rows.fieldByName("price")->setValue(12.5);
+        ASSERT_NO_THROW(rows.updateBatch());
+        rows.close();
+        rows.open();
+        const kelu::data::Field* f = rows.fieldByName(c.column);
+        if (c.after.typeId() == QMetaType::Bool)
+            EXPECT_EQ(f->asBoolean(), c.after.toBool());
+        else
+            EXPECT_EQ(f->asString().trimmed(), c.after.toString());
+        EXPECT_EQ(rows.fieldByName("price")->asFloat(), 12.5);
+        box.setDataSource(&source); // shown again from the record read back
+        EXPECT_EQ(box.isChecked(), !c.checked);
+    }
 }
 
 KELU_INSTANTIATE_ENGINES(DataControlTest);

@@ -231,6 +231,28 @@ TEST_P(ExcelExportTest, BrowsingAddsTheExtensionOnlyToANameWithoutOne) {
     EXPECT_EQ(dialog.Edit->text(), "") << "no form owns the dataset";
 }
 
+TEST_P(ExcelExportTest, TheProposedNameHoldsOnlyWhatAFileNameCan) {
+    auto q = poLines();
+    q->open();
+    struct Case {
+        const char* caption;
+        const char* file;
+    } cases[] = {{"採購/銷售", "採購_銷售.xlsx"},
+                 {"a\\b:c*d?e\"f<g>h|i", "a_b_c_d_e_f_g_h_i.xlsx"},
+                 {"採購明細", "採購明細.xlsx"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        form.setWindowTitle(QString::fromUtf8(c.caption));
+        Tf_Excel dialog;
+        dialog.SetDataSet(q.get());
+        EXPECT_EQ(dialog.Edit->text(), excel(QString::fromUtf8(c.file)));
+        dialog.BitBtn1->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted)
+            << messages_->texts().join(" | ").toStdString();
+        EXPECT_TRUE(QFile::exists(excel(QString::fromUtf8(c.file))));
+    }
+}
+
 // What a spreadsheet shows for a cell's text: every _xHHHH_ read as the
 // character it names.
 QString shown(const QString& raw) {

@@ -139,6 +139,80 @@ TEST_P(ColVisibleTest, PreviewChangesFieldsAndOkChangesColumnsByTheirOwnField) {
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
+TEST_P(ColVisibleTest, ColumnsNamedAlikeAreSetAndStoredEachUnderItsOwnName) {
+    // A master/detail join shows the master's and the detail's remarks.
+    db().execute(QStringLiteral("create table cm (no int primary key, 備註 varchar(20))"));
+    db().execute(QStringLiteral("create table cd (no int, line int, 備註 varchar(20))"));
+    db().execute(QStringLiteral("insert into cm values (1, 'm')"));
+    db().execute(QStringLiteral("insert into cd values (1, 1, 'd')"));
+    auto openJoin = [&](DataSet& ds) {
+        ds.setConnection(&db());
+        ds.setCommandText(
+            QStringLiteral("select m.no, m.備註, d.line, d.備註 from cm m join cd d on d.no=m.no"));
+        ds.open();
+    };
+    const QString master = QStringLiteral("備註"), detail = QStringLiteral("備註_1");
+    DataSet ds;
+    openJoin(ds);
+    DataSource source(&ds);
+    TWkdbgrid grid;
+    grid.setDataSource(&source);
+    {
+        Tf_colvisible dialog;
+        dialog.colPop->SetDbGrid(&grid);
+        dialog.colPop->SetDataSet(&ds);
+        dialog.SetFormName("djoin");
+        QCheckBox* detailBox = dialog.colPop->checkBoxes().value(3); // in field order
+        ASSERT_TRUE(detailBox);
+        EXPECT_EQ(detailBox->objectName(), detail);
+        EXPECT_EQ(detailBox->text(), master);
+        messages_->expectDialog([&](QDialog&) {
+            detailBox->setChecked(false);
+            EXPECT_NO_THROW(dialog.BitBtn5Click());
+            dialog.BitBtn1Click();
+            return QDialog::Accepted;
+        });
+        kelu::MessageService::instance().runDialog(dialog);
+    }
+    EXPECT_FALSE(grid.isColumnHidden(1));
+    EXPECT_TRUE(grid.isColumnHidden(3));
+    EXPECT_EQ(storedRows("djoin"), (QStringList{"line=Y", "no=Y", master + "=Y", detail + "=N"}));
+
+    // Read back onto a screen opened afresh.
+    DataSet again;
+    openJoin(again);
+    DataSource againSource(&again);
+    TWkdbgrid againGrid;
+    againGrid.setDataSource(&againSource);
+    ApplyColumnVisibility(&againGrid, "djoin");
+    EXPECT_FALSE(againGrid.isColumnHidden(1));
+    EXPECT_TRUE(againGrid.isColumnHidden(3));
+
+    Tf_colvisible shown;
+    shown.colPop->SetDbGrid(&againGrid);
+    shown.colPop->SetDataSet(&again);
+    messages_->expectDialog([&](QDialog&) {
+        // Each box shows its own column.
+        EXPECT_TRUE(shown.colPop->checkBoxes().value(1)->isChecked());
+        EXPECT_FALSE(shown.colPop->checkBoxes().value(3)->isChecked());
+        shown.BitBtn6Click(); // the preview hides the detail's field, not the master's
+        shown.BitBtn2Click();
+        return QDialog::Rejected;
+    });
+    kelu::MessageService::instance().runDialog(shown);
+    EXPECT_TRUE(again.field(1)->visible());
+    EXPECT_FALSE(again.field(3)->visible());
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
+TEST_P(ColVisibleTest, ALaterFieldNamedAlikeTakesTheFirstSuffixNoFieldHas) {
+    DataSet ds;
+    ds.setConnection(&db());
+    ds.setCommandText("select 1 as a, 2 as a, 3 as a_1, 4 as a from SysInf");
+    ds.open();
+    EXPECT_EQ(DistinctFieldNames(ds), (QStringList{"a", "a_2", "a_1", "a_3"}));
+}
+
 KELU_INSTANTIATE_ENGINES(ColVisibleTest);
 
 } // namespace
