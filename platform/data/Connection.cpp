@@ -3,6 +3,7 @@
 #include "platform/data/Backend.h"
 #include "platform/data/ConnectTimeout.h"
 #include "platform/data/DataError.h"
+#include "platform/data/PgRoutine.h"
 #include "platform/data/RecordStore.h"
 #include "platform/data/SqlText.h"
 
@@ -726,18 +727,13 @@ Params Connection::procedureParameters(const QString& name) {
         return out;
     }
     case Provider::PostgreSQL:
+        for (const Param& p : PgRoutineParameters(*backend_, FindPgRoutine(*backend_, proc)))
+            if (p.direction != ParamDirection::Output) out.append(p);
+        return out;
     case Provider::SqlServer: {
-        const QString sql =
-            provider() == Provider::PostgreSQL
-                ? "select p.parameter_name, p.data_type, p.character_maximum_length from "
-                  "information_schema.routines r join information_schema.parameters p on "
-                  "p.specific_schema = r.specific_schema and p.specific_name = r.specific_name "
-                  "where lower(r.routine_name) = lower(?) and r.routine_schema = any "
-                  "(current_schemas(false)) and p.parameter_mode in ('IN', 'INOUT') "
-                  "order by p.ordinal_position"
-                : "select parameter_name, data_type, character_maximum_length from "
-                  "information_schema.parameters where specific_name = ? and "
-                  "parameter_mode in ('IN', 'INOUT') order by ordinal_position";
+        const QString sql = "select parameter_name, data_type, character_maximum_length from "
+                            "information_schema.parameters where specific_name = ? and "
+                            "parameter_mode in ('IN', 'INOUT') order by ordinal_position";
         if (!hasProcedure(proc))
             throw DataError(QStringLiteral("資料庫中沒有預存程序 %1：請檢查畫面定義。").arg(proc));
         RecordStore store;
@@ -783,14 +779,16 @@ bool Connection::runProcedure(const QString& name, const Params& params,
                               std::vector<ColumnInfo>& cols, RecordStore& store) {
     writing();
     const QString proc = stripAt(name.trimmed());
-    const Params declared = procedureParameters(proc);
-    Params given;
-    for (const Param& d : declared) {
-        Param p = d;
-        for (const Param& q : params)
-            if (stripAt(q.name).compare(d.name, Qt::CaseInsensitive) == 0) p.value = q.value;
-        given.append(p);
-    }
+    auto withValues = [&params](const Params& declared) {
+        Params given;
+        for (const Param& d : declared) {
+            Param p = d;
+            for (const Param& q : params)
+                if (stripAt(q.name).compare(d.name, Qt::CaseInsensitive) == 0) p.value = q.value;
+            given.append(p);
+        }
+        return given;
+    };
     auto fill = [&](Cursor& cursor) {
         cols = cursor.columns();
         store.clear();
@@ -803,6 +801,7 @@ bool Connection::runProcedure(const QString& name, const Params& params,
 
     switch (provider()) {
     case Provider::SQLite: {
+        const Params given = withValues(procedureParameters(proc));
         RecordStore body;
         {
             auto c = backend_->query("select body from sysproc where name = ?", {proc});
@@ -836,30 +835,37 @@ bool Connection::runProcedure(const QString& name, const Params& params,
         return result;
     }
     case Provider::PostgreSQL: {
+        const PgRoutine routine = FindPgRoutine(*backend_, proc);
         QStringList args;
         QVariantList values;
-        for (const Param& p : given) {
-            args.append(dialect_->quoteIdentifier(p.name) + " => ?");
+        // A procedure answers with a row only when it has values to give back.
+        bool returnsRow = !routine.procedure && !routine.returnsVoid;
+        for (const Param& p : withValues(PgRoutineParameters(*backend_, routine))) {
+            const QString name = dialect_->quoteIdentifier(p.name);
+            if (routine.procedure && p.direction != ParamDirection::Input) returnsRow = true;
+            if (p.direction == ParamDirection::Output) {
+                // A procedure's out parameters belong to its call, given as NULL.
+                if (routine.procedure) args.append(name + " => NULL");
+                continue;
+            }
+            args.append(name + " => ?");
             values.append(p.value);
         }
-        const bool returnsVoid =
-            firstColumn("select 1 from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
-                        "where lower(p.proname) = lower(?) and n.nspname = any "
-                        "(current_schemas(false)) and p.prorettype = 'void'::regtype",
-                        {proc})
-                .size() > 0;
-        // Unquoted names fold to lower case in PostgreSQL, as the procedures were created.
-        const QString folded = proc.toLower();
-        const QString callFolded = dialect_->quoteIdentifier(folded) + '(' + args.join(", ") + ')';
-        if (returnsVoid) {
-            backend_->execute("select " + callFolded, values);
+        const QString call = dialect_->quoteIdentifier(routine.schema) + '.' +
+                             dialect_->quoteIdentifier(routine.name) + '(' + args.join(", ") + ')';
+        const QString sql = routine.procedure ? "call " + call
+                            : returnsRow      ? "select * from " + call
+                                              : "select " + call;
+        if (!returnsRow) {
+            backend_->execute(sql, values);
             return false;
         }
-        auto cursor = backend_->queryComplete("select * from " + callFolded, values);
+        auto cursor = backend_->queryComplete(sql, values);
         fill(*cursor);
         return true;
     }
     case Provider::SqlServer: {
+        const Params given = withValues(procedureParameters(proc));
         QStringList args;
         QVariantList values;
         for (const Param& p : given) {

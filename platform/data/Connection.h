@@ -95,7 +95,8 @@ public:
     bool serverLost() const { return serverLost_; }
 
     // Stored procedures: the input parameters the database reports (names
-    // without "@"), and running one. Throws DataError when there is none.
+    // without "@"; in-out ones so marked), and running one. Throws DataError
+    // when there is none, and on PostgreSQL when the name has overloads.
     Params procedureParameters(const QString& name);
     bool hasProcedure(const QString& name);
     // Runs the procedure; when it gives a result set, its columns and all its

@@ -83,3 +83,26 @@ TEST_P(ProcedureTest, ScreensSeeTheReturnValueFirstAndNamesWithTheirAt) {
     EXPECT_THROW(ExecuteProcedure(db(), "prFail", failing), DataError);
     EXPECT_THROW(ProcedureParameterList(db(), "nosuch"), DataError);
 }
+
+TEST_P(ProcedureTest, APostgresProcedureGivesItsInoutAndOutValuesAsItsRow) {
+    if (engine() != Engine::PostgreSQL) GTEST_SKIP() << "PostgreSQL's procedures";
+    db().execute("create procedure prtally(item_code varchar, inout step float, out qty float) "
+                 "language plpgsql as $$ begin update item i set qty = i.qty + step where "
+                 "i.item_code = prtally.item_code; step := step * 2; select i.qty into "
+                 "prtally.qty from item i where i.item_code = prtally.item_code; end $$");
+    const Params list = ProcedureParameterList(db(), "PrTally");
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[2].name, "@step");
+    EXPECT_EQ(list[2].direction, ParamDirection::InputOutput);
+
+    DataSet proc;
+    proc.setConnection(&db());
+    proc.setProcedureName("PrTally");
+    proc.refreshParameters();
+    proc.setParamValue("item_code", "A002");
+    proc.setParamValue("step", 2);
+    proc.open();
+    ASSERT_EQ(proc.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(proc.fieldByName("step")->asFloat(), 4.0);
+    EXPECT_DOUBLE_EQ(proc.fieldByName("qty")->asFloat(), 5.0);
+}
