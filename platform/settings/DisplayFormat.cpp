@@ -256,7 +256,10 @@ bool parseDecimal(const QString& text, Decimal& out) {
         if (!ok || std::abs(exponent) > 4000) return false;
         point += exponent;
     }
-    if (point < 0) digits = QString(-point, '0') + digits, point = 0;
+    if (point < 0) {
+        digits.prepend(QString(-point, '0'));
+        point = 0;
+    }
     if (point > digits.size()) digits += QString(point - digits.size(), '0');
     out.whole = digits.left(point);
     out.fraction = digits.mid(point);
