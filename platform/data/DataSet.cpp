@@ -350,17 +350,23 @@ Bookmark DataSet::bookmarkAt(int position) const {
     return Bookmark(rowAtDisplay(position));
 }
 
+bool DataSet::buffered(int position) const {
+    return position == insertingAt() ||
+           (position == pos_ && state_ == DataSetState::Edit && !buffer_.empty());
+}
+
 QVariant DataSet::valueAt(int position, int field) const {
-    const std::size_t f = std::size_t(field);
-    if (position == insertingAt()) return bufferValue(f);
-    if (position == pos_ && state_ == DataSetState::Edit && !buffer_.empty()) return bufferValue(f);
+    if (buffered(position)) return bufferValue(std::size_t(field));
     return store_.value(rowAtDisplay(position), field);
 }
 
+QVariant DataSet::exactValueAt(int position, int field) const {
+    if (buffered(position)) return bufferValue(std::size_t(field));
+    return store_.exactValue(rowAtDisplay(position), field);
+}
+
 bool DataSet::isNullAt(int position, int field) const {
-    const bool buffered = position == insertingAt() ||
-                          (position == pos_ && state_ == DataSetState::Edit && !buffer_.empty());
-    if (!buffered) return store_.isNull(rowAtDisplay(position), field);
+    if (!buffered(position)) return store_.isNull(rowAtDisplay(position), field);
     return bufferNull(std::size_t(field));
 }
 

@@ -166,6 +166,9 @@ public:
     // count the record being inserted, which stands before the record it
     // was inserted at (or last, when appended) until it is posted.
     QVariant valueAt(int position, int field) const;
+    // The same, but a number or time more precise than its stored word (a
+    // numeric past a double's digits) as its exact text.
+    QVariant exactValueAt(int position, int field) const;
     // Changes one stored value in Browse state as a posted edit would (the
     // record becomes a pending change), without the edit's events: for
     // values the dataset keeps in step itself, such as line numbers.
@@ -273,6 +276,8 @@ private:
     void rebuildOrder();
     void beginInsert(int position);
     std::size_t rowAtDisplay(int position) const;
+    // Whether the position's values are the edit buffer's.
+    bool buffered(int position) const;
     void orderRows(); // the rows read so far, without reading more
     void resetRows();
     void applySort();

@@ -180,7 +180,8 @@ private:
 
 ReportDesigner::ReportDesigner(ReportTemplate layout, std::vector<const ReportPipeline*> pipelines,
                                QWidget* parent)
-    : QDialog(parent), layout_(std::move(layout)), pipelines_(std::move(pipelines)) {
+    : QDialog(parent), layout_(std::move(layout)), saved_(layout_),
+      pipelines_(std::move(pipelines)) {
     setObjectName("ppDesigner");
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     buildUi();
@@ -227,7 +228,7 @@ void ReportDesigner::buildUi() {
     act(QStringLiteral("圖片"), [this] { armPlacement(ItemKind::Picture); });
     act(QStringLiteral("刪除項目"), [this] { deleteSelected(); });
     bar->addSeparator();
-    act(QStringLiteral("關閉"), [this] { accept(); });
+    act(QStringLiteral("關閉"), [this] { accept(); })->setObjectName("acClose");
 
     scene_ = new QGraphicsScene(this);
     view_ = new QGraphicsView(scene_);
@@ -258,6 +259,12 @@ void ReportDesigner::buildUi() {
           SystemValue::Date, SystemValue::Time, SystemValue::DateTime, SystemValue::Caption})
         system_->addItem(systemValueName(v), int(v));
     format_ = new QLineEdit(panel);
+    format_->setPlaceholderText(QStringLiteral("例：#,##0.00、0.00%、yyyy/mm/dd hh:nn"));
+    format_->setToolTip(
+        QStringLiteral("數字格式：0 一定印出的位數，# 有數字才印的位數，. 小數點，, 千分位，"
+                       "% 乘以 100 並印出 %；依小數位數四捨五入。\n"
+                       "日期格式：yyyy 或 yy 年，m 或 mm 月（緊接在 h、hh 之後或 s、ss 之前為分），"
+                       "d 或 dd 日，h 或 hh 時，n 或 nn 分，s 或 ss 秒；引號內的文字照印。"));
     font_ = new QFontComboBox(panel);
     fontSize_ = new QDoubleSpinBox(panel);
     fontSize_->setRange(1, 200);
@@ -464,6 +471,14 @@ void ReportDesigner::addBand(BandKind kind) {
 }
 
 void ReportDesigner::removeBand(BandKind kind) {
+    const ReportBand* band = layout_.band(kind);
+    if (!band) return;
+    if (!band->items.empty() &&
+        !kelu::MessageService::instance().askYesNo(
+            QStringLiteral("區段「%1」中有 %2 個項目，移除區段會一併刪除這些項目。\n確定要移除嗎？")
+                .arg(bandCaption(kind))
+                .arg(band->items.size())))
+        return;
     std::erase_if(layout_.bands, [&](const ReportBand& b) { return b.kind == kind; });
     selected_ = {-1, -1};
     rebuildScene();
@@ -642,6 +657,7 @@ bool ReportDesigner::openTemplate() {
 
 bool ReportDesigner::openFile(const QString& path) {
     if (!shownOnError([&] { layout_ = ReportTemplate::load(path); })) return false;
+    saved_ = layout_;
     fileName_ = path;
     selected_ = {-1, -1};
     rebuildScene();
@@ -662,8 +678,29 @@ bool ReportDesigner::saveTemplateAs() {
 
 bool ReportDesigner::saveFile(const QString& path) {
     if (!shownOnError([&] { layout_.save(path); })) return false;
+    saved_ = layout_;
     fileName_ = path;
     return true;
+}
+
+void ReportDesigner::done(int result) {
+    // Every way out (the close command, Esc, the title bar) comes here.
+    bool close = false;
+    guarded([&] { close = mayClose(); });
+    if (close) QDialog::done(result);
+}
+
+bool ReportDesigner::mayClose() {
+    if (layout_ == saved_) return true;
+    switch (kelu::MessageService::instance().askYesNoCancel(
+        QStringLiteral("報表範本已修改，尚未儲存。\n要儲存後再關閉嗎？（按「取消」繼續設計）"))) {
+    case kelu::MessageService::Yes:
+        return saveTemplate();
+    case kelu::MessageService::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace kelu::report

@@ -52,6 +52,7 @@ public:
 
     // Adds a band of this kind (none twice); it takes its place in print order.
     void addBand(BandKind kind);
+    // A band that holds items goes only when the user agrees.
     void removeBand(BandKind kind);
     // Adds an item to the selected item's band, else to the detail band, else
     // to the first band; it becomes the selected item.
@@ -82,7 +83,12 @@ public:
     bool openFile(const QString& path);
     bool saveFile(const QString& path);
 
+    // Closing over changes not yet saved asks first: save and close, close
+    // without saving, or stay open.
+    void done(int result) override;
+
 private:
+    bool mayClose();
     friend class DesignItem;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,6 +101,7 @@ private:
     void refreshFieldList();
 
     ReportTemplate layout_;
+    ReportTemplate saved_; // as last opened or saved: what closing compares with
     std::vector<const ReportPipeline*> pipelines_;
     QString fileName_;
     QString templateFolder_;

@@ -29,17 +29,22 @@ Qt::Alignment alignment(Align a) {
     }
 }
 
-QString formatted(const QVariant& v, kelu::data::FieldType type, const QString& format) {
+QString formatted(const QVariant& v, kelu::data::FieldType type, const QString& format,
+                  const DateTimeSymbols& symbols) {
     if (v.isNull() || !v.isValid()) return {};
     if (!format.isEmpty()) {
-        const int id = v.typeId();
-        if (id == QMetaType::QDate) return v.toDate().toString(format);
-        if (id == QMetaType::QDateTime) return v.toDateTime().toString(format);
-        if (id == QMetaType::Double || id == QMetaType::Int || id == QMetaType::LongLong ||
-            id == QMetaType::Float) {
-            const int dot = format.indexOf(u'.');
-            const int decimals = dot < 0 ? 0 : int(format.size()) - dot - 1;
-            return QString::number(v.toDouble(), 'f', decimals);
+        switch (v.typeId()) {
+        case QMetaType::QDate:
+            return formatDateTime(v.toDate().startOfDay(), format, symbols);
+        case QMetaType::QDateTime:
+            return formatDateTime(v.toDateTime(), format, symbols);
+        case QMetaType::QTime:
+            return formatDateTime(QDateTime(QDate(2000, 1, 1), v.toTime()), format, symbols);
+        default:
+            // A numeric past a double's digits arrives as its text.
+            if (v.typeId() != QMetaType::QString || type == kelu::data::FieldType::Float ||
+                type == kelu::data::FieldType::Integer)
+                if (QString text = formatNumber(v, format); !text.isNull()) return text;
         }
     }
     return kelu::data::Field::formatValue(type, v);
@@ -69,7 +74,7 @@ QString visiblePart(QString text, const ReportItem& item) {
 ReportEngine::ReportEngine(ReportTemplate layout, std::vector<const ReportPipeline*> pipelines,
                            QString caption)
     : layout_(std::move(layout)), caption_(std::move(caption)),
-      started_(QDateTime::currentDateTime()) {
+      started_(QDateTime::currentDateTime()), symbols_(DateTimeSymbols::regional()) {
     for (const auto* p : pipelines) {
         if (!p) continue;
         ReportPipeline own(p->name());
@@ -228,7 +233,7 @@ QString ReportEngine::valueText(const ReportItem& item, int mainRow, QImage* ima
         *image = QImage::fromData(v.toByteArray());
         return {};
     }
-    return item.text + formatted(v, ds->field(field)->dataType(), item.format);
+    return item.text + formatted(v, ds->field(field)->dataType(), item.format, symbols_);
 }
 
 QString ReportEngine::systemText(const ReportItem& item, int page) const {

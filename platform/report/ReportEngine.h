@@ -2,6 +2,7 @@
 
 #include "platform/report/ReportPipeline.h"
 #include "platform/report/ReportTemplate.h"
+#include "platform/settings/DisplayFormat.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -94,6 +95,7 @@ private:
     std::vector<ReportPipeline> pipelines_;
     QString caption_;
     QDateTime started_;
+    DateTimeSymbols symbols_; // the separators formats write, as the screens do
     const ReportPipeline* main_ = nullptr;
     std::vector<PageStart> starts_;
     bool finished_ = false;

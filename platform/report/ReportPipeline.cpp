@@ -71,7 +71,7 @@ QVariant ReportPipeline::value(int row, int field) const {
     if (field >= ds->fieldCount() || row >= ds->fetchedCount() + (ds->insertingAt() >= 0 ? 1 : 0))
         return {};
     if (ds->isNullAt(row, field)) return {};
-    return ds->valueAt(row, field);
+    return ds->exactValueAt(row, field);
 }
 
 } // namespace kelu::report

@@ -34,6 +34,7 @@ public:
     int currentRow() const; // the owner's current record, or -1
     QStringList fieldNames() const;
     int fieldIndex(const QString& name) const; // without regard to case; -1 when missing
+    // A numeric past a double's digits comes as its exact text.
     QVariant value(int row, int field) const;
 
 private:

@@ -44,7 +44,7 @@ struct ReportItem {
     QString text;     // Text: the text; Field: text shown before the value
     QString pipeline; // Field, Picture from a field: the pipeline's name
     QString field;    // Field, Picture from a field: the column's name
-    QString format;   // Field: a date format, or "0.00" for decimals
+    QString format;   // Field: a date format ("yyyy/mm/dd") or a number format ("#,##0.00")
     SystemValue system = SystemValue::PageNumber;
     QString fontFamily;
     double fontSize = 10; // points

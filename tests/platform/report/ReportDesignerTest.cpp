@@ -255,4 +255,73 @@ TEST_F(ReportDesignerTest, FileCommandsSaveOpenAndReportErrors) {
     EXPECT_TRUE(messages.unexpected().isEmpty());
 }
 
+// Closing over unsaved changes asks first, however the designer is closed:
+// save and close, close without saving, or stay open with the changes.
+TEST_F(ReportDesignerTest, ClosingOverUnsavedChangesAsksFirst) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.rtm");
+    const struct {
+        const char* name;
+        void (*close)(ReportDesigner&);
+        kelu::MessageService::Choice answer;
+        bool closes;
+        bool saved;
+    } cases[] = {
+        {"close command, save", [](ReportDesigner& d) { d.accept(); }, kelu::MessageService::Yes,
+         true, true},
+        {"Esc, do not save", [](ReportDesigner& d) { d.reject(); }, kelu::MessageService::No, true,
+         false},
+        {"title bar, cancel", [](ReportDesigner& d) { d.close(); }, kelu::MessageService::Cancel,
+         false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportTemplate start;
+        start.bands = {ReportBand{BandKind::Detail, 6, {}}};
+        start.save(path);
+        ReportDesigner designer(start, {&detail});
+        designer.setFileName(path);
+        designer.show();
+        designer.addBand(BandKind::Title);
+        messages.expectChoice(c.answer);
+        c.close(designer);
+        ASSERT_EQ(messages.pending(), 0) << "the designer asked";
+        EXPECT_TRUE(messages.texts().last().contains(QStringLiteral("儲存")));
+        EXPECT_EQ(designer.isVisible(), !c.closes);
+        EXPECT_EQ(ReportTemplate::load(path).bands.size(), c.saved ? 2u : 1u);
+        EXPECT_EQ(designer.layout().bands.size(), 2u) << "the changes stay in the layout";
+    }
+    // Nothing changed since the last save: it closes without a question.
+    ReportDesigner designer(ReportTemplate{}, {&detail});
+    designer.show();
+    designer.addBand(BandKind::Detail);
+    ASSERT_TRUE(designer.saveFile(path));
+    designer.reject();
+    EXPECT_FALSE(designer.isVisible());
+    EXPECT_TRUE(messages.unexpected().isEmpty());
+}
+
+// Removing a band that holds items asks first; an empty band goes at once.
+TEST_F(ReportDesignerTest, RemovingABandThatHoldsItemsAsksFirst) {
+    ReportDesigner designer(ReportTemplate{}, {&detail});
+    designer.addBand(BandKind::Title);
+    designer.addBand(BandKind::Detail);
+    designer.addItem(ItemKind::Text);
+    designer.addItem(ItemKind::Line);
+    messages.expectQuestion(false);
+    designer.removeBand(BandKind::Detail);
+    ASSERT_EQ(messages.pending(), 0) << "the designer asked";
+    EXPECT_TRUE(messages.texts().last().contains("2"));
+    ASSERT_EQ(designer.layout().bands.size(), 2u) << "a cancelled removal keeps the band";
+    EXPECT_EQ(designer.layout().bands[1].items.size(), 2u);
+    messages.expectQuestion(true);
+    designer.removeBand(BandKind::Detail);
+    EXPECT_EQ(designer.layout().bands.size(), 1u);
+    const int asked = int(messages.messages().size());
+    designer.removeBand(BandKind::Title);
+    EXPECT_TRUE(designer.layout().bands.empty());
+    EXPECT_EQ(int(messages.messages().size()), asked) << "an empty band goes without a question";
+    EXPECT_TRUE(messages.unexpected().isEmpty());
+}
+
 } // namespace

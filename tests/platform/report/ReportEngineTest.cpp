@@ -130,6 +130,67 @@ TEST_P(ReportEngineTest, PdfHoldsEveryRowTheCompanyAndPageNumbers) {
     EXPECT_EQ(master_->recNo(), 2);
 }
 
+// Number formats group, scale and round the value as stored (half away
+// from zero, on its decimal digits); date formats read m after an hour as
+// minutes, as the other date formats of the programs do.
+TEST_P(ReportEngineTest, FormatsPrintWhatTheySay) {
+    db().execute("create table fmt (id integer, n numeric(15,3), f float, i integer, d date, "
+                 "ts timestamp, big numeric(24,3))");
+    const struct {
+        const char* column;
+        const char* value;
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {"n", "1234567.5", "#,##0.00", "1,234,567.50"},
+        {"n", "1234567.5", "#,##0", "1,234,568"},
+        {"n", "1.005", "0.00", "1.01"},
+        {"n", "-1.005", "0.00", "-1.01"},
+        {"n", "2.675", "0.00", "2.68"},
+        {"n", "-0.004", "0.00", "0.00"},
+        {"n", "0", "#,##0.00", "0.00"},
+        {"n", "12.5", "0.00", "12.50"},
+        {"f", "0.123456", "0.00%", "12.35%"},
+        {"f", "-0.123456", "0.00%", "-12.35%"},
+        {"f", "12.3456", "0.00%", "1234.56%"},
+        {"f", "-0.00001", "0.00%", "0.00%"},
+        {"f", "1234.5", "#,##0.##", "1,234.5"},
+        {"f", "-2.5", "0", "-3"},
+        {"f", "0.25", "#.#", ".3"},
+        {"i", "5", "0.00", "5.00"},
+        {"i", "-1234", "#,##0", "-1,234"},
+        {"i", "42", "000000", "000042"},
+        {"d", "'2024-03-05'", "yyyy/mm/dd", "2024/03/05"},
+        {"d", "'2024-03-05'", "yy/m/d", "24/3/5"},
+        {"ts", "'2024-03-05 14:07:09'", "yyyy/mm/dd hh:mm:ss", "2024/03/05 14:07:09"},
+        {"ts", "'2024-03-05 14:07:09'", "yyyy/mm/dd", "2024/03/05"},
+        {"ts", "'2024-03-05 14:07:09'", "hh:nn", "14:07"},
+        {"ts", "'2024-03-05 14:07:09'", "dd/mm/yyyy h:nn", "05/03/2024 14:07"},
+        // Digits past a double's arrive as the number's text (PostgreSQL).
+        {"big", "123456789012345678.005", "#,##0.00", "123,456,789,012,345,678.01"},
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.value, c.format).toStdString());
+        if (QByteArray(c.column) == "big" && engine() != Engine::PostgreSQL) continue;
+        ++id;
+        db().execute(QStringLiteral("insert into fmt (id, %1) values (%2, %3)")
+                         .arg(c.column)
+                         .arg(id)
+                         .arg(c.value));
+        auto rows = open(QStringLiteral("select %1 from fmt where id = %2").arg(c.column).arg(id));
+        ReportPipeline detail("PdpDetail");
+        detail.setDataSet(rows.get());
+        ReportItem it = fieldItem("PdpDetail", c.column, 0, 150);
+        it.format = c.format;
+        ReportTemplate t;
+        t.bands = {ReportBand{BandKind::Detail, 6, {it}}};
+        ReportEngine engine(t, {&detail});
+        engine.layoutAll();
+        EXPECT_EQ(engine.pageText(0).toStdString(), c.text);
+    }
+}
+
 TEST_P(ReportEngineTest, LaysOutAPageAtATimeAndPagesDoNotOverflow) {
     ReportEngine stepwise(listTemplate(), pipelines());
     EXPECT_FALSE(stepwise.layoutMore(1));
