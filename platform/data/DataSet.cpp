@@ -357,6 +357,13 @@ QVariant DataSet::valueAt(int position, int field) const {
     return store_.value(rowAtDisplay(position), field);
 }
 
+QVariant DataSet::exactValueAt(int position, int field) const {
+    if (position == insertingAt() ||
+        (position == pos_ && state_ == DataSetState::Edit && !buffer_.empty()))
+        return valueAt(position, field);
+    return store_.exactValue(rowAtDisplay(position), field);
+}
+
 bool DataSet::isNullAt(int position, int field) const {
     const bool buffered = position == insertingAt() ||
                           (position == pos_ && state_ == DataSetState::Edit && !buffer_.empty());

@@ -166,6 +166,9 @@ public:
     // count the record being inserted, which stands before the record it
     // was inserted at (or last, when appended) until it is posted.
     QVariant valueAt(int position, int field) const;
+    // valueAt(), or a number's text where it holds more digits than a double:
+    // for adding up exactly.
+    QVariant exactValueAt(int position, int field) const;
     // Changes one stored value in Browse state as a posted edit would (the
     // record becomes a pending change), without the edit's events: for
     // values the dataset keeps in step itself, such as line numbers.

@@ -53,6 +53,11 @@ public:
     // Adds a band of this kind (none twice); it takes its place in print order.
     void addBand(BandKind kind);
     void removeBand(BandKind kind);
+    // Adds a group over a field of the main pipeline: its header and footer,
+    // inside the groups there are. Refused, with a message, without a field
+    // or for a field already grouped.
+    bool addGroup(const QString& field);
+    void removeGroup(const QString& field);
     // Adds an item to the selected item's band, else to the detail band, else
     // to the first band; it becomes the selected item.
     void addItem(ItemKind kind);
@@ -105,6 +110,7 @@ private:
     QGraphicsScene* scene_;
     QGraphicsView* view_;
     QComboBox* bandKind_;
+    QComboBox* groupField_;
     QLabel* itemKind_;
     QLineEdit* text_;
     QComboBox* pipeline_;

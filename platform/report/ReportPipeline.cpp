@@ -65,13 +65,23 @@ int ReportPipeline::fieldIndex(const QString& name) const {
     return -1;
 }
 
-QVariant ReportPipeline::value(int row, int field) const {
-    if (!active() || row < 0 || field < 0) return {};
+// The dataset when the row and field are there and the value is not null.
+const kelu::data::DataSet* ReportPipeline::holding(int row, int field) const {
+    if (!active() || row < 0 || field < 0) return nullptr;
     auto* ds = dataSet();
     if (field >= ds->fieldCount() || row >= ds->fetchedCount() + (ds->insertingAt() >= 0 ? 1 : 0))
-        return {};
-    if (ds->isNullAt(row, field)) return {};
-    return ds->valueAt(row, field);
+        return nullptr;
+    return ds->isNullAt(row, field) ? nullptr : ds;
+}
+
+QVariant ReportPipeline::value(int row, int field) const {
+    const auto* ds = holding(row, field);
+    return ds ? ds->valueAt(row, field) : QVariant();
+}
+
+QVariant ReportPipeline::exactValue(int row, int field) const {
+    const auto* ds = holding(row, field);
+    return ds ? ds->exactValueAt(row, field) : QVariant();
 }
 
 } // namespace kelu::report

@@ -35,8 +35,12 @@ public:
     QStringList fieldNames() const;
     int fieldIndex(const QString& name) const; // without regard to case; -1 when missing
     QVariant value(int row, int field) const;
+    // value(), or a number's text where it holds more digits than a double.
+    QVariant exactValue(int row, int field) const;
 
 private:
+    const kelu::data::DataSet* holding(int row, int field) const;
+
     QString name_;
     QPointer<kelu::data::DataSource> source_;
     QPointer<kelu::data::DataSet> dataSet_;
