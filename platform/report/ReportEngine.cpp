@@ -147,7 +147,6 @@ void ReportEngine::prepare() {
         if (b.kind == BandKind::GroupFooter && !layout_.groupBand(BandKind::GroupHeader, b.group))
             groups_.insert(groups_.begin() + std::ptrdiff_t(withHeader),
                            {b.group, nullptr, &b, column(b.group)});
-    walksRows_ = layout_.band(BandKind::Detail) || !groups_.empty();
     for (const auto& b : layout_.bands) {
         int scope = 0;
         for (std::size_t g = 0; g < groups_.size(); ++g)
@@ -164,6 +163,7 @@ void ReportEngine::prepare() {
             totals_.insert(&item, {int(tally), scope});
         }
     }
+    walksRows_ = layout_.band(BandKind::Detail) || !groups_.empty() || !tallied_.isEmpty();
     PageStart first;
     first.totals.assign(groups_.size() + 1, std::vector<Tally>(std::size_t(tallied_.size())));
     starts_.push_back(std::move(first));
