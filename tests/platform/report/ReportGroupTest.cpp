@@ -9,6 +9,7 @@
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
@@ -114,6 +115,24 @@ QStringList pdfLines(const QString& pdf) {
         if (!simple.isEmpty()) lines << simple;
     }
     return lines;
+}
+
+// Where pdftotext finds each word of a PDF's first page, in millimetres.
+std::vector<std::pair<QString, QRectF>> pdfWords(const QString& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    EXPECT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::vector<std::pair<QString, QRectF>> words;
+    constexpr double MmPerPt = 25.4 / 72;
+    for (const auto& m : word.globalMatch(html))
+        words.emplace_back(m.captured(5), QRectF(QPointF(m.captured(1).toDouble() * MmPerPt,
+                                                         m.captured(2).toDouble() * MmPerPt),
+                                                 QPointF(m.captured(3).toDouble() * MmPerPt,
+                                                         m.captured(4).toDouble() * MmPerPt)));
+    return words;
 }
 
 class ReportGroupTest : public EngineTest {
@@ -299,7 +318,18 @@ TEST_P(ReportGroupTest, ALongNameWrapsInsideItsBox) {
         ReportTemplate t;
         t.bands = {ReportBand{BandKind::Detail, 40, {name}}};
         ReportEngine engine(t, {&p});
-        engine.layoutAll();
+        QTemporaryDir dir;
+        renderToPdf(engine, dir.filePath("w.pdf"));
+        QString text = pdfLines(dir.filePath("w.pdf")).join(c.joint);
+        if (c.joint.isEmpty()) text.remove(u' ');
+        EXPECT_EQ(text, c.name) << "all of it printed";
+        // Printed inside the box: a glyph's outline may stand a little past
+        // its advance.
+        const QRectF box = QRectF(t.marginLeft + name.x, t.marginTop, name.width, name.height)
+                               .adjusted(-0.3, -0.3, 0.3, 0.3);
+        for (const auto& [word, at] : pdfWords(dir.filePath("w.pdf")))
+            EXPECT_TRUE(box.contains(at)) << word.toStdString();
+
         const PlacedItem& placed = engine.page(0).items.at(0);
         ASSERT_GT(placed.lines.size(), 1u);
         QStringList shown;
@@ -311,12 +341,6 @@ TEST_P(ReportGroupTest, ALongNameWrapsInsideItsBox) {
             shown << line.text;
         }
         EXPECT_EQ(shown.join(c.joint), c.name) << shown.join(u'|').toStdString();
-
-        QTemporaryDir dir;
-        renderToPdf(engine, dir.filePath("w.pdf"));
-        QString text = pdfLines(dir.filePath("w.pdf")).join(c.joint);
-        if (c.joint.isEmpty()) text.remove(u' ');
-        EXPECT_EQ(text, c.name) << "all of it printed";
     }
     // A box too short for a second line keeps one, cut as before.
     ReportItem one = item(ItemKind::Text, 0, 20, "", "Kelu International Trading Company Ltd");
