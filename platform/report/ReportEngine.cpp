@@ -236,7 +236,6 @@ ReportEngine::PageStart ReportEngine::walk(PageStart at, ReportPage* out) const 
     const double bottom = layout_.pageHeight - layout_.marginBottom;
     const auto* footer = layout_.band(BandKind::PageFooter);
     const double footerTop = bottom - (footer ? footer->height : 0);
-    if (footer && out) place(*footer, footerTop, -1, at.totals, *out);
     // The page header prints where it was designed among the bands: a band
     // designed above it (the title, as a rule) prints above it on its page.
     const ReportBand* headerDue = layout_.band(BandKind::PageHeader);
@@ -307,6 +306,8 @@ ReportEngine::PageStart ReportEngine::walk(PageStart at, ReportPage* out) const 
     };
     body();
     putHeader(); // every band of the page was designed above it
+    // Last, so that its totals count the rows of its page.
+    if (footer && out) place(*footer, footerTop, -1, at.totals, *out);
     return at;
 }
 

@@ -239,12 +239,21 @@ TEST_P(ReportGroupTest, TotalsRunAcrossPagesLaidOutInAnyOrder) {
     p.setDataSet(rows.get());
     ReportTemplate t = salesTemplate();
     t.pageHeight = 120;
+    // The page footer counts the rows up to the end of its page.
+    t.bands.push_back(
+        ReportBand{BandKind::PageFooter, 6, {item(ItemKind::Count, 0, 40, "", "upto ")}});
     ReportEngine forward(t, {&p});
     forward.layoutAll();
     ASSERT_GT(forward.pageCount(), 5);
     QStringList texts;
-    for (int i = 0; i < forward.pageCount(); ++i)
+    static const QRegularExpression amount("^\\d+\\.\\d\\d$");
+    int rowsSoFar = 0;
+    for (int i = 0; i < forward.pageCount(); ++i) {
         texts << forward.pageText(i);
+        rowsSoFar += int(texts.last().split(u'\n').filter(amount).size());
+        EXPECT_TRUE(texts.last().endsWith(QStringLiteral("upto %1").arg(rowsSoFar))) << i;
+    }
+    EXPECT_EQ(rowsSoFar, Rows);
     ReportEngine backward(t, {&p});
     backward.layoutAll();
     for (int i = backward.pageCount() - 1; i >= 0; --i)
