@@ -488,7 +488,9 @@ void ReportDesigner::itemGeometryChanged(int band, int item, const QRectF& mm) {
 }
 
 void ReportDesigner::addBand(BandKind kind) {
-    if (layout_.band(kind)) return;
+    // A group's bands come in pairs with their field, by addGroup.
+    if (kind == BandKind::GroupHeader || kind == BandKind::GroupFooter || layout_.band(kind))
+        return;
     ReportBand band;
     band.kind = kind;
     band.height = kind == BandKind::Detail ? 6 : 12;

@@ -50,7 +50,8 @@ public:
     // The scene position (pixels) of an item's top left corner.
     QPointF itemScenePos(int band, int item) const;
 
-    // Adds a band of this kind (none twice); it takes its place in print order.
+    // Adds a band of this kind (none twice, no group's); it takes its place in
+    // print order.
     void addBand(BandKind kind);
     void removeBand(BandKind kind);
     // Adds a group over a field of the main pipeline: its header and footer,

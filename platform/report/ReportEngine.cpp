@@ -343,6 +343,7 @@ void ReportEngine::place(const ReportBand& band, double top, int mainRow, const 
 }
 
 void ReportEngine::wrap(PlacedItem& placed) const {
+    if (placed.text.isEmpty()) return;
     const ReportItem& item = *placed.item;
     auto it = metrics_.find(&item);
     if (it == metrics_.end()) {

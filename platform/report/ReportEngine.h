@@ -49,7 +49,9 @@ struct ReportPage {
 // copy of the template and takes the pipelines' datasets as they are when
 // it is made: a later change of the pipelines (the next print) does not
 // reach a report still being shown, and a dataset freed meanwhile only
-// leaves its values empty.
+// leaves its values empty. Where a page starts also holds the totals so
+// far and how far the group bands around its first row have printed, so a
+// page laid out again needs nothing from the pages before it.
 class ReportEngine {
 public:
     ReportEngine(ReportTemplate layout, std::vector<const ReportPipeline*> pipelines,

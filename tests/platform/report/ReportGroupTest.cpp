@@ -374,6 +374,7 @@ TEST_P(ReportGroupTest, TheDesignerMakesAGroupReport) {
     EXPECT_FALSE(designer.addGroup("REGION"));
     EXPECT_TRUE(messages.texts().last().contains("REGION"));
     EXPECT_FALSE(designer.addGroup(" "));
+    designer.addBand(BandKind::GroupFooter); // not without its field
     std::vector<std::pair<BandKind, QString>> bands;
     for (const auto& b : designer.layout().bands)
         bands.emplace_back(b.kind, b.group);
