@@ -159,13 +159,7 @@ protected:
                           Param("a", r.amount ? QVariant(QString(r.amount)) : QVariant())});
     }
 
-    std::unique_ptr<DataSet> open(const QString& sql) {
-        auto ds = std::make_unique<DataSet>();
-        ds->setConnection(&db());
-        ds->setCommandText(sql);
-        ds->open();
-        return ds;
-    }
+    std::unique_ptr<DataSet> open(const QString& sql) { return openDataSet(db(), sql); }
 
     QStringList printed(const ReportTemplate& t, const QString& sql) {
         auto rows = open(sql);
