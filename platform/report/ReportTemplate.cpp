@@ -17,12 +17,12 @@
 // and lines starting with # are comments; a save keeps them above the record
 // they stood above, and writes the records it did not change as they were
 // (a changed one keeps its keys, explicit defaults included). Band kinds: title, pageheader,
-// master, detail, summary, pagefooter, and groupheader and groupfooter with the
-// group's field (version 2). Item kinds: text, field, system, line, picture,
-// and sum and count (version 2). System values: page, pagecount, pageofpages, date, time, datetime,
-// caption. Sizes are millimetres, font sizes points. Keys left out take the
-// defaults of ReportItem / ReportBand / ReportTemplate. A file of a newer
-// version is refused; an unknown record or key is an error.
+// master, detail, summary, pagefooter, and groupheader and groupfooter with
+// the group's field (version 2). Item kinds: text, field, system, line,
+// picture, and sum and count (version 2). System values: page, pagecount,
+// pageofpages, date, time, datetime, caption. Sizes are millimetres, font sizes points. Keys left
+// out take the defaults of ReportItem / ReportBand / ReportTemplate. A file of a newer version is
+// refused; an unknown record or key is an error.
 #include "platform/report/ReportTemplate.h"
 
 #include "platform/report/ReportFiles.h"
@@ -80,6 +80,7 @@ constexpr NameTable<ItemKind, 7> ItemNames{{{{ItemKind::Text, "text"},
 bool isGroupKind(BandKind k) {
     return k == BandKind::GroupHeader || k == BandKind::GroupFooter;
 }
+
 constexpr NameTable<SystemValue, 7> SystemNames{{{{SystemValue::PageNumber, "page"},
                                                   {SystemValue::PageCount, "pagecount"},
                                                   {SystemValue::PageOfPages, "pageofpages"},
@@ -161,6 +162,10 @@ ReportBand* ReportTemplate::band(BandKind kind) {
     return nullptr;
 }
 
+const ReportBand* ReportTemplate::band(BandKind kind) const {
+    return const_cast<ReportTemplate*>(this)->band(kind);
+}
+
 const ReportBand* ReportTemplate::groupBand(BandKind kind, const QString& field) const {
     for (const auto& b : bands)
         if (b.kind == kind && b.group.compare(field, Qt::CaseInsensitive) == 0) return &b;
@@ -174,10 +179,6 @@ int ReportTemplate::formatVersion() const {
             if (it.kind == ItemKind::Sum || it.kind == ItemKind::Count) return 2;
     }
     return 1;
-}
-
-const ReportBand* ReportTemplate::band(BandKind kind) const {
-    return const_cast<ReportTemplate*>(this)->band(kind);
 }
 
 QString ReportTemplate::toText() const {
@@ -252,7 +253,9 @@ ReportTemplate ReportTemplate::fromText(const QString& text, const QString& sour
                                           : QStringLiteral("只有群組區段有 group"));
             if (isGroupKind(b.kind) ? t.groupBand(b.kind, b.group) != nullptr
                                     : t.band(b.kind) != nullptr)
-                rd.fail(QStringLiteral("區段 %1 重複").arg(bandKindName(b.kind)));
+                rd.fail(QStringLiteral("區段 %1 重複")
+                            .arg(bandKindName(b.kind) +
+                                 (b.group.isEmpty() ? QString() : u' ' + b.group)));
             b.height = rd.num(r, "height", b.height, 0);
             b.written = RememberWritten(r, asRead, std::exchange(above, {}), bandFields(b));
             t.bands.push_back(std::move(b));
