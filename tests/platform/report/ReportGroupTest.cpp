@@ -7,6 +7,8 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QProcess>
@@ -364,7 +366,12 @@ TEST_P(ReportGroupTest, TheDesignerMakesAGroupReport) {
     designer.addBand(BandKind::Detail);
     designer.addBand(BandKind::Summary);
     EXPECT_TRUE(designer.addGroup("region"));
-    EXPECT_TRUE(designer.addGroup("cust"));
+    // The tool bar's way: the field from the main pipeline's list.
+    auto* field = designer.findChild<QComboBox*>("cbGroupField");
+    ASSERT_TRUE(field);
+    EXPECT_GE(field->findText("cust"), 0);
+    field->setCurrentText("cust");
+    designer.findChild<QAction*>("acAddGroup")->trigger();
     EXPECT_FALSE(designer.addGroup("REGION"));
     EXPECT_TRUE(messages.texts().last().contains("REGION"));
     EXPECT_FALSE(designer.addGroup(" "));
