@@ -220,6 +220,71 @@ BENCHMARK(BM_DetailReportToPdf)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The same rows in groups of 40 with a header, and a footer holding the
+// group's sum and count; the whole report's sums in the summary. Grouping and
+// adding up must keep the report's time in proportion to its rows.
+void BM_GroupedReportToPdf(benchmark::State& state) {
+    BigRows rows(int(state.range(0)));
+    DataSet grouped;
+    grouped.setConnection(&rows.c);
+    grouped.setCommandText("select id / 40 as grp, id, item_code, item_name, qty, price "
+                           "from bigitem order by id");
+    grouped.open();
+    grouped.fetchAll();
+    ReportPipeline pipeline("PdpDetail");
+    pipeline.setDataSet(&grouped);
+    ReportTemplate t = rowTemplate();
+    const auto item = [](ItemKind kind, const char* field, double x) {
+        ReportItem it;
+        it.kind = kind;
+        it.field = field;
+        it.x = x;
+        it.height = kRowMm;
+        it.fontSize = 9;
+        return it;
+    };
+    t.bands.insert(
+        t.bands.begin(),
+        ReportBand{BandKind::GroupHeader, kRowMm, {item(ItemKind::Field, "grp", 0)}, "grp"});
+    t.bands.insert(t.bands.begin() + 2,
+                   ReportBand{BandKind::GroupFooter,
+                              kRowMm,
+                              {item(ItemKind::Count, "", 20), item(ItemKind::Sum, "qty", 120),
+                               item(ItemKind::Sum, "price", 160)},
+                              "grp"});
+    t.bands.push_back(ReportBand{BandKind::Summary,
+                                 kRowMm,
+                                 {item(ItemKind::Count, "", 20), item(ItemKind::Sum, "qty", 120),
+                                  item(ItemKind::Sum, "price", 160)}});
+    double ms = 0, plainMs = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        {
+            ReportEngine engine(t, {&pipeline});
+            renderToPdf(engine, rows.dir.filePath("grouped.pdf"));
+            pages = engine.pageCount();
+        }
+        ms += msSince(start);
+        start = Clock::now();
+        {
+            ReportEngine engine(rowTemplate(), {&rows.detail});
+            renderToPdf(engine, rows.dir.filePath("report.pdf"));
+        }
+        plainMs += msSince(start);
+    }
+    const double n = double(state.iterations());
+    state.counters["grouped_ms"] = ms / n;
+    state.counters["detail_only_ms"] = plainMs / n;
+    state.counters["ratio"] = ms / plainMs;
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_GroupedReportToPdf)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // One page of the rows from first, drawn directly on an image of the page's
 // size at the screen's resolution.
 void drawPageDirect(const PlainRows& rows, std::size_t first, QImage& image) {

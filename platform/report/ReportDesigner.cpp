@@ -40,6 +40,14 @@ constexpr double Grip = 7;     // pixels of the resize corner
 const std::vector<BandKind> PrintOrder = {BandKind::Title,   BandKind::PageHeader,
                                           BandKind::Master,  BandKind::Detail,
                                           BandKind::Summary, BandKind::PageFooter};
+// Where group bands go among those: headers above the detail, footers below.
+const std::vector<BandKind> DesignOrder = {
+    BandKind::Title,  BandKind::PageHeader,  BandKind::Master,  BandKind::GroupHeader,
+    BandKind::Detail, BandKind::GroupFooter, BandKind::Summary, BandKind::PageFooter};
+
+std::ptrdiff_t rank(BandKind k) {
+    return std::find(DesignOrder.begin(), DesignOrder.end(), k) - DesignOrder.begin();
+}
 
 QString bandCaption(BandKind k) {
     switch (k) {
@@ -55,8 +63,19 @@ QString bandCaption(BandKind k) {
         return QStringLiteral("總結");
     case BandKind::PageFooter:
         return QStringLiteral("頁尾");
+    case BandKind::GroupHeader:
+        return QStringLiteral("群組首");
+    case BandKind::GroupFooter:
+        return QStringLiteral("群組尾");
     }
     return {};
+}
+
+QString bandTitle(const ReportBand& band) {
+    const QString name = band.group.isEmpty()
+                             ? bandCaption(band.kind)
+                             : QStringLiteral("%1 [%2]").arg(bandCaption(band.kind), band.group);
+    return QStringLiteral("%1 (%2 mm)").arg(name).arg(band.height);
 }
 
 QString itemCaption(const ReportItem& it) {
@@ -70,6 +89,10 @@ QString itemCaption(const ReportItem& it) {
     case ItemKind::Picture:
         return it.field.isEmpty() ? QStringLiteral("(圖片)")
                                   : QStringLiteral("(圖片 %1.%2)").arg(it.pipeline, it.field);
+    case ItemKind::Sum:
+        return it.text + QStringLiteral("合計[%1]").arg(it.field);
+    case ItemKind::Count:
+        return it.text + QStringLiteral("筆數[%1]").arg(it.field);
     case ItemKind::Line:
         return {};
     }
@@ -221,11 +244,29 @@ void ReportDesigner::buildUi() {
     act(QStringLiteral("移除區段"),
         [this] { removeBand(BandKind(bandKind_->currentData().toInt())); });
     bar->addSeparator();
+    groupField_ = new QComboBox(bar);
+    groupField_->setObjectName("cbGroupField");
+    groupField_->setEditable(true);
+    for (const auto* p : pipelines_)
+        if (p->name().compare(layout_.mainPipeline, Qt::CaseInsensitive) == 0)
+            groupField_->addItems(p->fieldNames());
+    bar->addWidget(groupField_);
+    act(QStringLiteral("加入群組"), [this] {
+        addGroup(groupField_->currentText());
+    })->setObjectName("acAddGroup");
+    act(QStringLiteral("移除群組"), [this] {
+        removeGroup(groupField_->currentText());
+    })->setObjectName("acRemoveGroup");
+    bar->addSeparator();
     act(QStringLiteral("文字"), [this] { armPlacement(ItemKind::Text); });
     act(QStringLiteral("欄位"), [this] { armPlacement(ItemKind::Field); });
     act(QStringLiteral("系統值"), [this] { armPlacement(ItemKind::System); });
     act(QStringLiteral("線條"), [this] { armPlacement(ItemKind::Line); });
     act(QStringLiteral("圖片"), [this] { armPlacement(ItemKind::Picture); });
+    act(QStringLiteral("合計"), [this] { armPlacement(ItemKind::Sum); })->setObjectName("acSum");
+    act(QStringLiteral("筆數"), [this] {
+        armPlacement(ItemKind::Count);
+    })->setObjectName("acCount");
     act(QStringLiteral("刪除項目"), [this] { deleteSelected(); });
     bar->addSeparator();
     act(QStringLiteral("關閉"), [this] { accept(); })->setObjectName("acClose");
@@ -357,8 +398,7 @@ void ReportDesigner::rebuildScene() {
     double y = 0;
     for (int b = 0; b < int(layout_.bands.size()); ++b) {
         const ReportBand& band = layout_.bands[std::size_t(b)];
-        auto* title = scene_->addSimpleText(
-            QStringLiteral("%1 (%2 mm)").arg(bandCaption(band.kind)).arg(band.height));
+        auto* title = scene_->addSimpleText(bandTitle(band));
         title->setPos(0, y);
         y += BandGap;
         auto* frame = scene_->addRect(0, 0, width, std::max(1.0, band.height * Px),
@@ -455,13 +495,12 @@ void ReportDesigner::itemGeometryChanged(int band, int item, const QRectF& mm) {
 }
 
 void ReportDesigner::addBand(BandKind kind) {
-    if (layout_.band(kind)) return;
+    // A group's bands come in pairs with their field, by addGroup.
+    if (kind == BandKind::GroupHeader || kind == BandKind::GroupFooter || layout_.band(kind))
+        return;
     ReportBand band;
     band.kind = kind;
     band.height = kind == BandKind::Detail ? 6 : 12;
-    const auto rank = [](BandKind k) {
-        return std::find(PrintOrder.begin(), PrintOrder.end(), k) - PrintOrder.begin();
-    };
     auto at = std::find_if(layout_.bands.begin(), layout_.bands.end(),
                            [&](const ReportBand& b) { return rank(b.kind) > rank(kind); });
     layout_.bands.insert(at, band);
@@ -480,6 +519,44 @@ void ReportDesigner::removeBand(BandKind kind) {
                 .arg(band->items.size())))
         return;
     std::erase_if(layout_.bands, [&](const ReportBand& b) { return b.kind == kind; });
+    selected_ = {-1, -1};
+    rebuildScene();
+    showProperties();
+}
+
+bool ReportDesigner::addGroup(const QString& field) {
+    const QString name = field.trimmed();
+    auto refuse = [](const QString& message) {
+        kelu::MessageService::instance().showMessage(message, kelu::MessageService::Warning);
+        return false;
+    };
+    if (name.isEmpty()) return refuse(QStringLiteral("沒有選擇群組的欄位, 請先選擇或輸入一個欄位"));
+    if (layout_.groupBand(BandKind::GroupHeader, name) ||
+        layout_.groupBand(BandKind::GroupFooter, name))
+        return refuse(QStringLiteral("欄位 %1 已經有群組, 請選擇另一個欄位").arg(name));
+    // The new group goes inside the others: its header below theirs, its
+    // footer above theirs.
+    auto before = [&](auto stop) {
+        return std::find_if(layout_.bands.begin(), layout_.bands.end(), stop);
+    };
+    ReportBand header{BandKind::GroupHeader, 8, {}, name};
+    layout_.bands.insert(
+        before([](const ReportBand& b) { return rank(b.kind) > rank(BandKind::GroupHeader); }),
+        header);
+    ReportBand footer{BandKind::GroupFooter, 8, {}, name};
+    layout_.bands.insert(
+        before([](const ReportBand& b) { return rank(b.kind) >= rank(BandKind::GroupFooter); }),
+        footer);
+    selected_ = {-1, -1};
+    rebuildScene();
+    showProperties();
+    return true;
+}
+
+void ReportDesigner::removeGroup(const QString& field) {
+    std::erase_if(layout_.bands, [&](const ReportBand& b) {
+        return !b.group.isEmpty() && b.group.compare(field.trimmed(), Qt::CaseInsensitive) == 0;
+    });
     selected_ = {-1, -1};
     rebuildScene();
     showProperties();

@@ -50,10 +50,16 @@ public:
     // The scene position (pixels) of an item's top left corner.
     QPointF itemScenePos(int band, int item) const;
 
-    // Adds a band of this kind (none twice); it takes its place in print order.
+    // Adds a band of this kind (none twice, no group's); it takes its place in
+    // print order.
     void addBand(BandKind kind);
     // A band that holds items goes only when the user agrees.
     void removeBand(BandKind kind);
+    // Adds a group over a field of the main pipeline: its header and footer,
+    // inside the groups there are. Refused, with a message, without a field
+    // or for a field already grouped.
+    bool addGroup(const QString& field);
+    void removeGroup(const QString& field);
     // Adds an item to the selected item's band, else to the detail band, else
     // to the first band; it becomes the selected item.
     void addItem(ItemKind kind);
@@ -112,6 +118,7 @@ private:
     QGraphicsScene* scene_;
     QGraphicsView* view_;
     QComboBox* bandKind_;
+    QComboBox* groupField_;
     QLabel* itemKind_;
     QLineEdit* text_;
     QComboBox* pipeline_;

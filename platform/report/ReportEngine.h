@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/report/ExactSum.h"
 #include "platform/report/ReportPipeline.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/settings/DisplayFormat.h"
@@ -9,12 +10,20 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <memory>
 #include <vector>
+
+class QFontMetricsF;
 
 class QPainter;
 class QPrinter;
 
 namespace kelu::report {
+
+struct TextLine {
+    QRectF rect; // millimetres from the paper's top left corner
+    QString text;
+};
 
 // One item placed on a page: millimetres from the paper's top left corner.
 struct PlacedItem {
@@ -22,6 +31,9 @@ struct PlacedItem {
     QRectF rect;
     QString text; // resolved at layout; page values are filled in when drawn
     QImage image;
+    // A text in a box tall enough for more than one line, wrapped: each line
+    // that fits in the box, top to bottom (text holds them one a line).
+    std::vector<TextLine> lines;
 };
 
 struct ReportPage {
@@ -38,7 +50,9 @@ struct ReportPage {
 // copy of the template and takes the pipelines' datasets as they are when
 // it is made: a later change of the pipelines (the next print) does not
 // reach a report still being shown, and a dataset freed meanwhile only
-// leaves its values empty.
+// leaves its values empty. Where a page starts also holds the totals so
+// far and how far the group bands around its first row have printed, so a
+// page laid out again needs nothing from the pages before it.
 class ReportEngine {
 public:
     ReportEngine(ReportTemplate layout, std::vector<const ReportPipeline*> pipelines,
@@ -77,18 +91,48 @@ public:
 
 private:
     enum class Phase { Title, Master, Detail, Summary, Done };
-    // Where a page's layout begins.
+    // What the totals add up of one field (an empty field: the rows).
+    struct Tally {
+        ExactSum sum;
+        qint64 count = 0;
+    };
+    // The tallies of each field totalled, for the whole report and then for
+    // the group of each level that is open.
+    using Totals = std::vector<std::vector<Tally>>;
+    // Where a page's layout begins: the row, how many of the bands due
+    // around that row (closing group footers, opening group headers, the
+    // detail) have printed, and the totals so far.
     struct PageStart {
         Phase phase = Phase::Title;
         int row = 0;
+        int step = 0;
+        Totals totals;
+    };
+    struct Group {
+        QString field;
+        const ReportBand* header = nullptr;
+        const ReportBand* footer = nullptr;
+        int column = -1;
+    };
+    struct Total {
+        int tally = 0; // index into a scope's tallies
+        int scope = 0; // 0: the whole report; 1 + level: that group
     };
 
+    void prepare();
     bool rowThere(int row) const;
+    // The outermost group level whose value changes at the row (the group
+    // count when none does); every level starts at the first row.
+    int groupBreak(int row) const;
+    void addRow(Totals& totals, int row) const;
     // Lays one page out from its start, placing items into out when given;
     // returns where the next page starts (phase Done after the last).
     PageStart walk(PageStart at, ReportPage* out) const;
-    void place(const ReportBand& band, double top, int mainRow, ReportPage& out) const;
+    void place(const ReportBand& band, double top, int mainRow, const Totals& totals,
+               ReportPage& out) const;
     QString valueText(const ReportItem& item, int mainRow, QImage* image) const;
+    QString totalText(const ReportItem& item, const Totals& totals) const;
+    void wrap(PlacedItem& placed) const;
     QString systemText(const ReportItem& item, int page) const;
 
     ReportTemplate layout_;
@@ -98,11 +142,17 @@ private:
     DateTimeSymbols symbols_; // the separators formats write, as the screens do
     const ReportPipeline* main_ = nullptr;
     std::vector<PageStart> starts_;
+    std::vector<Group> groups_;       // outermost first
+    QStringList tallied_;             // the fields totalled, lower case
+    std::vector<int> talliedColumns_; // their columns in the main pipeline
+    QHash<const ReportItem*, Total> totals_;
+    bool walksRows_ = false;
     bool finished_ = false;
     mutable int rowsKnown_ = 0; // rows of the main pipeline known to be there
     mutable std::vector<std::pair<int, ReportPage>> recent_;
     mutable QHash<const ReportItem*, QImage> pictures_;
     mutable QHash<const ReportItem*, std::pair<const ReportPipeline*, int>> fieldRefs_;
+    mutable QHash<const ReportItem*, std::shared_ptr<const QFontMetricsF>> metrics_;
 };
 
 // Renders the whole report into a PDF file; throws std::runtime_error when

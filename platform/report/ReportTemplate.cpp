@@ -1,6 +1,6 @@
-// The .rtm text format, version 1 (UTF-8, one record a line):
+// The .rtm text format, version 2 (UTF-8, one record a line):
 //
-//   kelu-report-template 1
+//   kelu-report-template 2
 //   page width=215.9 height=279.4 left=6.35 top=6.35 right=6.35 bottom=6.35
 //        main=PdpDetail name=Report
 //   band kind=title height=20
@@ -9,17 +9,20 @@
 //   item kind=system x=150 y=0 width=50 height=6 value=pageofpages align=right
 //   item kind=line x=0 y=7 width=200 height=0 pen=0.3
 //   item kind=picture x=0 y=0 width=20 height=20 data=<base64 of the image file>
+//   band kind=groupfooter group=customer height=8
+//   item kind=sum x=0 y=0 width=30 height=6 field=amount format=0.00
 //
 // The page line is written on one line. Items belong to the band above them.
 // Values are bare words or "quoted" with \" \\ \n and \r escapes. Blank lines
 // and lines starting with # are comments; a save keeps them above the record
 // they stood above, and writes the records it did not change as they were
 // (a changed one keeps its keys, explicit defaults included). Band kinds: title, pageheader,
-// master, detail, summary, pagefooter. Item kinds: text, field, system, line,
-// picture. System values: page, pagecount, pageofpages, date, time, datetime,
-// caption. Sizes are millimetres, font sizes points. Keys left out take the
-// defaults of ReportItem / ReportBand / ReportTemplate. A file of a newer
-// version is refused; an unknown record or key is an error.
+// master, detail, summary, pagefooter, and groupheader and groupfooter with
+// the group's field (version 2). Item kinds: text, field, system, line,
+// picture, and sum and count (version 2). System values: page, pagecount,
+// pageofpages, date, time, datetime, caption. Sizes are millimetres, font sizes points. Keys left
+// out take the defaults of ReportItem / ReportBand / ReportTemplate. A file of a newer version is
+// refused; an unknown record or key is an error.
 #include "platform/report/ReportTemplate.h"
 
 #include "platform/report/ReportFiles.h"
@@ -58,17 +61,26 @@ template <class E, std::size_t N> struct NameTable {
     }
 };
 
-constexpr NameTable<BandKind, 6> BandNames{{{{BandKind::Title, "title"},
+constexpr NameTable<BandKind, 8> BandNames{{{{BandKind::Title, "title"},
                                              {BandKind::PageHeader, "pageheader"},
                                              {BandKind::Master, "master"},
                                              {BandKind::Detail, "detail"},
                                              {BandKind::Summary, "summary"},
-                                             {BandKind::PageFooter, "pagefooter"}}}};
-constexpr NameTable<ItemKind, 5> ItemNames{{{{ItemKind::Text, "text"},
+                                             {BandKind::PageFooter, "pagefooter"},
+                                             {BandKind::GroupHeader, "groupheader"},
+                                             {BandKind::GroupFooter, "groupfooter"}}}};
+constexpr NameTable<ItemKind, 7> ItemNames{{{{ItemKind::Text, "text"},
                                              {ItemKind::Field, "field"},
                                              {ItemKind::System, "system"},
                                              {ItemKind::Line, "line"},
-                                             {ItemKind::Picture, "picture"}}}};
+                                             {ItemKind::Picture, "picture"},
+                                             {ItemKind::Sum, "sum"},
+                                             {ItemKind::Count, "count"}}}};
+
+bool isGroupKind(BandKind k) {
+    return k == BandKind::GroupHeader || k == BandKind::GroupFooter;
+}
+
 constexpr NameTable<SystemValue, 7> SystemNames{{{{SystemValue::PageNumber, "page"},
                                                   {SystemValue::PageCount, "pagecount"},
                                                   {SystemValue::PageOfPages, "pageofpages"},
@@ -100,7 +112,9 @@ std::vector<TemplateField> pageFields(const ReportTemplate& t) {
 }
 
 std::vector<TemplateField> bandFields(const ReportBand& b) {
-    return {{"kind", bandKindName(b.kind)}, {"height", numberValue(b.height)}};
+    return {{"kind", bandKindName(b.kind)},
+            {"group", quotedValue(b.group), !b.group.isEmpty()},
+            {"height", numberValue(b.height)}};
 }
 
 std::vector<TemplateField> itemFields(const ReportItem& it) {
@@ -142,6 +156,7 @@ QString alignName(Align a) {
 }
 
 ReportBand* ReportTemplate::band(BandKind kind) {
+    if (isGroupKind(kind)) return nullptr;
     for (auto& b : bands)
         if (b.kind == kind) return &b;
     return nullptr;
@@ -151,9 +166,24 @@ const ReportBand* ReportTemplate::band(BandKind kind) const {
     return const_cast<ReportTemplate*>(this)->band(kind);
 }
 
+const ReportBand* ReportTemplate::groupBand(BandKind kind, const QString& field) const {
+    for (const auto& b : bands)
+        if (b.kind == kind && b.group.compare(field, Qt::CaseInsensitive) == 0) return &b;
+    return nullptr;
+}
+
+int ReportTemplate::formatVersion() const {
+    for (const auto& b : bands) {
+        if (isGroupKind(b.kind)) return 2;
+        for (const auto& it : b.items)
+            if (it.kind == ItemKind::Sum || it.kind == ItemKind::Count) return 2;
+    }
+    return 1;
+}
+
 QString ReportTemplate::toText() const {
     QStringList out = fileLines.aboveHeader;
-    out << QStringLiteral("%1 %2").arg(Magic).arg(CurrentVersion);
+    out << QStringLiteral("%1 %2").arg(Magic).arg(formatVersion());
     WriteRecord(QStringLiteral("page"), pageFields(*this), pageWritten, out);
     for (const auto& b : bands) {
         WriteRecord(QStringLiteral("band"), bandFields(b), b.written, out);
@@ -212,12 +242,20 @@ ReportTemplate ReportTemplate::fromText(const QString& text, const QString& sour
                 rd.fail(QStringLiteral("頁邊距大於紙張"));
             t.pageWritten = RememberWritten(r, asRead, std::exchange(above, {}), pageFields(t));
         } else if (r.name == QLatin1String("band")) {
-            rd.onlyKeys(r, {"kind", "height"});
+            rd.onlyKeys(r, {"kind", "group", "height"});
             if (!r.values.contains(QStringLiteral("kind")))
                 rd.fail(QStringLiteral("區段缺少 kind"));
             ReportBand b;
             b.kind = pick(rd, r, "kind", BandNames, BandKind::Detail);
-            if (t.band(b.kind)) rd.fail(QStringLiteral("區段 %1 重複").arg(bandKindName(b.kind)));
+            b.group = r.values.value(QStringLiteral("group"));
+            if (isGroupKind(b.kind) != !b.group.isEmpty())
+                rd.fail(b.group.isEmpty() ? QStringLiteral("群組區段缺少 group")
+                                          : QStringLiteral("只有群組區段有 group"));
+            if (isGroupKind(b.kind) ? t.groupBand(b.kind, b.group) != nullptr
+                                    : t.band(b.kind) != nullptr)
+                rd.fail(QStringLiteral("區段 %1 重複")
+                            .arg(bandKindName(b.kind) +
+                                 (b.group.isEmpty() ? QString() : u' ' + b.group)));
             b.height = rd.num(r, "height", b.height, 0);
             b.written = RememberWritten(r, asRead, std::exchange(above, {}), bandFields(b));
             t.bands.push_back(std::move(b));
@@ -256,6 +294,8 @@ ReportTemplate ReportTemplate::fromText(const QString& text, const QString& sour
             }
             if (it.kind == ItemKind::Field && it.field.isEmpty())
                 rd.fail(QStringLiteral("欄位項目缺少 field"));
+            if (it.kind == ItemKind::Sum && it.field.isEmpty())
+                rd.fail(QStringLiteral("合計項目缺少 field"));
             it.written = RememberWritten(r, asRead, std::exchange(above, {}), itemFields(it));
             t.bands.back().items.push_back(std::move(it));
         } else {

@@ -31,8 +31,19 @@ struct WrittenAs {
     bool operator==(const WrittenAs&) const { return true; }
 };
 
-enum class BandKind { Title, PageHeader, Master, Detail, Summary, PageFooter };
-enum class ItemKind { Text, Field, System, Line, Picture };
+enum class BandKind {
+    Title,
+    PageHeader,
+    Master,
+    Detail,
+    Summary,
+    PageFooter,
+    GroupHeader,
+    GroupFooter,
+};
+// Sum and Count add up a field of the main pipeline's rows: in a group
+// footer those of the group, anywhere else those of the report so far.
+enum class ItemKind { Text, Field, System, Line, Picture, Sum, Count };
 enum class SystemValue { PageNumber, PageCount, PageOfPages, Date, Time, DateTime, Caption };
 enum class Align { Left, Center, Right };
 
@@ -43,8 +54,8 @@ struct ReportItem {
     double x = 0, y = 0, width = 30, height = 6;
     QString text;     // Text: the text; Field: text shown before the value
     QString pipeline; // Field, Picture from a field: the pipeline's name
-    QString field;    // Field, Picture from a field: the column's name
-    QString format;   // Field: a date format ("yyyy/mm/dd") or a number format ("#,##0.00")
+    QString field;    // Field, Picture from a field, Sum, Count: the column's name
+    QString format;   // Field, Sum: a date format ("yyyy/mm/dd") or a number format ("#,##0.00")
     SystemValue system = SystemValue::PageNumber;
     QString fontFamily;
     double fontSize = 10; // points
@@ -58,10 +69,16 @@ struct ReportItem {
     bool operator==(const ReportItem&) const = default;
 };
 
+// A group header and footer belong to the group of their field: a group
+// runs over the consecutive rows of the main pipeline that hold one value of
+// it (the rows come in the order the statement gives). Groups nest in the
+// order of their headers from the top, the first the outermost; a group with
+// a footer only nests inside those.
 struct ReportBand {
     BandKind kind = BandKind::Detail;
     double height = 8; // millimetres
     std::vector<ReportItem> items;
+    QString group{}; // GroupHeader, GroupFooter: the field of the main pipeline
     WrittenAs written{};
 
     bool operator==(const ReportBand&) const = default;
@@ -70,7 +87,9 @@ struct ReportBand {
 // A report layout: page, bands in the order they print, and the pipeline the
 // detail band runs over.
 struct ReportTemplate {
-    static constexpr int CurrentVersion = 1;
+    // Version 2 added groups and totals; a template without them is still
+    // written as version 1, so that older programs keep reading it.
+    static constexpr int CurrentVersion = 2;
 
     double pageWidth = 215.9; // Letter, millimetres
     double pageHeight = 279.4;
@@ -86,8 +105,13 @@ struct ReportTemplate {
         bool operator==(const FileLines&) const { return true; }
     } fileLines;
 
+    // The band of a kind that prints once (not a group's).
     ReportBand* band(BandKind kind);
     const ReportBand* band(BandKind kind) const;
+    // The group band of a kind for the field, without regard to case.
+    const ReportBand* groupBand(BandKind kind, const QString& field) const;
+    // The lowest version that holds everything the template uses.
+    int formatVersion() const;
     bool operator==(const ReportTemplate&) const = default;
 
     // The text of the file. The first line names the format and its version;

@@ -82,13 +82,7 @@ protected:
         pUser_.setDataSet(user_.get());
     }
 
-    std::unique_ptr<DataSet> open(const QString& sql) {
-        auto ds = std::make_unique<DataSet>();
-        ds->setConnection(&db());
-        ds->setCommandText(sql);
-        ds->open();
-        return ds;
-    }
+    std::unique_ptr<DataSet> open(const QString& sql) { return openDataSet(db(), sql); }
 
     std::vector<const ReportPipeline*> pipelines() const {
         return {&pMaster_, &pDetail_, &pFactory_, &pUser_};

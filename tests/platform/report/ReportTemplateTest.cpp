@@ -144,6 +144,48 @@ TEST(ReportTemplate, ASaveWritesWhatItDidNotChangeAsTheFileHadIt) {
     }
 }
 
+// Groups and totals need version 2; a template without them stays version 1,
+// so a program that reads only that keeps reading it.
+TEST(ReportTemplate, GroupsAndTotalsSurviveASaveAndOldTemplatesStayAsTheyWere) {
+    const QString grouped = QStringLiteral(
+        "kelu-report-template 2\n"
+        "page width=215.9 height=279.4 left=6.35 top=6.35 right=6.35 bottom=6.35 main=PdpDetail "
+        "name=Report\n"
+        "band kind=groupheader group=region height=8\n"
+        "item kind=field x=0 y=0 width=40 height=6 field=region\n"
+        "band kind=groupheader group=\"cust no\" height=7\n"
+        "band kind=detail height=6\n"
+        "band kind=groupfooter group=\"cust no\" height=7\n"
+        "item kind=sum x=50 y=0 width=30 height=6 field=amount format=0.00\n"
+        "band kind=groupfooter group=region height=8\n"
+        "item kind=count x=0 y=0 width=20 height=6 text=\"n=\"\n"
+        "band kind=summary height=8\n"
+        "item kind=sum x=50 y=0 width=30 height=6 field=amount\n");
+    const ReportTemplate t = ReportTemplate::fromText(grouped);
+    ASSERT_EQ(t.bands.size(), 6u);
+    EXPECT_EQ(t.bands[1].kind, BandKind::GroupHeader);
+    EXPECT_EQ(t.bands[1].group, "cust no");
+    EXPECT_EQ(t.groupBand(BandKind::GroupFooter, "REGION"), &t.bands[4]);
+    EXPECT_EQ(t.bands[3].items[0].kind, ItemKind::Sum);
+    EXPECT_EQ(t.bands[4].items[0].kind, ItemKind::Count);
+    EXPECT_EQ(t.toText(), grouped);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("grouped.rtm");
+    ReportTemplate built = ReportTemplate::fromText(Kept);
+    EXPECT_EQ(built.formatVersion(), 1);
+    EXPECT_EQ(built.toText(), Kept);
+    built.bands.insert(built.bands.begin() + 1, ReportBand{BandKind::GroupHeader, 8, {}, "grp"});
+    ReportItem count;
+    count.kind = ItemKind::Count;
+    built.bands.push_back(ReportBand{BandKind::GroupFooter, 8, {count}, "grp"});
+    built.save(path);
+    const ReportTemplate reopened = ReportTemplate::load(path);
+    EXPECT_EQ(reopened, built);
+    EXPECT_TRUE(reopened.toText().startsWith("# Item list\nkelu-report-template 2\n"));
+    EXPECT_EQ(reopened.groupBand(BandKind::GroupFooter, "grp")->items, std::vector{count});
+}
+
 TEST(ReportTemplate, BadFilesGiveClearErrors) {
     const QString head = QStringLiteral("kelu-report-template 1\n");
     const struct {
@@ -152,7 +194,7 @@ TEST(ReportTemplate, BadFilesGiveClearErrors) {
     } cases[] = {
         {QString(), "空的"},
         {QStringLiteral("hello world\n"), "不是報表範本"},
-        {QStringLiteral("kelu-report-template 2\nband kind=detail\n"), "較新的版本 (2)"},
+        {QStringLiteral("kelu-report-template 3\nband kind=detail\n"), "較新的版本 (3)"},
         {QStringLiteral("kelu-report-template x\n"), "版本號無效"},
         {head + "item kind=text\n", "第 2 行"},
         {head + "band kind=detail height=abc\n", "height"},
@@ -164,6 +206,10 @@ TEST(ReportTemplate, BadFilesGiveClearErrors) {
         {head + "frame x=1\n", "frame"},
         {head + "page width=100 left=60 right=50\n", "頁邊距"},
         {head + "band kind=detail\nitem kind=picture data=@@@\n", "圖片"},
+        {head + "band kind=groupheader\n", "group"},
+        {head + "band kind=detail group=code\n", "group"},
+        {head + "band kind=groupfooter group=code\nband kind=groupfooter group=CODE\n", "重複"},
+        {head + "band kind=summary\nitem kind=sum\n", "field"},
     };
     for (const auto& c : cases) {
         try {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/data/DataSet.h"
+
 #include <QApplication>
 #include <QGraphicsView>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QString>
 #include <QTest>
+#include <memory>
 
 namespace kelu::test {
 
@@ -21,6 +24,16 @@ inline QString pdfText(const QString& path, QString* error = nullptr) {
         return {};
     }
     return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+// A dataset open on a statement.
+inline std::unique_ptr<kelu::data::DataSet> openDataSet(kelu::data::Connection& db,
+                                                        const QString& sql) {
+    auto ds = std::make_unique<kelu::data::DataSet>();
+    ds->setConnection(&db);
+    ds->setCommandText(sql);
+    ds->open();
+    return ds;
 }
 
 // Drags with the left button held, from one point of a view to another.
