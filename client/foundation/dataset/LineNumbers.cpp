@@ -59,18 +59,21 @@ qint64 RenumberLines(DataSet& lines, int column) {
     for (std::size_t i = 0; i < ordered.size(); ++i)
         if (ordered[i].number != qint64(i + 1))
             changes.emplace_back(ordered[i].row, QVariant(qlonglong(i + 1)));
-    if (!changes.empty()) {
-        kelu::data::Field* f = lines.field(column);
-        const bool locked = f->readOnly();
-        f->setReadOnly(false);
-        struct Relock {
-            kelu::data::Field* f;
-            bool locked;
-            ~Relock() { f->setReadOnly(locked); }
-        } relock{f, locked};
-        lines.setValuesOfRows(column, changes);
-    }
+    SetLineNumbers(lines, column, changes);
     return qint64(ordered.size());
+}
+
+void SetLineNumbers(DataSet& lines, int column,
+                    const std::vector<std::pair<std::uint32_t, QVariant>>& numbers) {
+    if (numbers.empty()) return;
+    kelu::data::Field* f = lines.field(column);
+    struct Relock {
+        kelu::data::Field* f;
+        bool locked;
+        ~Relock() { f->setReadOnly(locked); }
+    } relock{f, f->readOnly()};
+    f->setReadOnly(false);
+    lines.setValuesOfRows(column, numbers);
 }
 
 } // namespace kelu::client

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QVariant>
 #include <QtGlobal>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kelu::data {
 class DataSet;
@@ -26,5 +29,10 @@ qint64 HighestLineNumber(kelu::data::DataSet& lines, int column);
 // one last, as read and added). Only lines whose number changes become
 // pending; a locked column is no obstacle. Returns the highest number given.
 qint64 RenumberLines(kelu::data::DataSet& lines, int column);
+
+// Gives lines new numbers (store() index and number) as the dataset's own
+// keeping of them: a column locked against typing is no obstacle.
+void SetLineNumbers(kelu::data::DataSet& lines, int column,
+                    const std::vector<std::pair<std::uint32_t, QVariant>>& numbers);
 
 } // namespace kelu::client

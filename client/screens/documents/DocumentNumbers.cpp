@@ -106,14 +106,7 @@ bool renumberNewLines(const DocumentParts& parts, const DocumentParts::Detail& d
     for (const auto& [number, row] : added)
         if (++top != number) changes.emplace_back(row, QVariant(qlonglong(top)));
     if (changes.empty()) return false;
-    const bool locked = line->readOnly();
-    line->setReadOnly(false);
-    struct Relock {
-        Field* f;
-        bool locked;
-        ~Relock() { f->setReadOnly(locked); }
-    } relock{line, locked};
-    detail.setValuesOfRows(line->index(), changes);
+    SetLineNumbers(detail, line->index(), changes);
     return true;
 }
 

@@ -75,6 +75,14 @@ protected:
     void selectCell(int row, const QString& field) {
         grid_.setCurrentIndex(grid_.model()->index(row, grid_.FindColumn(field)));
     }
+    // Picks the first rows of the lookup browser and accepts them.
+    static int pickRows(TF_sql& browser, int rows) {
+        auto* sel = browser.dbgrid1->selectionModel();
+        for (int r = 0; r < rows; ++r)
+            sel->select(browser.dbgrid1->model()->index(r, 0),
+                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        return QDialog::Accepted;
+    }
     QStringList column(const char* field) {
         QStringList out;
         for (lines_.first(); !lines_.eof(); lines_.next())
@@ -471,11 +479,7 @@ TEST_P(GridTest, LookupParametersFromTheMasterAndSeveralPickedRows) {
     messages_.expectDialog([](QDialog& d) {
         auto& browser = static_cast<TF_sql&>(d);
         EXPECT_EQ(browser.q_tmp->recordCount(), 3);
-        auto* sel = browser.dbgrid1->selectionModel();
-        for (int r = 0; r < 3; ++r)
-            sel->select(browser.dbgrid1->model()->index(r, 0),
-                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        return QDialog::Accepted;
+        return pickRows(browser, 3);
     });
     grid_.EditButtonClick();
     lines_.post();
@@ -496,14 +500,8 @@ TEST_P(GridTest, AFilteredGridKeepsTheLineNumbersDistinctAndInLineOrder) {
              grid_.SetLookupList({"item_code=select item_code, item_name from item order by "
                                   "item_code into item_code=item_code,item_name=item_name"});
              selectCell(1, "item_code");
-             messages_.expectDialog([](QDialog& d) {
-                 auto& browser = static_cast<TF_sql&>(d);
-                 auto* sel = browser.dbgrid1->selectionModel();
-                 for (int r = 0; r < 3; ++r)
-                     sel->select(browser.dbgrid1->model()->index(r, 0),
-                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
-                 return QDialog::Accepted;
-             });
+             messages_.expectDialog(
+                 [](QDialog& d) { return pickRows(static_cast<TF_sql&>(d), 3); });
              grid_.EditButtonClick();
              lines_.post();
          },
