@@ -95,8 +95,8 @@ public:
     // returns the rows the server deleted. A definition without a usable
     // table or key throws DataError saying why, in place of a message.
     qint64 DeleteStoredRow();
-    // Re-opens, renumbers MaxField 1..n in line order, saves the numbers,
-    // returns to the record it stood on.
+    // Re-opens, renumbers MaxField 1..n in line order over all records,
+    // saves the numbers, returns to the first record.
     void RequeryAndRenumber();
 
     // ---- splitters (keywords are whole words outside quoted text)
