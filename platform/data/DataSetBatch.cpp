@@ -484,6 +484,7 @@ void DataSet::saveBatch() {
                     for (std::size_t r : *rows)
                         keepUnsettled(r, flags_[r]);
                 awaitSettlement();
+                ++revision_;
                 notifyLayout();
             }
             throw;
@@ -494,6 +495,7 @@ void DataSet::saveBatch() {
 
     for (auto& [row, id] : generated)
         store_.setValue(row, autoKey->field, id);
+    ++revision_;
     // Saved rows carry their new values as originals and their new status at
     // once, so a second save inside the same transaction compares and writes
     // from there. Until the caller's transaction ends, how each row stood
@@ -607,6 +609,7 @@ void DataSet::awaitSettlement() {
 void DataSet::settleUnsettled(bool committed) {
     // Not committed: the rows are pending as they are, saved the next time,
     // new ones leaving to the table again what it filled in.
+    ++revision_;
     for (const auto& [r, before] : unsettled_) {
         if (r >= flags_.size()) continue;
         if (!committed) {
@@ -651,6 +654,7 @@ void DataSet::forgetUnsettled() {
 void DataSet::restoreSavedState(bool rolledBack) {
     // The database holds none of what was saved in the transaction: each
     // row is pending again, measured from how it stood before the first save.
+    ++revision_;
     for (auto& [r, before] : savedInTransaction_) {
         if (r >= flags_.size()) continue;
         const bool goneNow = flags_[r] == Deleted || flags_[r] == Discarded;
@@ -691,6 +695,7 @@ void DataSet::restoreSavedState(bool rolledBack) {
 void DataSet::cancelBatch() {
     requireActive();
     cancel();
+    ++revision_;
     for (std::size_t r = 0; r < flags_.size(); ++r) {
         auto& f = flags_[r];
         switch (f) {

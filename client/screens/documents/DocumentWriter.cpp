@@ -1,5 +1,6 @@
 #include "client/screens/documents/DocumentWriter.h"
 
+#include "client/foundation/dataset/LineNumbers.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/startup/EngineMessages.h"
 #include "client/screens/approval/DocumentStatus.h"
@@ -410,9 +411,7 @@ DocumentOutcome DocumentWriter::removeLine(DataSet& detail) {
     // The lines after it close the gap (as the screen's own dataset does).
     if (const Field* line =
             own && !own->lineField.trimmed().isEmpty() ? detail.findField(own->lineField) : nullptr)
-        for (int pos = std::max(0, detail.currentPosition()); pos < detail.recordCount(); ++pos)
-            if (detail.valueAt(pos, line->index()).toLongLong() != pos + 1)
-                detail.setValueAt(pos, line->index(), pos + 1);
+        RenumberLines(detail, line->index());
     try {
         kelu::data::OwnTransaction transaction(db);
         if (refusedByStored(out, true)) {
