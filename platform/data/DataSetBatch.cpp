@@ -309,7 +309,7 @@ void DataSet::saveBatch() {
     // and are filled again in place instead of growing with the batch. A
     // PostgreSQL block is one pipeline, so one round trip; SQLite runs each
     // statement as it comes, and a small block stays in the processor's cache.
-    const std::size_t kBlock = db.provider() == Provider::SQLite ? 256 : 2000;
+    const std::size_t kBlock = db.provider() == Provider::SQLite ? 256 : 50000;
     const std::size_t block = std::min(kBlock, deletes.size() + updates.size() + inserts.size());
     statements.reserve(block);
     targetRows.reserve(block);
@@ -489,7 +489,8 @@ void DataSet::saveBatch() {
             throw;
         }
     } else if (!release.isEmpty()) {
-        db.execute(release);
+        // Sent with whatever comes next in the transaction, not waited for.
+        db.executeLater(release);
     }
 
     for (auto& [row, id] : generated)
