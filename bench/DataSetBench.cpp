@@ -391,10 +391,10 @@ public:
         PQclear(res);
         return out;
     }
-    // Pipelined as the data layer sends a batch: statements go out without
-    // waiting for answers, with a sync every kPipeline of them after which
-    // the answers are read. The transaction's begin and end and the prepare
-    // travel in the same pipelines.
+    // Pipelined in the fastest plain way: every statement goes out without
+    // waiting for an answer, the transaction's begin and end and the prepare
+    // with them, and one sync at the end, after which the answers are read
+    // (libpq takes them in while it waits to send, so nothing stalls).
     void batch(const char* sql, int rows, const Fill& fill) override {
         PQenterPipelineMode(conn_);
         command("begin");
@@ -503,9 +503,7 @@ private:
             sent();
         }
     }
-    void sent() {
-        if (++inFlight_ >= kPipeline) sync();
-    }
+    void sent() { ++inFlight_; }
     // Ends the pipeline's current part and reads every answer up to it.
     void sync() {
         if (inFlight_ == 0) return;
@@ -527,7 +525,6 @@ private:
         }
     }
 
-    static constexpr int kPipeline = 2000; // as the data layer's
     PGconn* conn_ = nullptr;
     int inFlight_ = 0;
     int failures_ = 0;
