@@ -6,7 +6,7 @@
 #include "platform/data/SqlText.h"
 
 #include <algorithm>
-#include <functional>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -206,14 +206,14 @@ void DataSet::saveBatch() {
     };
     // One compared value: "is null" or the column's own comparison.
     auto compareTo = [&](const ColumnTarget* t, const StoreCell& value, QString* terms) {
-        if (value.store->isNull(value.row, value.col)) {
-            if (terms) *terms += t->quoted + QLatin1String(" is null");
-            shape += 'n';
-        } else {
-            if (terms) *terms += t->equals;
-            if (!terms) cells.push_back(value);
-            shape += 'v';
+        // Written out (terms) for a shape already taken: the shape stays.
+        const bool null = value.store->isNull(value.row, value.col);
+        if (terms) {
+            *terms += null ? t->quoted + QLatin1String(" is null") : t->equals;
+            return;
         }
+        if (!null) cells.push_back(value);
+        shape += null ? 'n' : 'v';
     };
     auto where = [&](std::size_t row, QString* terms) {
         // The row is found by the key and matched on every column read from
@@ -237,11 +237,11 @@ void DataSet::saveBatch() {
             compareTo(&t, originalCell(row, t.field), terms);
         }
     };
-    // The statement of a row's shape, built the first time the shape comes.
-    auto sharedText = [&](const std::function<QString()>& build) -> const QString& {
-        const std::string key = shape;
-        auto it = shared.find(key);
-        if (it == shared.end()) it = shared.emplace(key, build()).first;
+    // The statement of a row's shape, built the first time the shape comes;
+    // a shape seen before costs one look-up and nothing allocated.
+    auto sharedText = [&](auto&& build) -> const QString& {
+        auto it = shared.find(shape);
+        if (it == shared.end()) it = shared.emplace(shape, build()).first;
         return it->second;
     };
     // The row and the work of a statement that found no row, told after the rollback.
@@ -361,7 +361,10 @@ void DataSet::saveBatch() {
             shape = "u";
             for (const ColumnTarget* t : changed) {
                 cells.push_back({&store_, row, t->field});
-                shape += std::to_string(t - targets.data()) + ',';
+                char digits[16];
+                shape.append(digits,
+                             std::to_chars(digits, digits + sizeof digits, t - targets.data()).ptr);
+                shape += ',';
             }
             where(row, nullptr);
             const QString& sql = sharedText([&] {
