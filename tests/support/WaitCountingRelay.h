@@ -30,12 +30,9 @@ public:
                 }
                 sendAtOnce(client);
                 sendAtOnce(server);
-                std::thread([state, client, server] {
-                    pass(*state, client, server, true);
-                }).detach();
-                std::thread([state, client, server] {
-                    pass(*state, server, client, false);
-                }).detach();
+                auto link = std::make_shared<Link>(client, server);
+                std::thread([state, link] { pass(*state, *link, true); }).detach();
+                std::thread([state, link] { pass(*state, *link, false); }).detach();
             }
         }).detach();
     }
@@ -50,6 +47,16 @@ public:
     int takeWaits() { return state_->waits.exchange(0); }
 
 private:
+    // Both ends of one relayed connection, closed once neither direction uses them.
+    struct Link {
+        int client;
+        int server;
+        Link(int c, int s) : client(c), server(s) {}
+        ~Link() {
+            ::close(client);
+            ::close(server);
+        }
+    };
     struct State {
         std::atomic<int> waits{0};
         int listener = -1;
@@ -62,7 +69,9 @@ private:
                std::uint32_t(std::uint8_t(b[at + 2])) << 8 | std::uint32_t(std::uint8_t(b[at + 3]));
     }
 
-    static void pass(State& state, int from, int to, bool fromClient) {
+    static void pass(State& state, const Link& link, bool fromClient) {
+        const int from = fromClient ? link.client : link.server;
+        const int to = fromClient ? link.server : link.client;
         std::vector<char> buf(64 * 1024);
         std::string pending;  // the client's bytes not yet parsed into messages
         bool started = false; // past the startup packet, messages carry a type
@@ -90,8 +99,8 @@ private:
             }
             if (!sendAll(to, std::string(buf.data(), std::size_t(n)))) break;
         }
-        ::shutdown(from, SHUT_RDWR);
-        ::shutdown(to, SHUT_RDWR);
+        ::shutdown(link.client, SHUT_RDWR);
+        ::shutdown(link.server, SHUT_RDWR);
     }
 
     std::shared_ptr<State> state_;
