@@ -26,6 +26,7 @@
 #include <malloc.h>
 #include <sqlite3.h>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 using namespace kelu::data;
@@ -724,6 +725,13 @@ std::pair<double, double> alternate(benchmark::State& state, Bare runBare, Mine 
 
 enum class Save { Insert, Update, Delete };
 
+// A save comes long after the open that read its rows: by then the server has
+// answered the end of the open's cursors too, which the data layer sends
+// without waiting (on PostgreSQL, through the relay, that answer is 2 ms away).
+void untilOpenIsOver() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 // What a table holds, to compare the two sides' work.
 std::string contents(Bare& bare, const char* table) {
     return bare.first((std::string("select count(*), sum(id), sum(qty), sum(length(item_name)), "
@@ -813,6 +821,7 @@ void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
         ds.setCommandText("select * from target order by id");
         ds.open();
         ds.fetchAll();
+        untilOpenIsOver();
         // The edits count: the bare side builds its values inside its timer too.
         const auto t = Clock::now();
         switch (kind) {
@@ -938,6 +947,7 @@ void saveDocument(benchmark::State& state, EngineFn engine) {
         // The screen's opens are long over by the time its user saves.
         head.fetchAll();
         body.fetchAll();
+        untilOpenIsOver();
         const auto t = Clock::now();
         head.append();
         head.field(0)->setAsString(doc);
