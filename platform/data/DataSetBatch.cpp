@@ -303,12 +303,15 @@ void DataSet::saveBatch() {
     // own after everything before it ran. It is released only once every
     // statement's answer has been checked: in a pipeline, statements after
     // one found in conflict have run as well, and must be rolled back to it.
+    // The release then goes with the next statement, or ends with the commit.
     const QString savepoint = own ? QString() : dialect.savepoint("kelu_batch");
     const QString release = own ? QString() : dialect.releaseSavepoint("kelu_batch");
-    // The statements go to the engine a block at a time: the lists stay small
-    // and are filled again in place instead of growing with the batch. A
-    // PostgreSQL block is one pipeline, so one round trip; SQLite runs each
-    // statement as it comes, and a small block stays in the processor's cache.
+    // The statements go to the engine a block at a time: the lists are filled
+    // again in place instead of growing with the batch. A PostgreSQL block is
+    // one pipeline, so one wait for the server: large, since every wait costs
+    // a round trip and stops the server until the next block comes. SQLite
+    // runs each statement as it comes, and a small block stays in the
+    // processor's cache.
     const std::size_t kBlock = db.provider() == Provider::SQLite ? 256 : 50000;
     const std::size_t block = std::min(kBlock, deletes.size() + updates.size() + inserts.size());
     statements.reserve(block);
