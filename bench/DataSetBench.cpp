@@ -26,6 +26,7 @@
 #include <malloc.h>
 #include <sqlite3.h>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 using namespace kelu::data;
@@ -391,10 +392,10 @@ public:
         PQclear(res);
         return out;
     }
-    // Pipelined as the data layer sends a batch: statements go out without
-    // waiting for answers, with a sync every kPipeline of them after which
-    // the answers are read. The transaction's begin and end and the prepare
-    // travel in the same pipelines.
+    // Pipelined in the fastest plain way: every statement goes out without
+    // waiting for an answer, the transaction's begin and end and the prepare
+    // with them, and one sync at the end, after which the answers are read
+    // (libpq takes them in while it waits to send, so nothing stalls).
     void batch(const char* sql, int rows, const Fill& fill) override {
         PQenterPipelineMode(conn_);
         command("begin");
@@ -503,9 +504,7 @@ private:
             sent();
         }
     }
-    void sent() {
-        if (++inFlight_ >= kPipeline) sync();
-    }
+    void sent() { ++inFlight_; }
     // Ends the pipeline's current part and reads every answer up to it.
     void sync() {
         if (inFlight_ == 0) return;
@@ -527,7 +526,6 @@ private:
         }
     }
 
-    static constexpr int kPipeline = 2000; // as the data layer's
     PGconn* conn_ = nullptr;
     int inFlight_ = 0;
     int failures_ = 0;
@@ -727,6 +725,13 @@ std::pair<double, double> alternate(benchmark::State& state, Bare runBare, Mine 
 
 enum class Save { Insert, Update, Delete };
 
+// A save comes long after the open that read its rows: by then the server has
+// answered the end of the open's cursors too, which the data layer sends
+// without waiting (on PostgreSQL, through the relay, that answer is 2 ms away).
+void untilOpenIsOver() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 // What a table holds, to compare the two sides' work.
 std::string contents(Bare& bare, const char* table) {
     return bare.first((std::string("select count(*), sum(id), sum(qty), sum(length(item_name)), "
@@ -816,6 +821,7 @@ void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
         ds.setCommandText("select * from target order by id");
         ds.open();
         ds.fetchAll();
+        untilOpenIsOver();
         // The edits count: the bare side builds its values inside its timer too.
         const auto t = Clock::now();
         switch (kind) {
@@ -941,6 +947,7 @@ void saveDocument(benchmark::State& state, EngineFn engine) {
         // The screen's opens are long over by the time its user saves.
         head.fetchAll();
         body.fetchAll();
+        untilOpenIsOver();
         const auto t = Clock::now();
         head.append();
         head.field(0)->setAsString(doc);

@@ -158,20 +158,20 @@ public:
         return finishCommand(res, sql);
     }
 
-    // The statements go out in pipelines of up to kPipeline, each answered
-    // as a whole: a save costs a round trip per pipeline rather than per row.
-    // Every statement still has its own result, checked in order; after a
-    // failure the server skips the rest of the pipeline, and no further one
-    // is sent.
+    // The statements go out in one pipeline, answered as a whole: a save
+    // costs a round trip rather than one per row, and the server works while
+    // the rest is still being sent. Every statement still has its own
+    // result, checked in order; after a failure the server skips the rest of
+    // the pipeline, and no further one is sent.
     void executeBatch(const std::vector<BatchStatement>& statements,
                       const std::vector<StoreCell>& cells, const BatchCheck& check) override {
-        settle();
+        settle(false);
         std::size_t next = 0;
         while (next < statements.size()) {
             // Statements not yet prepared are prepared before the pipeline
             // starts, which allows no synchronous call inside it.
             std::size_t end = next;
-            while (end < statements.size() && end - next < kPipeline) {
+            while (end < statements.size()) {
                 const BatchStatement& s = statements[end];
                 if (!isPrepared(*s.sql)) {
                     if (end > next) break;
@@ -196,19 +196,15 @@ public:
     }
     void begin() override {
         settle();
-        // The transaction's id comes with the begin, in the same round trip:
-        // should the answer to its commit be lost, a new connection can ask
-        // the server what became of it.
-        PGresult* res = PQexec(conn_, "begin; select txid_current()");
-        const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1;
-        const QString why = ok ? QString() : pgMessage(conn_, res);
-        txid_ = ok ? QByteArray(PQgetvalue(res, 0, 0)).toLongLong() : 0;
-        PQclear(res);
-        if (!ok) {
-            if (engineInTransaction()) PQclear(PQexec(conn_, "rollback"));
-            throw DataError(why);
-        }
+        // Sent with the transaction's first statement rather than waiting
+        // alone: a batch carries it in its pipeline.
+        txid_ = 0;
+        beginAhead_ = true;
         inTransaction_ = true;
+    }
+    void executeLater(const QString& sql) override {
+        if (!inTransaction_) return void(execute(sql, {}));
+        ahead_.push_back(sql.toStdString());
     }
     QVariant transactionToken() const override {
         if (!inTransaction_ || txid_ <= 0) return {};
@@ -245,6 +241,14 @@ public:
     }
     bool inTransaction() const { return inTransaction_; }
     void commit() override {
+        // Nothing was sent since the begin: nothing to commit. The commit
+        // ends every savepoint, whose releases need not go first.
+        const bool begun = !beginAhead_;
+        dropAhead();
+        if (!begun) {
+            inTransaction_ = false;
+            return;
+        }
         // A failed transaction answers "commit" with a rollback, not an error.
         settle();
         inTransaction_ = false;
@@ -259,14 +263,18 @@ public:
     }
     void rollback() override {
         inTransaction_ = false;
+        const bool begun = !beginAhead_;
+        dropAhead();
         settle();
-        // Nothing is left to roll back when the server has ended the transaction.
-        if (!engineInTransaction()) return;
+        // Nothing is left to roll back when the server has ended the
+        // transaction, or was never told of it.
+        if (!begun || !engineInTransaction()) return;
         simple("rollback");
     }
     bool engineInTransaction() const override {
         // The cursors' own read-only transaction is not the caller's.
         if (!inTransaction_ && (readTxn_ || tailPending_)) return false;
+        if (inTransaction_ && beginAhead_) return true;
         return PQtransactionStatus(conn_) != PQTRANS_IDLE;
     }
 
@@ -649,14 +657,49 @@ private:
         }
     }
 
-    // Reads what was sent without waiting: the connection is free afterwards.
-    void collect() {
+    // Reads what was sent without waiting: the connection is free
+    // afterwards, and what waits to go with the next statement has gone,
+    // unless the caller sends it in its own pipeline.
+    void collect(bool sendAhead = true) {
         if (inFlight_) {
             PgCursor* c = inFlight_;
             inFlight_ = nullptr;
             receiveBlock(*c, inFlightRows_);
         }
         finishTail();
+        if (sendAhead) flushAhead();
+    }
+
+    // The begin and the releases waiting for the next statement, sent on
+    // their own since it cannot take them along.
+    void flushAhead() {
+        if (beginAhead_) {
+            beginAhead_ = false;
+            // The transaction's id comes with the begin, in the same round
+            // trip: should the answer to its commit be lost, a new
+            // connection can ask the server what became of it.
+            PGresult* res = PQexec(conn_, "begin; select txid_current()");
+            const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1;
+            const QString why = ok ? QString() : pgMessage(conn_, res);
+            txid_ = ok ? QByteArray(PQgetvalue(res, 0, 0)).toLongLong() : 0;
+            PQclear(res);
+            if (!ok) {
+                ahead_.clear();
+                if (PQtransactionStatus(conn_) != PQTRANS_IDLE) PQclear(PQexec(conn_, "rollback"));
+                throw DataError(why);
+            }
+        }
+        if (ahead_.empty()) return;
+        std::string sql;
+        for (const std::string& s : ahead_)
+            sql += (sql.empty() ? "" : "; ") + s;
+        ahead_.clear();
+        finishCommand(PQexec(conn_, sql.c_str()), QString::fromStdString(sql));
+    }
+
+    void dropAhead() {
+        beginAhead_ = false;
+        ahead_.clear();
     }
 
     void finishTail() {
@@ -671,8 +714,8 @@ private:
     // own blocks) and closed, so that a statement that writes runs outside
     // the read-only transaction and a failing one ends no cursor. Datasets
     // have read their cursors into their own rows before that.
-    void settle() {
-        collect();
+    void settle(bool sendAhead = true) {
+        collect(sendAhead);
         while (!open_.empty()) {
             PgCursor& c = *open_.front();
             if (PQsendQuery(conn_, ("fetch all from " + c.name()).c_str()))
@@ -826,6 +869,25 @@ private:
                   const std::vector<StoreCell>& cells, std::size_t from, std::size_t to,
                   const BatchCheck& check) {
         if (!PQenterPipelineMode(conn_)) throw DataError(pgMessage(conn_, nullptr));
+        // What waits for the next statement goes first: the begin, the id
+        // asked with it, releases of savepoints whose batches are done.
+        std::vector<std::string> lead;
+        if (beginAhead_) {
+            lead.emplace_back("begin");
+            lead.emplace_back("select txid_current()");
+        }
+        lead.insert(lead.end(), ahead_.begin(), ahead_.end());
+        std::size_t leadSent = 0;
+        for (; leadSent < lead.size(); ++leadSent)
+            if (!PQsendQueryParams(conn_, lead[leadSent].c_str(), 0, nullptr, nullptr, nullptr,
+                                   nullptr, 0))
+                break;
+        if (leadSent < lead.size()) {
+            PQexitPipelineMode(conn_);
+            throw DataError(pgMessage(conn_, nullptr));
+        }
+        const bool begins = beginAhead_;
+        dropAhead();
         std::size_t sent = from;
         // A value that cannot be bound stops the sending; it is raised after
         // the answers to what was sent, so the connection leaves pipeline
@@ -846,6 +908,19 @@ private:
         }
         std::exception_ptr failure;
         const bool synced = PQpipelineSync(conn_) == 1;
+        for (std::size_t i = 0; i < lead.size() && synced && !failure; ++i) {
+            PGresult* res = PQgetResult(conn_);
+            const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+            if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+                failure = std::make_exception_ptr(DataError(QStringLiteral("%1\n%2").arg(
+                    pgMessage(conn_, res), QString::fromStdString(lead[i]))));
+            else if (begins && i == 1 && PQntuples(res) == 1)
+                txid_ = QByteArray(PQgetvalue(res, 0, 0)).toLongLong();
+            if (!res) break;
+            PQclear(res);
+            while (PGresult* extra = PQgetResult(conn_))
+                PQclear(extra);
+        }
         for (std::size_t i = from; i < sent && synced; ++i) {
             PGresult* res = PQgetResult(conn_);
             if (!res) {
@@ -876,7 +951,7 @@ private:
                 PQclear(extra);
         }
         // Up to the end of the pipeline.
-        if (synced) readToSync(conn_, to - from + 1);
+        if (synced) readToSync(conn_, lead.size() + to - from + 1);
         if (!failure) failure = sendFailure;
         if (!PQexitPipelineMode(conn_) && !failure)
             failure = std::make_exception_ptr(DataError(pgMessage(conn_, nullptr)));
@@ -1097,7 +1172,6 @@ private:
     }
 
     static constexpr std::size_t kCacheSize = 128;
-    static constexpr std::size_t kPipeline = 2000;
     PGconn* conn_;
     std::unordered_map<QString, Prepared> prepared_;
     QString lastSql_;
@@ -1117,6 +1191,8 @@ private:
     QSet<QByteArray> writers_;    // statements a read-only transaction refused
     unsigned cursorCounter_ = 0;
     bool inTransaction_ = false;
+    bool beginAhead_ = false;        // the begin waits to go with the next statement
+    std::vector<std::string> ahead_; // so do these, in order
     qlonglong txid_ = 0;
     // What was read of a table's column, by table oid and column number.
     struct Attribute {
