@@ -43,15 +43,16 @@ ValueOf valuesOfRow(const DataSet& rows, std::uint32_t row) {
 void rekeyNewRows(DataSet& detail, const QString& name, const QVariant& from, const QVariant& to) {
     Field* own = detail.findField(name);
     if (!own || !detail.findParam(name)) return;
-    for (int pos = 0; pos < detail.fetchedCount(); ++pos) {
-        if (detail.updateStatusAt(pos) != UpdateStatus::Inserted) continue;
-        if (detail.valueAt(pos, own->index()).toString().trimmed() != from.toString().trimmed())
-            continue;
-        detail.setRecNo(pos + 1);
-        detail.edit();
-        SetFieldValue(*own, to);
-        detail.post();
-    }
+    // Every new line, also those a filter hides: one left behind would be
+    // saved into the document that holds the old number.
+    const QString was = from.toString().trimmed();
+    std::vector<std::pair<std::uint32_t, QVariant>> moved;
+    for (std::uint32_t row : detail.liveRows())
+        if (detail.updateStatusOfRow(row) == UpdateStatus::Inserted &&
+            detail.store().value(row, own->index()).toString().trimmed() == was)
+            moved.emplace_back(row, to);
+    // Set as line numbers are: a key column locked against typing is no obstacle.
+    SetLineNumbers(detail, own->index(), moved);
 }
 
 bool takeNewDocumentNumber(const DocumentParts& parts) {

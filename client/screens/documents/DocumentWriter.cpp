@@ -187,9 +187,10 @@ void DocumentWriter::checkDetailsBelongToMaster() {
             const Field* own = d.findField(p.name);
             if (!master || !own) continue;
             const QString want = m.isEmpty() ? QString() : master->asString().trimmed();
-            for (int pos = 0; pos < d.fetchedCount(); ++pos) {
-                if (d.updateStatusAt(pos) == UpdateStatus::Unmodified) continue;
-                const QString have = d.valueAt(pos, own->index()).toString().trimmed();
+            // Lines a filter hides are saved too.
+            for (std::uint32_t row : d.liveRows()) {
+                if (d.updateStatusOfRow(row) == UpdateStatus::Unmodified) continue;
+                const QString have = d.store().value(row, own->index()).toString().trimmed();
                 if (have != want)
                     throw DataError(
                         QStringLiteral("無法保存:明細中有不屬於這張單據的資料行(%1 為 %2,單據為 "

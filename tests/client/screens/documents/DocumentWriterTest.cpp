@@ -323,6 +323,24 @@ TEST_P(DocumentWriterTest, LinesKeepTheirNumbersInLineOrderWhateverTheScreenShow
     }
 }
 
+TEST_P(DocumentWriterTest, ANewDocumentsNewNumberReachesTheLinesAFilterHides) {
+    openDocument("D2");
+    head.append();
+    head.fieldByName("doc_no")->setValue("D2");
+    head.fieldByName("party")->setValue("V001");
+    head.post();
+    addLine(1, "R0001", 50);
+    addLine(2, "R0002", 3);
+    lines.setFilterFunction([](DataSet& d) { return d.fieldByName("qty")->asInteger() > 20; });
+    lines.setFiltered(true);
+    // Another user stores a document of that number first.
+    other->execute("insert into head (doc_no, party) values ('D2', 'V002')");
+    EXPECT_EQ(save().kind, DocumentOutcome::Renumbered);
+    EXPECT_EQ(save().kind, DocumentOutcome::Done);
+    EXPECT_EQ(count("select count(*) from line where doc_no='D9'"), 2);
+    EXPECT_EQ(count("select count(*) from line where doc_no='D2'"), 0);
+}
+
 TEST_P(DocumentWriterTest, NewNumbersOnlyForANumberAnotherUserHolds) {
     struct Case {
         const char* name;
