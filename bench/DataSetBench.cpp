@@ -17,8 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -513,9 +513,7 @@ private:
         const auto* u = reinterpret_cast<const unsigned char*>(p);
         return std::uint16_t(u[0] << 8 | u[1]);
     }
-    static std::uint32_t be32(const char* p) {
-        return std::uint32_t(be16(p)) << 16 | be16(p + 2);
-    }
+    static std::uint32_t be32(const char* p) { return std::uint32_t(be16(p)) << 16 | be16(p + 2); }
     static std::uint64_t be64(const char* p) { return std::uint64_t(be32(p)) << 32 | be32(p + 4); }
     // A numeric's base-10000 digits as a double.
     static double numericValue(const char* p) {
@@ -727,6 +725,7 @@ void openMillionRows(benchmark::State& state, EngineFn engine) {
     Connection c;
     c.open(e.connectionString);
     const char* sql = "select * from bigitem";
+    double cpuMs = 0;
     double bareMs = 0, rawMs = 0, rowsMs = 0, copyMs = 0, keptMs = 0, openMs = 0, firstMs = 0;
     std::vector<std::size_t> keptBytes;
     std::vector<Oid> types;
@@ -774,9 +773,11 @@ void openMillionRows(benchmark::State& state, EngineFn engine) {
             firstMs += msSince(t);
             ds.close();
             t = Clock::now();
+            const std::clock_t c0 = std::clock();
             ds.open();
             ds.fetchAll();
             ms = msSince(t);
+            cpuMs += double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC;
             openMs += ms;
             got = held(ds);
         };
@@ -808,6 +809,7 @@ void openMillionRows(benchmark::State& state, EngineFn engine) {
     state.counters["ratio"] = openMs / bareMs;
     state.counters["raw_ratio"] = openMs / rawMs;
     state.counters["first100_ms"] = firstMs / n;
+    state.counters["dataset_cpu_ms"] = cpuMs / n;
 }
 
 // ------------------------------------------------------------ saving

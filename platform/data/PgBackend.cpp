@@ -1184,12 +1184,12 @@ private:
     std::vector<PgCursor*> open_;    // those whose server cursor is open
     PgCursor* inFlight_ = nullptr;   // whose blocks are fetched ahead, in pipeline mode
     std::deque<int> ahead_;          // the rows each FETCH sent ahead asked for, oldest first
-    bool tailPending_ = false;    // a close or commit sent, its answer unread
-    bool readTxn_ = false;        // the cursors' own read-only transaction is open
-    bool readTxnEnded_ = false;   // the last endGroup() ended the read-only transaction
-    std::string groupSavepoint_;  // the first savepoint of the cursors open in a transaction
-    std::vector<PgCursor*> lost_; // cursors whose statements are to run again whole
-    QSet<QByteArray> writers_;    // statements a read-only transaction refused
+    bool tailPending_ = false;       // a close or commit sent, its answer unread
+    bool readTxn_ = false;           // the cursors' own read-only transaction is open
+    bool readTxnEnded_ = false;      // the last endGroup() ended the read-only transaction
+    std::string groupSavepoint_;     // the first savepoint of the cursors open in a transaction
+    std::vector<PgCursor*> lost_;    // cursors whose statements are to run again whole
+    QSet<QByteArray> writers_;       // statements a read-only transaction refused
     unsigned cursorCounter_ = 0;
     bool inTransaction_ = false;
     qlonglong txid_ = 0;

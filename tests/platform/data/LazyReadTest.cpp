@@ -495,3 +495,92 @@ TEST_P(LazyReadTest, AResultReadAgainAfterAnothersFailureIsNotMadeOfTwoReadings)
         other->execute("update big set v = 'v' where id = " + QString::number(c.changed));
     }
 }
+
+// Past the first block, further blocks are on their way before they are
+// asked for. Whatever runs on the connection meanwhile (the catalogue, a
+// detail list, a faulty statement, a save, another result failing half way)
+// finds it free, and every row of the result still arrives once, in order.
+TEST_P(LazyReadTest, StatementsRunWhileBlocksAreOnTheirWayLoseNoRow) {
+    const QString extra = QString::number(kRows + 1);
+    struct Case {
+        const char* name;
+        std::function<void(Connection&)> run;
+        bool readsTheRest = false; // a save reads the rest first
+    };
+    const std::vector<Case> cases = {
+        {"the catalogue", [](Connection& c) { EXPECT_TRUE(c.hasTable("big")); }},
+        {"a detail list",
+         [](Connection& c) {
+             DataSet detail;
+             detail.setConnection(&c);
+             detail.setCommandText("select * from big where grp = 2 order by id");
+             detail.open();
+             EXPECT_EQ(checkIds(detail, 2), kRows / 2);
+         }},
+        {"a faulty statement",
+         [](Connection& c) { EXPECT_THROW(c.scalar("select nosuch from big"), DataError); }},
+        {"a save in a transaction",
+         [&](Connection& c) {
+             c.beginTrans();
+             c.execute("insert into big values (" + extra + ", 1, 'n')");
+             c.execute("delete from big where id = " + extra);
+             c.commitTrans();
+         },
+         true},
+        {"another result failing half way",
+         [&](Connection& c) {
+             DataSet failing;
+             failing.setConnection(&c);
+             failing.setCommandText(failingHalfWay(engine()));
+             failing.open();
+             EXPECT_THROW(failing.fetchAll(), DataError);
+             EXPECT_EQ(c.scalar("select count(*) from big").toInt(), kRows);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataSet ds;
+        ds.setConnection(&db());
+        ds.setCommandText("select * from big order by id");
+        ds.open();
+        ds.fetchMore(600);
+        ASSERT_TRUE(ds.canFetchMore());
+        c.run(db());
+        if (!c.readsTheRest) {
+            EXPECT_LT(ds.fetchedCount(), kRows);
+        }
+        EXPECT_EQ(checkIds(ds), kRows);
+        EXPECT_TRUE(ds.readError().isEmpty()) << ds.readError().toStdString();
+    }
+}
+
+// Rows failing in a block fetched ahead: the failure is the dataset's own,
+// the rows before it are kept, and the connection and the caller's
+// transaction go on.
+TEST_P(LazyReadTest, RowsFailingInABlockFetchedAheadLeaveTheConnectionUsable) {
+    std::unique_ptr<Connection> other = database().openSecond();
+    for (const bool transaction : {true, false}) {
+        SCOPED_TRACE(transaction ? "inside a transaction" : "outside one");
+        const QString id = QString::number(kRows + (transaction ? 1 : 2));
+        if (transaction) db().beginTrans();
+        DataSet failing;
+        failing.setConnection(&db());
+        failing.setCommandText(failingHalfWay(engine()));
+        failing.open();
+        failing.fetchMore(300);
+        EXPECT_THROW(failing.fetchAll(), DataError);
+        EXPECT_GE(failing.fetchedCount(), 350);
+        EXPECT_LT(failing.fetchedCount(), 1300);
+        EXPECT_NO_THROW(db().execute("insert into big values (" + id + ", 1, 'n')"));
+        if (transaction) {
+            EXPECT_NO_THROW(db().commitTrans());
+        }
+        EXPECT_EQ(other->scalar("select count(*) from big where id = " + id).toInt(), 1);
+        DataSet again;
+        again.setConnection(&db());
+        again.setCommandText("select * from big where id <= " + QString::number(kRows) +
+                             " order by id");
+        again.open();
+        EXPECT_EQ(checkIds(again), kRows);
+    }
+}
