@@ -3,9 +3,9 @@
 #include "platform/data/DataError.h"
 #include "platform/data/RecordStore.h"
 
-#include <functional>
+#include <cstdint>
+#include <cstring>
 #include <libpq-fe.h>
-#include <string_view>
 
 namespace kelu::data {
 
@@ -48,14 +48,34 @@ void PgCursor::lose() {
     lost_ = true;
 }
 
+namespace {
+// A cell's bytes folded a word at a time: what finds a changed row again
+// needs no stronger hash, and every row read through a cursor pays for it.
+std::size_t cellDigest(const char* p, std::size_t n) {
+    std::uint64_t h = (n + 1) * 0x9e3779b97f4a7c15ULL;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 32;
+    }
+    if (n) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
+        h ^= h >> 29;
+    }
+    return std::size_t(h);
+}
+} // namespace
+
 void PgCursor::digestRow(const PGresult* r, int row) {
     const int n = PQnfields(r);
     for (int c = 0; c < n; ++c) {
         const std::size_t cell =
             PQgetisnull(r, row, c)
                 ? std::size_t(0x9e3779b97f4a7c15ULL)
-                : std::hash<std::string_view>{}(
-                      std::string_view(PQgetvalue(r, row, c), std::size_t(PQgetlength(r, row, c))));
+                : cellDigest(PQgetvalue(r, row, c), std::size_t(PQgetlength(r, row, c)));
         digest_ = (digest_ ^ cell) * 0x100000001b3ULL + std::size_t(c);
     }
 }

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 
 namespace kelu::data {
 
@@ -22,7 +21,6 @@ constexpr std::size_t kFirstBlock = std::size_t(4) << 10;
 constexpr std::size_t kBlockSize = std::size_t(2) << 20;
 constexpr int kFieldBits = 21;
 constexpr std::uint64_t kLongText = (std::uint64_t(1) << kFieldBits) - 1;
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
 } // namespace
 
 void LargeFree::operator()(void* p) const {
@@ -30,14 +28,9 @@ void LargeFree::operator()(void* p) const {
 }
 
 void* allocateBlock(std::size_t bytes) {
-    void* p = nullptr;
-    if (bytes >= kHugePage) {
-        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        p = std::aligned_alloc(kHugePage, rounded);
-        if (p) madvise(p, rounded, MADV_HUGEPAGE);
-    } else {
-        p = std::malloc(bytes ? bytes : 1);
-    }
+    // Plain pages: a huge page is zeroed whole when first touched, which
+    // cost more than the page faults it saves while a large result is read.
+    void* p = std::malloc(bytes ? bytes : 1);
     if (!p) throw std::bad_alloc();
     return p;
 }

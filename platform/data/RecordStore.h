@@ -16,9 +16,7 @@
 
 namespace kelu::data {
 
-// Large blocks come 2 MB-aligned and marked for huge pages: filling a big
-// table then costs a page fault per 2 MB instead of per 4 KB. Small ones are
-// plain allocations, so a small result never holds a huge page.
+// The blocks a store's columns grow by.
 struct LargeFree {
     void operator()(void* p) const;
 };
