@@ -351,6 +351,13 @@ private:
                !locking.match(sql).hasMatch();
     }
 
+    // Whether the session writes dates in the ISO style, the text a date
+    // read in binary form stands for.
+    bool isoDates() const {
+        const char* style = PQparameterStatus(conn_, "DateStyle");
+        return style && qstrncmp(style, "ISO", 3) == 0;
+    }
+
     static std::string fetchSql(const PgCursor& c, int rows) {
         return "fetch " + std::to_string(rows) + " from " + c.name();
     }
@@ -386,10 +393,14 @@ private:
             bool lookedUp = false;
             std::vector<ColumnInfo> columns = describe(block, &lookedUp);
             std::vector<PgColumnReader> readers;
-            for (int i = 0; i < PQnfields(block); ++i)
+            bool binary = isoDates();
+            for (int i = 0; i < PQnfields(block); ++i) {
                 readers.push_back(PgColumnReader::forType(PQftype(block, i)));
+                binary = binary && PgColumnReader::readsBinary(PQftype(block, i));
+            }
             auto cursor =
                 std::make_unique<PgCursor>(this, name, std::move(columns), std::move(readers), sql);
+            cursor->setBinary(binary);
             cursor->keepStatement(serial, text, values);
             if (own)
                 readTxn_ = true;
@@ -563,8 +574,10 @@ private:
         bool sent = false;
         while (ahead_.size() < kAhead) {
             const int rows = c.blockRows();
+            // In binary form where every column's type reads so: the server
+            // then writes no text for numbers and times, nor is it parsed here.
             if (!PQsendQueryParams(conn_, fetchSql(c, rows).c_str(), 0, nullptr, nullptr, nullptr,
-                                   nullptr, 0))
+                                   nullptr, c.binary() ? 1 : 0))
                 break;
             ahead_.push_back(rows);
             sent = true;

@@ -377,6 +377,17 @@ void RecordStore::appendText(int col, const char* utf8, std::size_t len) {
     setTextAsRead(rows_, col, utf8, len);
 }
 
+bool RecordStore::appendStamp(int col, std::int64_t julian, std::int64_t v) {
+    Column& c = columns_[col];
+    // 0001-01-01 to 9999-12-31.
+    if (c.kind != Kind::Int || (c.type != FieldType::Date && c.type != FieldType::DateTime) ||
+        julian < 1721426 || julian > 5373484)
+        return false;
+    c.ints.push_back(v);
+    c.nulls.push_back(false);
+    return true;
+}
+
 bool RecordStore::readStamp(const Column& c, std::string_view text, std::int64_t* v, bool* inForm) {
     if (c.kind != Kind::Int ||
         (c.type != FieldType::DateTime && c.type != FieldType::Date && c.type != FieldType::Time))
@@ -761,6 +772,61 @@ void RecordStore::compact() {
         c.blobs.shrink_to_fit();
         c.variants.shrink_to_fit();
     }
+}
+
+namespace {
+// A word at a time: every row read through a server cursor is folded.
+std::size_t foldBytes(std::size_t h, std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    h ^= (n + 1) * 0x9e3779b97f4a7c15ULL;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 32;
+    }
+    if (n) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
+        h ^= h >> 29;
+    }
+    return h;
+}
+} // namespace
+
+std::size_t RecordStore::rowDigest(std::size_t row) const {
+    std::size_t h = 0xcbf29ce484222325ULL;
+    for (int col = 0; col < columnCount(); ++col) {
+        const Column& c = columns_[col];
+        std::uint64_t word = 0x9e3779b97f4a7c15ULL;
+        if (!c.nulls.get(row)) {
+            switch (c.kind) {
+            case Kind::Int:
+                word = std::uint64_t(c.ints[row]);
+                break;
+            case Kind::Double:
+                std::memcpy(&word, &c.doubles[row], sizeof word);
+                break;
+            case Kind::Text:
+                h = foldBytes(h, textAt(row, col));
+                break;
+            case Kind::Blob:
+                h = foldBytes(h, std::string_view(c.blobs[row].constData(),
+                                                  std::size_t(c.blobs[row].size())));
+                break;
+            case Kind::Variant:
+                h = foldBytes(h, c.variants[row].toString().toStdString());
+                break;
+            }
+            if (const std::string* exact = exactText(row, col)) h = foldBytes(h, *exact);
+        }
+        h = (h ^ word) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 32;
+        h += std::size_t(col);
+    }
+    return h;
 }
 
 std::size_t RecordStore::memoryBytes() const {

@@ -172,6 +172,69 @@ TEST_P(LazyReadTest, PostgreSQLValuesComeAsTheServerHoldsThem) {
     }
 }
 
+// Blocks past the first may come in another form than the first (binary
+// rather than text): a value reads the same in any of them, down to the text
+// kept beside a number or a time a stored word would round.
+TEST_P(LazyReadTest, PostgreSQLValuesReadTheSameInEveryBlock) {
+    if (engine() != Engine::PostgreSQL) GTEST_SKIP() << "PostgreSQL's own types";
+    const char* columns = "i2, i4, i8, b, f, n, d, ts, by, t, vc, bc, nm";
+    // One row of values per pattern; rows of the table repeat them in turn.
+    const std::vector<const char*> patterns = {
+        "null::int2, null::int4, null::int8, null::bool, null::float8, null::numeric, "
+        "null::date, null::timestamp, null::bytea, null::text, null::varchar(9), "
+        "null::char(5), null::name",
+        "-32768, -2147483648, -9223372036854775808, true, 0.1, "
+        "12345678901234567890.123456789, '0044-03-15 BC', '2024-02-29 12:34:56.789012', "
+        "'\\x00ff10', 'é漢字', '', 'ab', 'nm'",
+        "32767, 2147483647, 9223372036854775807, false, 'Infinity', 'NaN', 'infinity', "
+        "'-infinity', '\\x', 'x', 'y', 'abcde', ''",
+        "0, 0, 0, true, 1e308, '-0.000012300', '1999-12-31', '1999-12-31 23:59:59.999999', "
+        "null, 't', 'v', '', 'n'",
+        "1, 10000, 123456789012345, false, 5e-324, 10000, '1970-01-01', "
+        "'2024-01-01 00:00:00.12', null, null, null, null, null",
+        "-1, -10000, -1, true, -2.5, 1.5, '0001-01-01', '0001-12-31 23:59:59 BC', null, null, "
+        "null, null, null",
+        "2, 3, 4, false, 3.25, 123456789012345, '9999-12-31', '10000-01-01 00:00:00', null, "
+        "null, null, null, null",
+        "5, 6, 7, true, 0, 0, '2000-01-01', '2000-01-01 00:00:00.000001', null, null, null, "
+        "null, null",
+        "8, 9, 10, false, -0.125, '-Infinity', '2024-02-29', '2024-02-29 23:59:58', null, null, "
+        "null, null, null",
+    };
+    const int count = int(patterns.size());
+    QString values;
+    for (int k = 0; k < count; ++k)
+        values += QString(k ? " union all " : "") + "select " + QString::number(k) + ", " +
+                  patterns[std::size_t(k)];
+    db().execute(QString("create table vals as select g as id, p.* from generate_series(0, 2999) "
+                         "g join (%1) as p(k, %2) on p.k = g % %3")
+                     .arg(values, columns)
+                     .arg(count));
+    DataSet ds;
+    ds.setConnection(&db());
+    ds.setCommandText(QString("select id, %1 from vals order by id").arg(columns));
+    ds.open();
+    ds.fetchAll();
+    ASSERT_EQ(ds.recordCount(), 3000);
+    const RecordStore& store = ds.store();
+    int differing = 0;
+    for (std::size_t row = std::size_t(count); row < store.rowCount(); ++row) {
+        const std::size_t first = row % std::size_t(count);
+        for (int col = 1; col < store.columnCount(); ++col) {
+            const QVariant a = store.exactValue(first, col), b = store.exactValue(row, col);
+            if (a.isNull() == b.isNull() && a.typeId() == b.typeId() &&
+                a.toString() == b.toString() &&
+                (store.exactText(first, col) != nullptr) == (store.exactText(row, col) != nullptr))
+                continue;
+            if (++differing <= 5)
+                ADD_FAILURE() << "row " << row << ", column " << col << ": "
+                              << a.toString().toStdString() << " then "
+                              << b.toString().toStdString();
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 namespace {
 // Rows still held by the engine for a result being read: PostgreSQL's open
 // cursors. -1 on an engine that reads beside an open statement anyway.
@@ -466,10 +529,15 @@ TEST_P(LazyReadTest, AResultReadAgainAfterAnothersFailureIsNotMadeOfTwoReadings)
     const struct {
         const char* name;
         int changed; // the id another program changes meanwhile
+        int read;    // rows read before
         bool complete;
     } cases[] = {
-        {"a row not yet handed on changed", 5000, true},
-        {"a row handed on changed", 5, false},
+        {"a row not yet handed on changed", 5000, 0, true},
+        {"a row handed on changed", 5, 0, false},
+        // Rows handed on from blocks fetched ahead, in another form than
+        // the statement run again gives them.
+        {"rows of blocks fetched ahead handed on, none changed", 9000, 3000, true},
+        {"a row of a block fetched ahead handed on changed", 2500, 3000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -477,6 +545,7 @@ TEST_P(LazyReadTest, AResultReadAgainAfterAnothersFailureIsNotMadeOfTwoReadings)
         failingAndGood(db(), engine(), failing, good);
         failing.open();
         good.open();
+        if (c.read) good.fetchMore(c.read);
         ASSERT_LT(good.fetchedCount(), 5000);
         other->execute("update big set v = 'c' where id = " + QString::number(c.changed));
         db().execute("update big set grp = grp where id = 1"); // the failure is met
