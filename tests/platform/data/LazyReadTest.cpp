@@ -31,6 +31,12 @@ protected:
             db().execute("insert into big select i, i % 2 + 1, 'v' from generate_series(1, " + n +
                          ") as g(i)");
     }
+    // The big table's rows, in order, the first of them read.
+    void openBig(DataSet& ds) {
+        ds.setConnection(&db());
+        ds.setCommandText("select * from big order by id");
+        ds.open();
+    }
     // Every id of the dataset once, in order; returns how many rows it holds.
     static int checkIds(DataSet& ds, int step = 1, int first = 1) {
         ds.fetchAll();
@@ -71,9 +77,7 @@ TEST_P(LazyReadTest, AWriteOnTheSameConnectionReadsTheRestFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DataSet ds;
-        ds.setConnection(&db());
-        ds.setCommandText("select * from big order by id");
-        ds.open();
+        openBig(ds);
         ASSERT_TRUE(ds.canFetchMore()) << "the first rows come before the rest is read";
         EXPECT_LT(ds.fetchedCount(), kRows);
         c.write(db());
@@ -131,9 +135,7 @@ TEST_P(LazyReadTest, DetailReopensWhileALargeResultIsStillRead) {
 // digit of a long numeric lost, times as the session's wall clock.
 TEST_P(LazyReadTest, RowsReadWhileTheControlsAreHeldReachTheGridWhenReleased) {
     DataSet ds;
-    ds.setConnection(&db());
-    ds.setCommandText("select * from big order by id");
-    ds.open();
+    openBig(ds);
     DataSetModel model;
     model.setDataSet(&ds);
     ASSERT_LT(model.rowCount(), kRows) << "the first block only";
@@ -281,9 +283,7 @@ TEST_P(LazyReadTest, AStatementRunWhileRowsArriveLeavesThemWhereTheyAre) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DataSet ds;
-        ds.setConnection(&db());
-        ds.setCommandText("select * from big order by id");
-        ds.open();
+        openBig(ds);
         ASSERT_TRUE(ds.canFetchMore());
         const int before = rowsLeftOnServer(db(), engine());
         c.run(db());
@@ -389,9 +389,7 @@ TEST_P(LazyReadTest, AQueryThatWritesIsRunOnce) {
 TEST_P(LazyReadTest, AConnectionLostWhileRowsArriveIsToldAndKeepsWhatCame) {
     if (engine() != Engine::PostgreSQL) GTEST_SKIP() << "a server that can end the connection";
     DataSet ds;
-    ds.setConnection(&db());
-    ds.setCommandText("select * from big order by id");
-    ds.open();
+    openBig(ds);
     ASSERT_TRUE(ds.canFetchMore());
     const int pid = db().scalar("select pg_backend_pid()").toInt();
     std::unique_ptr<Connection> other = database().openSecond();
@@ -609,9 +607,7 @@ TEST_P(LazyReadTest, StatementsRunWhileBlocksAreOnTheirWayLoseNoRow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DataSet ds;
-        ds.setConnection(&db());
-        ds.setCommandText("select * from big order by id");
-        ds.open();
+        openBig(ds);
         ds.fetchMore(600);
         ASSERT_TRUE(ds.canFetchMore());
         c.run(db());
