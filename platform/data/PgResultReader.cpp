@@ -392,25 +392,30 @@ std::string pgNumericText(const char* p, std::size_t len) {
     if (sign == 0xF000) return "-Infinity";
     if (len < 8 + 2 * std::size_t(std::max(ndigits, 0))) return {};
     auto digit = [&](int i) { return i >= 0 && i < ndigits ? int(be16(p + 8 + 2 * i)) : 0; };
+    // Four decimal digits of a base-10000 digit; the leading ones only
+    // where they are not zeros (one zero at least).
+    auto put = [](std::string& out, int d, bool leading) {
+        const char four[4] = {char('0' + d / 1000), char('0' + d / 100 % 10),
+                              char('0' + d / 10 % 10), char('0' + d % 10)};
+        int from = 0;
+        if (leading)
+            while (from < 3 && four[from] == '0')
+                ++from;
+        out.append(four + from, std::size_t(4 - from));
+    };
     std::string out;
+    out.reserve(std::size_t(std::max(weight + 1, 1)) * 4 + std::size_t(dscale) + 6);
     if (sign == 0x4000) out += '-';
-    if (weight < 0) {
+    if (weight < 0)
         out += '0';
-    } else {
-        for (int i = 0; i <= weight; ++i) {
-            char buf[8];
-            const int n = std::snprintf(buf, sizeof buf, i == 0 ? "%d" : "%04d", digit(i));
-            out.append(buf, std::size_t(n));
-        }
-    }
+    else
+        for (int i = 0; i <= weight; ++i)
+            put(out, digit(i), i == 0);
     if (dscale > 0) {
         out += '.';
         const std::size_t point = out.size();
-        for (int i = weight + 1; int(out.size() - point) < dscale; ++i) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "%04d", digit(i));
-            out.append(buf, 4);
-        }
+        for (int i = weight + 1; out.size() - point < std::size_t(dscale); ++i)
+            put(out, digit(i), false);
         out.resize(point + std::size_t(dscale));
     }
     return out;
