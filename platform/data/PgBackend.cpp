@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <deque>
 #include <exception>
 #include <libpq-fe.h>
 #include <limits>
@@ -296,31 +297,27 @@ public:
     }
 
     void nextBlock(PgCursor& c) override {
-        if (inFlight_ == &c) {
-            inFlight_ = nullptr;
-            receiveBlock(c, inFlightRows_);
+        if (inFlight_ == &c && !fetchesAhead_.empty()) {
+            receiveAhead(c);
         } else {
             collect();
             // Its rows come from the statement run again whole, once the
             // connection is free.
             if (c.lost()) return settle();
             if (c.ended()) return;
-            const int rows = c.blockRows();
-            if (!PQsendQuery(conn_, fetchSql(c, rows).c_str())) {
-                c.fail(pgMessage(conn_, nullptr));
-                closeOnServer(c);
-                return;
-            }
-            receiveBlock(c, rows);
-        }
-        // Read ahead: the server makes the next block while this one is read.
-        if (!c.ended() && !c.lost() && !tailPending_) {
-            const int rows = c.blockRows();
-            if (PQsendQuery(conn_, fetchSql(c, rows).c_str())) {
-                inFlight_ = &c;
-                inFlightRows_ = rows;
+            if (readAhead(c)) {
+                receiveAhead(c);
+            } else {
+                const int rows = c.blockRows();
+                if (!PQsendQuery(conn_, fetchSql(c, rows).c_str())) {
+                    c.fail(pgMessage(conn_, nullptr));
+                    closeOnServer(c);
+                    return;
+                }
+                receiveBlock(c, rows);
             }
         }
+        readAhead(c);
     }
 
     void forgetSchema() override {
@@ -331,11 +328,7 @@ public:
     }
 
     void cursorGone(PgCursor& c) override {
-        if (inFlight_ == &c) {
-            inFlight_ = nullptr;
-            while (PGresult* r = PQgetResult(conn_))
-                PQclear(r);
-        }
+        if (inFlight_ == &c) leavePipeline();
         std::erase(cursors_, &c);
         std::erase(lost_, &c);
         closeOnServer(c);
@@ -343,6 +336,7 @@ public:
 
 private:
     static constexpr int kFirstBlock = 250;
+    static constexpr std::size_t kAhead = 3;
     static constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
 
     void checkValueCount(int count, qsizetype given, const QString& sql) {
@@ -363,6 +357,13 @@ private:
                 sqltext::startsWithKeyword(sql, "with") ||
                 sqltext::startsWithKeyword(sql, "values")) &&
                !locking.match(sql).hasMatch();
+    }
+
+    // Whether the session writes dates in the ISO style, the text a date
+    // read in binary form stands for.
+    bool isoDates() const {
+        const char* style = PQparameterStatus(conn_, "DateStyle");
+        return style && qstrncmp(style, "ISO", 3) == 0;
     }
 
     static std::string fetchSql(const PgCursor& c, int rows) {
@@ -400,10 +401,14 @@ private:
             bool lookedUp = false;
             std::vector<ColumnInfo> columns = describe(block, &lookedUp);
             std::vector<PgColumnReader> readers;
-            for (int i = 0; i < PQnfields(block); ++i)
+            bool binary = isoDates();
+            for (int i = 0; i < PQnfields(block); ++i) {
                 readers.push_back(PgColumnReader::forType(PQftype(block, i)));
+                binary = binary && PgColumnReader::readsBinary(PQftype(block, i));
+            }
             auto cursor =
                 std::make_unique<PgCursor>(this, name, std::move(columns), std::move(readers), sql);
+            cursor->setBinary(binary);
             cursor->keepStatement(serial, text, values);
             if (own)
                 readTxn_ = true;
@@ -512,27 +517,33 @@ private:
         return int(std::clamp<std::size_t>(kBlockBytes / perRow, 100, 200000));
     }
 
-    // The answer to the FETCH last sent for c.
-    void receiveBlock(PgCursor& c, int asked) {
-        PGresult* block = nullptr;
+    // What the answer to one FETCH was.
+    struct Received {
+        enum { More, Last, Failed } got = More;
         QString why, state;
+    };
+
+    // Reads the answer to the oldest FETCH sent for c into c's blocks.
+    Received takeBlock(PgCursor& c, int asked) {
+        PGresult* block = nullptr;
+        Received got;
         while (PGresult* r = PQgetResult(conn_)) {
-            if (PQresultStatus(r) == PGRES_TUPLES_OK && !block && why.isEmpty()) {
+            if (PQresultStatus(r) == PGRES_TUPLES_OK && !block && got.why.isEmpty()) {
                 block = r;
                 continue;
             }
-            if (PQresultStatus(r) != PGRES_TUPLES_OK && why.isEmpty()) {
-                why = pgMessage(conn_, r);
+            if (PQresultStatus(r) != PGRES_TUPLES_OK && got.why.isEmpty()) {
+                got.why = pgMessage(conn_, r);
                 if (const char* s = PQresultErrorField(r, PG_DIAG_SQLSTATE))
-                    state = QString::fromLatin1(s);
+                    got.state = QString::fromLatin1(s);
             }
             PQclear(r);
         }
-        if (!block && why.isEmpty()) why = pgMessage(conn_, nullptr);
-        if (!why.isEmpty()) {
+        if (!block && got.why.isEmpty()) got.why = pgMessage(conn_, nullptr);
+        if (!got.why.isEmpty()) {
             if (block) PQclear(block);
-            cursorFailed(c, why, state);
-            return;
+            got.got = Received::Failed;
+            return got;
         }
         // Growing from the first block's size: the first slices read while
         // idle wait for small blocks only.
@@ -540,7 +551,89 @@ private:
             int(std::min<qint64>(rowsPerBlock(block), qint64(std::max(asked, kFirstBlock)) * 4)));
         const bool last = PQntuples(block) < asked;
         c.addBlock(block, last);
-        if (last) closeOnServer(c);
+        if (last) got.got = Received::Last;
+        return got;
+    }
+
+    // After c's last block or its failure, with the connection out of
+    // pipeline mode.
+    void finishBlock(PgCursor& c, const Received& got) {
+        if (got.got == Received::Failed)
+            cursorFailed(c, got.why, got.state);
+        else if (got.got == Received::Last)
+            closeOnServer(c);
+    }
+
+    // The answer to the FETCH last sent for c, outside pipeline mode.
+    void receiveBlock(PgCursor& c, int asked) { finishBlock(c, takeBlock(c, asked)); }
+
+    // While the connection is otherwise idle, FETCHes for c go out ahead in
+    // pipeline mode, kAhead at a time: the server streams block after block
+    // without waiting for the program to ask for each. False when none is
+    // on its way.
+    bool readAhead(PgCursor& c) {
+        if (c.ended() || c.lost() || PQstatus(conn_) != CONNECTION_OK)
+            return !fetchesAhead_.empty();
+        if (inFlight_ && inFlight_ != &c) return false;
+        if (!inFlight_) {
+            finishTail();
+            if (!PQenterPipelineMode(conn_)) return false;
+            inFlight_ = &c;
+        }
+        bool sent = false;
+        while (fetchesAhead_.size() < kAhead) {
+            const int rows = c.blockRows();
+            // In binary form where every column's type reads so: the server
+            // then writes no text for numbers and times, nor is it parsed here.
+            if (!PQsendQueryParams(conn_, fetchSql(c, rows).c_str(), 0, nullptr, nullptr, nullptr,
+                                   nullptr, c.binary() ? 1 : 0))
+                break;
+            fetchesAhead_.push_back(rows);
+            sent = true;
+        }
+        // The server sends each block as soon as it is made, not at a sync.
+        if (sent && PQsendFlushRequest(conn_)) PQflush(conn_);
+        if (fetchesAhead_.empty()) leavePipeline();
+        return !fetchesAhead_.empty();
+    }
+
+    // The oldest block fetched ahead for c.
+    void receiveAhead(PgCursor& c) {
+        const int asked = fetchesAhead_.front();
+        fetchesAhead_.pop_front();
+        const Received got = takeBlock(c, asked);
+        if (got.got == Received::More) return;
+        leavePipeline();
+        finishBlock(c, got);
+    }
+
+    // Every block fetched ahead into its cursor's blocks, the connection out
+    // of pipeline mode: another statement may run.
+    void landAhead() {
+        if (!inFlight_) return;
+        PgCursor& c = *inFlight_;
+        while (!fetchesAhead_.empty()) {
+            const int asked = fetchesAhead_.front();
+            fetchesAhead_.pop_front();
+            const Received got = takeBlock(c, asked);
+            if (got.got != Received::More) {
+                leavePipeline();
+                return finishBlock(c, got);
+            }
+        }
+        leavePipeline();
+    }
+
+    // Drops what is still ahead (answers past the cursor's end hold no
+    // rows; after a failure the server skipped them) and leaves pipeline mode.
+    void leavePipeline() {
+        if (!inFlight_) return;
+        inFlight_ = nullptr;
+        for (; !fetchesAhead_.empty(); fetchesAhead_.pop_front())
+            while (PGresult* r = PQgetResult(conn_))
+                PQclear(r);
+        if (PQpipelineSync(conn_) == 1) readToSync(conn_, 1);
+        PQexitPipelineMode(conn_);
     }
 
     // Ends c's cursor on the server (the last one ends the read-only
@@ -661,11 +754,7 @@ private:
     // afterwards, and what waits to go with the next statement has gone,
     // unless the caller sends it in its own pipeline.
     void collect(bool sendAhead = true) {
-        if (inFlight_) {
-            PgCursor* c = inFlight_;
-            inFlight_ = nullptr;
-            receiveBlock(*c, inFlightRows_);
-        }
+        landAhead();
         finishTail();
         if (sendAhead) flushAhead();
     }
@@ -1181,14 +1270,14 @@ private:
     PgParams params_;
     std::vector<PgCursor*> cursors_; // every cursor reading from here
     std::vector<PgCursor*> open_;    // those whose server cursor is open
-    PgCursor* inFlight_ = nullptr;   // whose next block is on its way
-    int inFlightRows_ = 0;
-    bool tailPending_ = false;    // a close or commit sent, its answer unread
-    bool readTxn_ = false;        // the cursors' own read-only transaction is open
-    bool readTxnEnded_ = false;   // the last endGroup() ended the read-only transaction
-    std::string groupSavepoint_;  // the first savepoint of the cursors open in a transaction
-    std::vector<PgCursor*> lost_; // cursors whose statements are to run again whole
-    QSet<QByteArray> writers_;    // statements a read-only transaction refused
+    PgCursor* inFlight_ = nullptr;   // whose blocks are fetched ahead, in pipeline mode
+    std::deque<int> fetchesAhead_;   // the rows each FETCH sent ahead asked for, oldest first
+    bool tailPending_ = false;       // a close or commit sent, its answer unread
+    bool readTxn_ = false;           // the cursors' own read-only transaction is open
+    bool readTxnEnded_ = false;      // the last endGroup() ended the read-only transaction
+    std::string groupSavepoint_;     // the first savepoint of the cursors open in a transaction
+    std::vector<PgCursor*> lost_;    // cursors whose statements are to run again whole
+    QSet<QByteArray> writers_;       // statements a read-only transaction refused
     unsigned cursorCounter_ = 0;
     bool inTransaction_ = false;
     bool beginAhead_ = false;        // the begin waits to go with the next statement
