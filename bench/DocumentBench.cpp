@@ -196,21 +196,10 @@ BENCHMARK(BM_SaveDocumentLines)->Unit(benchmark::kMillisecond)->Iterations(5)->U
 void BM_OpenDocumentLines(benchmark::State& state) {
     Workstation& w = workstation();
     double bareMs = 0, screenMs = 0;
+    int iteration = 0;
     for (auto _ : state) {
-        auto t = Clock::now();
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(w.bare, kDetailSql, -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, kBigOrder, -1, SQLITE_STATIC);
         int rows = 0;
-        const int columns = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c)
-                kelu::bench::readSqliteValue(st, c);
-            ++rows;
-        }
-        sqlite3_finalize(st);
-        bareMs += msSince(t);
-
+        double ms = 0;
         // The browse row the screen follows.
         DataSet browse;
         browse.setConnection(w.module->SysConnect);
@@ -218,14 +207,34 @@ void BM_OpenDocumentLines(benchmark::State& state) {
                                   .arg(QLatin1String(kBigOrder)));
         browse.open();
         DataSource source(&browse);
-        t = Clock::now();
-        Tf_moduleinsert screen;
-        screen.q_m->setDataSource(&source);
-        screen.OpenModuleForm("fpo", "bench");
-        screen.Q_d->fetchAll();
-        const double ms = msSince(t);
-        screenMs += ms;
-        if (screen.Q_d->recordCount() != rows) state.SkipWithError("row counts differ");
+        std::unique_ptr<Tf_moduleinsert> screen;
+        kelu::bench::bothSides(
+            iteration++,
+            [&] {
+                const auto t = Clock::now();
+                screen = std::make_unique<Tf_moduleinsert>();
+                screen->q_m->setDataSource(&source);
+                screen->OpenModuleForm("fpo", "bench");
+                screen->Q_d->fetchAll();
+                ms = msSince(t);
+                screenMs += ms;
+            },
+            [&] {
+                const auto t = Clock::now();
+                sqlite3_stmt* st = nullptr;
+                sqlite3_prepare_v2(w.bare, kDetailSql, -1, &st, nullptr);
+                sqlite3_bind_text(st, 1, kBigOrder, -1, SQLITE_STATIC);
+                const int columns = sqlite3_column_count(st);
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    for (int c = 0; c < columns; ++c)
+                        kelu::bench::readSqliteValue(st, c);
+                    ++rows;
+                }
+                sqlite3_finalize(st);
+                bareMs += msSince(t);
+            });
+        if (screen->Q_d->recordCount() != rows) state.SkipWithError("row counts differ");
+        screen.reset();
         state.SetIterationTime(ms / 1000.0);
     }
     const double it = double(state.iterations());
@@ -233,7 +242,7 @@ void BM_OpenDocumentLines(benchmark::State& state) {
     state.counters["screen_ms"] = screenMs / it;
     state.counters["ratio"] = screenMs / bareMs;
 }
-BENCHMARK(BM_OpenDocumentLines)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_OpenDocumentLines)->Unit(benchmark::kMillisecond)->Iterations(6)->UseManualTime();
 
 // Puts the long order back as it was: kDeleteLines lines numbered from 1.
 void resetLongOrder(sqlite3* db) {

@@ -349,6 +349,12 @@ void RecordStore::appendInt(int col, std::int64_t v) {
         c.nulls.push_back(false);
         return;
     }
+    // Whole numbers in a decimal column, as SQLite stores them.
+    if (c.kind == Kind::Double) {
+        c.doubles.push_back(double(v));
+        c.nulls.push_back(false);
+        return;
+    }
     pushDefault(c, c.kind);
     setInt(rows_, col, v);
 }
