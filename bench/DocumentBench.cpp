@@ -156,28 +156,32 @@ void BM_SaveDocumentLines(benchmark::State& state) {
     BareInserts bareInserts(w.bare);
     for (auto _ : state) {
         const QByteArray barePo = QByteArray("B") + QByteArray::number(++n);
-        bareMs += bareInserts.run(barePo);
-
         Tf_moduleinsert screen;
-        screen.OpenModuleForm("fpo", "bench");
-        const auto t = Clock::now();
-        screen.TbinsertClick();
-        screen.q_m->fieldByName("supp_code")->setValue("V001");
-        screen.dbgdEnter();
-        Field* item = screen.Q_d->fieldByName("item_code");
-        Field* qty = screen.Q_d->fieldByName("qty");
-        Field* price = screen.Q_d->fieldByName("price");
-        for (int i = 1; i <= kSaveLines; ++i) {
-            screen.Q_d->append();
-            item->setValue(QLatin1String("R00") + QString::number(10 + i % 10));
-            qty->setValue(i % 50 + 1);
-            price->setValue(1.5);
-            screen.Q_d->post();
-        }
-        editMs += msSince(t);
-        screen.ebpostClick();
-        const double ms = msSince(t);
-        screenMs += ms;
+        double ms = 0;
+        kelu::bench::bothSides(
+            n,
+            [&] {
+                screen.OpenModuleForm("fpo", "bench");
+                const auto t = Clock::now();
+                screen.TbinsertClick();
+                screen.q_m->fieldByName("supp_code")->setValue("V001");
+                screen.dbgdEnter();
+                Field* item = screen.Q_d->fieldByName("item_code");
+                Field* qty = screen.Q_d->fieldByName("qty");
+                Field* price = screen.Q_d->fieldByName("price");
+                for (int i = 1; i <= kSaveLines; ++i) {
+                    screen.Q_d->append();
+                    item->setValue(QLatin1String("R00") + QString::number(10 + i % 10));
+                    qty->setValue(i % 50 + 1);
+                    price->setValue(1.5);
+                    screen.Q_d->post();
+                }
+                editMs += msSince(t);
+                screen.ebpostClick();
+                ms = msSince(t);
+                screenMs += ms;
+            },
+            [&] { bareMs += bareInserts.run(barePo); });
         if (screen.Q_d->pendingCount() != 0) state.SkipWithError("lines left unsaved");
         const QByteArray po = screen.q_m->fieldByName("po_no")->asString().toUtf8();
         const std::string a = orderContents(w.bare, barePo), b = orderContents(w.bare, po);
@@ -191,7 +195,7 @@ void BM_SaveDocumentLines(benchmark::State& state) {
     state.counters["edits_ms"] = editMs / it; // of screen_ms
     state.counters["ratio"] = screenMs / bareMs;
 }
-BENCHMARK(BM_SaveDocumentLines)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_SaveDocumentLines)->Unit(benchmark::kMillisecond)->Iterations(6)->UseManualTime();
 
 void BM_OpenDocumentLines(benchmark::State& state) {
     Workstation& w = workstation();
@@ -267,34 +271,44 @@ void BM_DeleteDocumentLine(benchmark::State& state) {
     DataSource source(&browse);
     const QByteArray po(kLongOrder);
     double bareMs = 0, screenMs = 0;
+    int iteration = 0;
     for (auto _ : state) {
-        resetLongOrder(w.bare);
-        auto t = Clock::now();
-        sqlite3_exec(w.bare, "begin", nullptr, nullptr, nullptr);
-        const QByteArray del = QByteArray("delete from podetail where po_no='") + kLongOrder +
-                               "' and line=1; update podetail set line=line-1 where po_no='" +
-                               kLongOrder + "' and line>1";
-        sqlite3_exec(w.bare, del.constData(), nullptr, nullptr, nullptr);
-        sqlite3_exec(w.bare, "commit", nullptr, nullptr, nullptr);
-        bareMs += msSince(t);
-        const std::string bare = orderContents(w.bare, po);
-
-        resetLongOrder(w.bare);
-        Tf_moduleinsert screen;
-        screen.q_m->setDataSource(&source);
-        screen.OpenModuleForm("fpo", "bench");
-        screen.TbeditClick();
-        screen.show();
-        screen.Q_d->first();
-        screen.Dbgd->setCurrentIndex(screen.Dbgd->model()->index(0, 1));
-        QApplication::processEvents();
-        t = Clock::now();
-        screen.Q_d->deleteRecord();
-        QApplication::processEvents();
-        screen.ebpostClick();
-        const double ms = msSince(t);
-        screenMs += ms;
-        const std::string mine = orderContents(w.bare, po);
+        std::string bare, mine;
+        double ms = 0;
+        kelu::bench::bothSides(
+            iteration++,
+            [&] {
+                resetLongOrder(w.bare);
+                Tf_moduleinsert screen;
+                screen.q_m->setDataSource(&source);
+                screen.OpenModuleForm("fpo", "bench");
+                screen.TbeditClick();
+                screen.show();
+                screen.Q_d->first();
+                screen.Dbgd->setCurrentIndex(screen.Dbgd->model()->index(0, 1));
+                QApplication::processEvents();
+                const auto t = Clock::now();
+                screen.Q_d->deleteRecord();
+                QApplication::processEvents();
+                screen.ebpostClick();
+                ms = msSince(t);
+                screenMs += ms;
+                mine = orderContents(w.bare, po);
+            },
+            [&] {
+                resetLongOrder(w.bare);
+                const auto t = Clock::now();
+                sqlite3_exec(w.bare, "begin", nullptr, nullptr, nullptr);
+                const QByteArray del = QByteArray("delete from podetail where po_no='") +
+                                       kLongOrder +
+                                       "' and line=1; update podetail set line=line-1 where "
+                                       "po_no='" +
+                                       kLongOrder + "' and line>1";
+                sqlite3_exec(w.bare, del.constData(), nullptr, nullptr, nullptr);
+                sqlite3_exec(w.bare, "commit", nullptr, nullptr, nullptr);
+                bareMs += msSince(t);
+                bare = orderContents(w.bare, po);
+            });
         if (bare != mine || bare.rfind(std::to_string(kDeleteLines - 1) + "|", 0) != 0)
             state.SkipWithError(
                 ("the two sides left different orders: " + bare + " / " + mine).c_str());
