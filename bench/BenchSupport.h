@@ -100,6 +100,20 @@ inline QString takePgConnection(int argc, char** argv, std::vector<char*>* rest)
     return pg.isEmpty() ? qEnvironmentVariable("KELU_TEST_PG") : pg;
 }
 
+// Runs the two sides of one iteration, the program's first when first is
+// even and the bare one first when it is odd: neither side always meets the
+// caches and the allocator as the other left them.
+template <typename Program, typename Bare>
+void bothSides(int first, Program&& program, Bare&& bare) {
+    if (first % 2 == 0) {
+        program();
+        bare();
+    } else {
+        bare();
+        program();
+    }
+}
+
 // Reads one value of the current row in the type SQLite stores it in.
 inline void readSqliteValue(sqlite3_stmt* st, int c) {
     switch (sqlite3_column_type(st, c)) {

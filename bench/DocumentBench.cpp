@@ -170,28 +170,32 @@ void BM_SaveDocumentLines(benchmark::State& state) {
     BareInserts bareInserts(w.bare);
     for (auto _ : state) {
         const QByteArray barePo = QByteArray("B") + QByteArray::number(++n);
-        bareMs += bareInserts.run(barePo);
-
         Tf_moduleinsert screen;
-        screen.OpenModuleForm("fpo", "bench");
-        const auto t = Clock::now();
-        screen.TbinsertClick();
-        screen.q_m->fieldByName("supp_code")->setValue("V001");
-        screen.dbgdEnter();
-        Field* item = screen.Q_d->fieldByName("item_code");
-        Field* qty = screen.Q_d->fieldByName("qty");
-        Field* price = screen.Q_d->fieldByName("price");
-        for (int i = 1; i <= kSaveLines; ++i) {
-            screen.Q_d->append();
-            item->setValue(QLatin1String("R00") + QString::number(10 + i % 10));
-            qty->setValue(i % 50 + 1);
-            price->setValue(1.5);
-            screen.Q_d->post();
-        }
-        editMs += msSince(t);
-        screen.ebpostClick();
-        const double ms = msSince(t);
-        screenMs += ms;
+        double ms = 0;
+        kelu::bench::bothSides(
+            n,
+            [&] {
+                screen.OpenModuleForm("fpo", "bench");
+                const auto t = Clock::now();
+                screen.TbinsertClick();
+                screen.q_m->fieldByName("supp_code")->setValue("V001");
+                screen.dbgdEnter();
+                Field* item = screen.Q_d->fieldByName("item_code");
+                Field* qty = screen.Q_d->fieldByName("qty");
+                Field* price = screen.Q_d->fieldByName("price");
+                for (int i = 1; i <= kSaveLines; ++i) {
+                    screen.Q_d->append();
+                    item->setValue(QLatin1String("R00") + QString::number(10 + i % 10));
+                    qty->setValue(i % 50 + 1);
+                    price->setValue(1.5);
+                    screen.Q_d->post();
+                }
+                editMs += msSince(t);
+                screen.ebpostClick();
+                ms = msSince(t);
+                screenMs += ms;
+            },
+            [&] { bareMs += bareInserts.run(barePo); });
         if (screen.Q_d->pendingCount() != 0) state.SkipWithError("lines left unsaved");
         const QByteArray po = screen.q_m->fieldByName("po_no")->asString().toUtf8();
         const std::string a = orderContents(w.bare, barePo), b = orderContents(w.bare, po);
@@ -205,26 +209,15 @@ void BM_SaveDocumentLines(benchmark::State& state) {
     state.counters["edits_ms"] = editMs / it; // of screen_ms
     state.counters["ratio"] = screenMs / bareMs;
 }
-BENCHMARK(BM_SaveDocumentLines)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_SaveDocumentLines)->Unit(benchmark::kMillisecond)->Iterations(6)->UseManualTime();
 
 void BM_OpenDocumentLines(benchmark::State& state) {
     Workstation& w = workstation();
     double bareMs = 0, screenMs = 0;
+    int iteration = 0;
     for (auto _ : state) {
-        auto t = Clock::now();
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(w.bare, kDetailSql, -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, kBigOrder, -1, SQLITE_STATIC);
         int rows = 0;
-        const int columns = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < columns; ++c)
-                kelu::bench::readSqliteValue(st, c);
-            ++rows;
-        }
-        sqlite3_finalize(st);
-        bareMs += msSince(t);
-
+        double ms = 0;
         // The browse row the screen follows.
         DataSet browse;
         browse.setConnection(w.module->SysConnect);
@@ -232,14 +225,34 @@ void BM_OpenDocumentLines(benchmark::State& state) {
                                   .arg(QLatin1String(kBigOrder)));
         browse.open();
         DataSource source(&browse);
-        t = Clock::now();
-        Tf_moduleinsert screen;
-        screen.q_m->setDataSource(&source);
-        screen.OpenModuleForm("fpo", "bench");
-        screen.Q_d->fetchAll();
-        const double ms = msSince(t);
-        screenMs += ms;
-        if (screen.Q_d->recordCount() != rows) state.SkipWithError("row counts differ");
+        std::unique_ptr<Tf_moduleinsert> screen;
+        kelu::bench::bothSides(
+            iteration++,
+            [&] {
+                const auto t = Clock::now();
+                screen = std::make_unique<Tf_moduleinsert>();
+                screen->q_m->setDataSource(&source);
+                screen->OpenModuleForm("fpo", "bench");
+                screen->Q_d->fetchAll();
+                ms = msSince(t);
+                screenMs += ms;
+            },
+            [&] {
+                const auto t = Clock::now();
+                sqlite3_stmt* st = nullptr;
+                sqlite3_prepare_v2(w.bare, kDetailSql, -1, &st, nullptr);
+                sqlite3_bind_text(st, 1, kBigOrder, -1, SQLITE_STATIC);
+                const int columns = sqlite3_column_count(st);
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    for (int c = 0; c < columns; ++c)
+                        kelu::bench::readSqliteValue(st, c);
+                    ++rows;
+                }
+                sqlite3_finalize(st);
+                bareMs += msSince(t);
+            });
+        if (screen->Q_d->recordCount() != rows) state.SkipWithError("row counts differ");
+        screen.reset();
         state.SetIterationTime(ms / 1000.0);
     }
     const double it = double(state.iterations());
@@ -247,7 +260,7 @@ void BM_OpenDocumentLines(benchmark::State& state) {
     state.counters["screen_ms"] = screenMs / it;
     state.counters["ratio"] = screenMs / bareMs;
 }
-BENCHMARK(BM_OpenDocumentLines)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_OpenDocumentLines)->Unit(benchmark::kMillisecond)->Iterations(6)->UseManualTime();
 
 // Puts the long order back as it was: kDeleteLines lines numbered from 1.
 void resetLongOrder(sqlite3* db) {
@@ -342,28 +355,36 @@ void BM_DeleteDocumentLine(benchmark::State& state) {
     const QByteArray po(kLongOrder);
     BareLineDelete bareDelete(w.bare);
     double bareMs = 0, screenMs = 0;
+    int iteration = 0;
     for (auto _ : state) {
-        resetLongOrder(w.bare);
-        bareDelete.read(kLongOrder);
-        bareMs += bareDelete.run(kLongOrder);
-        const std::string bare = orderContents(w.bare, po);
-
-        resetLongOrder(w.bare);
-        Tf_moduleinsert screen;
-        screen.q_m->setDataSource(&source);
-        screen.OpenModuleForm("fpo", "bench");
-        screen.TbeditClick();
-        screen.show();
-        screen.Q_d->first();
-        screen.Dbgd->setCurrentIndex(screen.Dbgd->model()->index(0, 1));
-        QApplication::processEvents();
-        const auto t = Clock::now();
-        screen.Q_d->deleteRecord();
-        QApplication::processEvents();
-        screen.ebpostClick();
-        const double ms = msSince(t);
-        screenMs += ms;
-        const std::string mine = orderContents(w.bare, po);
+        std::string bare, mine;
+        double ms = 0;
+        kelu::bench::bothSides(
+            iteration++,
+            [&] {
+                resetLongOrder(w.bare);
+                Tf_moduleinsert screen;
+                screen.q_m->setDataSource(&source);
+                screen.OpenModuleForm("fpo", "bench");
+                screen.TbeditClick();
+                screen.show();
+                screen.Q_d->first();
+                screen.Dbgd->setCurrentIndex(screen.Dbgd->model()->index(0, 1));
+                QApplication::processEvents();
+                const auto t = Clock::now();
+                screen.Q_d->deleteRecord();
+                QApplication::processEvents();
+                screen.ebpostClick();
+                ms = msSince(t);
+                screenMs += ms;
+                mine = orderContents(w.bare, po);
+            },
+            [&] {
+                resetLongOrder(w.bare);
+                bareDelete.read(kLongOrder);
+                bareMs += bareDelete.run(kLongOrder);
+                bare = orderContents(w.bare, po);
+            });
         if (bare != mine || bare.rfind(std::to_string(kDeleteLines - 1) + "|", 0) != 0)
             state.SkipWithError(
                 ("the two sides left different orders: " + bare + " / " + mine).c_str());

@@ -108,15 +108,23 @@ void BM_ExportAgainstBareWriter(benchmark::State& state) {
     const QString ours = s.dir.filePath("ours.xlsx");
     const QByteArray bare = QFile::encodeName(s.dir.filePath("bare.xlsx"));
     double oursMs = 0, bareMs = 0;
+    int iteration = 0;
     for (auto _ : state) {
-        auto t = Clock::now();
-        const kelu::client::ExportRows rows(s.rows);
-        kelu::client::WriteWorkbook(rows, kelu::client::ExportColumns(s.rows, {}), ours,
-                                    "SheetName");
-        const double o = msSince(t);
-        t = Clock::now();
-        bareWrite(s, bare.constData());
-        const double b = msSince(t);
+        double o = 0, b = 0;
+        kelu::bench::bothSides(
+            iteration++,
+            [&] {
+                const auto t = Clock::now();
+                const kelu::client::ExportRows rows(s.rows);
+                kelu::client::WriteWorkbook(rows, kelu::client::ExportColumns(s.rows, {}), ours,
+                                            "SheetName");
+                o = msSince(t);
+            },
+            [&] {
+                const auto t = Clock::now();
+                bareWrite(s, bare.constData());
+                b = msSince(t);
+            });
         oursMs += o;
         bareMs += b;
         state.SetIterationTime((o + b) / 1000.0);
@@ -126,7 +134,7 @@ void BM_ExportAgainstBareWriter(benchmark::State& state) {
     state.counters["ratio"] = oursMs / bareMs;
 }
 BENCHMARK(BM_ExportAgainstBareWriter)
-    ->Iterations(3)
+    ->Iterations(4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

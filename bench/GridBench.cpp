@@ -22,6 +22,7 @@
 #include <memory>
 #include <sqlite3.h>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -100,22 +101,27 @@ void BM_ScrollPage(benchmark::State& state) {
     int pages = 0;
     for (auto _ : state) {
         for (int top : kPositions) {
-            auto t = Clock::now();
-            for (int r = top; r < top + kPageRows; ++r)
-                for (int c = 0; c < columns; ++c)
-                    benchmark::DoNotOptimize(model.data(model.index(r, c)));
-            modelMs += msSince(t);
+            kelu::bench::bothSides(
+                pages,
+                [&] {
+                    auto t = Clock::now();
+                    for (int r = top; r < top + kPageRows; ++r)
+                        for (int c = 0; c < columns; ++c)
+                            benchmark::DoNotOptimize(model.data(model.index(r, c)));
+                    modelMs += msSince(t);
 
-            t = Clock::now();
-            g.grid.scrollTo(model.index(top, 0), QAbstractItemView::PositionAtTop);
-            g.grid.viewport()->repaint();
-            paintMs += msSince(t);
-
-            t = Clock::now();
-            sqlite3_reset(page);
-            sqlite3_bind_int(page, 1, top);
-            if (bareRead(page) != kPageRows) state.SkipWithError("short page");
-            bareMs += msSince(t);
+                    t = Clock::now();
+                    g.grid.scrollTo(model.index(top, 0), QAbstractItemView::PositionAtTop);
+                    g.grid.viewport()->repaint();
+                    paintMs += msSince(t);
+                },
+                [&] {
+                    const auto t = Clock::now();
+                    sqlite3_reset(page);
+                    sqlite3_bind_int(page, 1, top);
+                    if (bareRead(page) != kPageRows) state.SkipWithError("short page");
+                    bareMs += msSince(t);
+                });
             if (g.query.valueAt(top, 0).toLongLong() != top + 1 ||
                 g.query.valueAt(top + kPageRows - 1, 0).toLongLong() != top + kPageRows)
                 state.SkipWithError("the grid shows other rows than the bare page");
@@ -131,22 +137,22 @@ void BM_ScrollPage(benchmark::State& state) {
 BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One title click per iteration (ascending and descending in turn) against
-// sorting the same column's values, read once into a plain array, with
-// std::stable_sort on row numbers: the same in-memory work without the
-// dataset. The orders are compared at every 1000th position.
+// the fastest plain sort of the same column's values, read once into a plain
+// array: (value, row) pairs, nulls set apart, put in order by
+// std::stable_sort (the grid's order keeps equal values in row order; on
+// these columns stable_sort is faster than std::sort with the row as a second
+// key), the rows then written out as the grid's order holds them. Numbers
+// compare as doubles, texts byte by byte as std::string_view does: the
+// dataset's own comparison. The two orders must be the same row for row.
 template <typename T> struct PlainColumn {
     std::vector<T> values;
     std::vector<char> nulls;
-    // Nulls first, as the dataset sorts them.
-    int compare(std::uint32_t a, std::uint32_t b) const {
-        if (nulls[a] || nulls[b]) return nulls[a] == nulls[b] ? 0 : (nulls[a] ? -1 : 1);
-        return values[a] < values[b] ? -1 : (values[b] < values[a] ? 1 : 0);
-    }
 };
 
 template <typename T> PlainColumn<T> readColumn(sqlite3* db, const char* column) {
     PlainColumn<T> col;
-    sqlite3_stmt* st = prepare(db, (std::string("select ") + column + " from bigitem").c_str());
+    sqlite3_stmt* st =
+        prepare(db, (std::string("select ") + column + " from bigitem order by rowid").c_str());
     while (sqlite3_step(st) == SQLITE_ROW) {
         col.nulls.push_back(sqlite3_column_type(st, 0) == SQLITE_NULL);
         if constexpr (std::is_same_v<T, double>)
@@ -159,42 +165,70 @@ template <typename T> PlainColumn<T> readColumn(sqlite3* db, const char* column)
     return col;
 }
 
+// Nulls first ascending and last descending, as the dataset sorts them.
+template <typename T>
+void plainSort(const PlainColumn<T>& plain, bool ascending, std::vector<std::uint32_t>& order) {
+    using Key = std::conditional_t<std::is_same_v<T, double>, double, std::string_view>;
+    struct Pair {
+        Key key;
+        std::uint32_t row;
+    };
+    std::vector<Pair> pairs;
+    pairs.reserve(plain.values.size());
+    std::vector<std::uint32_t> nulls;
+    for (std::uint32_t r = 0; r < plain.values.size(); ++r) {
+        if (plain.nulls[r])
+            nulls.push_back(r);
+        else
+            pairs.push_back({Key(plain.values[r]), r});
+    }
+    if (ascending)
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const Pair& a, const Pair& b) { return a.key < b.key; });
+    else
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const Pair& a, const Pair& b) { return b.key < a.key; });
+    order.resize(plain.values.size());
+    auto out = order.begin();
+    if (ascending) out = std::copy(nulls.begin(), nulls.end(), out);
+    for (const Pair& p : pairs)
+        *out++ = p.row;
+    if (!ascending) std::copy(nulls.begin(), nulls.end(), out);
+}
+
 template <typename T> void sortBench(benchmark::State& state, const char* field) {
     BigGrid& g = bigGrid();
     g.query.setSort({});
     const int column = g.grid.FindColumn(field);
-    const int fieldIndex = g.query.fieldByName(field)->index();
+    const int idIndex = g.query.fieldByName("id")->index();
     const PlainColumn<T> plain = readColumn<T>(g.bare, field);
     if (plain.values.size() != std::size_t(kBigRows)) state.SkipWithError("row counts differ");
     std::vector<std::uint32_t> order;
     double sortMs = 0, bareMs = 0;
-    bool ascending = true;
+    int iteration = 0;
     for (auto _ : state) {
-        auto t = Clock::now();
-        g.grid.TitleClickSort(column);
-        sortMs += msSince(t);
-        t = Clock::now();
-        order.resize(plain.values.size());
-        for (std::uint32_t r = 0; r < order.size(); ++r)
-            order[r] = r;
-        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const int c = plain.compare(a, b);
-            return ascending ? c < 0 : c > 0;
-        });
-        bareMs += msSince(t);
-        for (std::size_t p = 0; p < order.size(); p += 1000) {
-            const QVariant v = g.query.valueAt(int(p), fieldIndex);
-            bool same;
-            if constexpr (std::is_same_v<T, double>)
-                same = v.toDouble() == plain.values[order[p]];
-            else
-                same = v.toString().toStdString() == plain.values[order[p]];
-            if (!same) {
+        // Ascending and descending take turns, so the side that goes first
+        // changes every second iteration.
+        const bool ascending = iteration % 2 == 0;
+        kelu::bench::bothSides(
+            iteration / 2,
+            [&] {
+                const auto t = Clock::now();
+                g.grid.TitleClickSort(column);
+                sortMs += msSince(t);
+            },
+            [&] {
+                const auto t = Clock::now();
+                plainSort(plain, ascending, order);
+                bareMs += msSince(t);
+            });
+        // Row r of the table has id r + 1.
+        for (std::size_t p = 0; p < order.size(); ++p)
+            if (g.query.valueAt(int(p), idIndex).toLongLong() != order[p] + 1) {
                 state.SkipWithError("the two sides sorted differently");
                 break;
             }
-        }
-        ascending = !ascending;
+        ++iteration;
     }
     const double n = double(state.iterations());
     state.counters["sort_ms"] = sortMs / n;
@@ -206,12 +240,12 @@ template <typename T> void sortBench(benchmark::State& state, const char* field)
 void BM_TitleClickSortText(benchmark::State& state) {
     sortBench<std::string>(state, "item_name");
 }
-BENCHMARK(BM_TitleClickSortText)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_TitleClickSortText)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 void BM_TitleClickSortNumber(benchmark::State& state) {
     sortBench<double>(state, "qty");
 }
-BENCHMARK(BM_TitleClickSortNumber)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_TitleClickSortNumber)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 // The locator's search (without regard to case) of a record near the end,
 // against the same WHERE with NOCASE, which no index serves. The second
@@ -232,44 +266,38 @@ void BM_Locate(benchmark::State& state) {
             state.SkipWithError("the two sides found different rows");
     };
     for (auto _ : state) {
-        const int id = kBigRows - 10 - i++;
+        const int id = kBigRows - 10 - i;
         const QByteArray code = QByteArray("B") + QByteArray::number(id).rightJustified(8, '0');
         const QByteArray name = QByteArray("BULK ITEM ") + QByteArray::number(id);
-        g.query.first();
-
-        auto t = Clock::now();
-        if (!g.query.locate("item_code", QString::fromLatin1(code.toLower()),
-                            LocateCaseInsensitive))
-            state.SkipWithError("not found");
-        locateMs += msSince(t);
-        t = Clock::now();
-        sqlite3_reset(nocase);
-        sqlite3_bind_text(nocase, 1, code.toLower().constData(), -1, SQLITE_TRANSIENT);
-        const std::size_t nocaseRows = bareRead(nocase);
-        bareMs += msSince(t);
-        found(id, nocaseRows);
-
-        g.query.first();
-        t = Clock::now();
-        g.query.locate("item_name", QString::fromLatin1(name), LocateCaseInsensitive);
-        nameMs += msSince(t);
-        t = Clock::now();
-        sqlite3_reset(byName);
-        sqlite3_bind_text(byName, 1, name.constData(), -1, SQLITE_TRANSIENT);
-        const std::size_t nameRows = bareRead(byName);
-        bareNameMs += msSince(t);
-        found(id, nameRows);
-
-        g.query.first();
-        t = Clock::now();
-        g.query.locate("item_code", QString::fromLatin1(code));
-        exactMs += msSince(t);
-        t = Clock::now();
-        sqlite3_reset(indexed);
-        sqlite3_bind_text(indexed, 1, code.constData(), -1, SQLITE_TRANSIENT);
-        const std::size_t indexedRows = bareRead(indexed);
-        indexedMs += msSince(t);
-        found(id, indexedRows);
+        // Each search against its statement, the side that goes first taking
+        // turns; the dataset's row is checked after both ran.
+        auto pair = [&](const char* field, const QString& value, LocateOptions options,
+                        sqlite3_stmt* st, const QByteArray& bound, double& ours, double& bare) {
+            std::size_t bareRows = 0;
+            g.query.first();
+            kelu::bench::bothSides(
+                i,
+                [&] {
+                    const auto t = Clock::now();
+                    if (!g.query.locate(field, value, options)) state.SkipWithError("not found");
+                    ours += msSince(t);
+                },
+                [&] {
+                    const auto t = Clock::now();
+                    sqlite3_reset(st);
+                    sqlite3_bind_text(st, 1, bound.constData(), -1, SQLITE_TRANSIENT);
+                    bareRows = bareRead(st);
+                    bare += msSince(t);
+                });
+            found(id, bareRows);
+        };
+        pair("item_code", QString::fromLatin1(code.toLower()), LocateCaseInsensitive, nocase,
+             code.toLower(), locateMs, bareMs);
+        pair("item_name", QString::fromLatin1(name), LocateCaseInsensitive, byName, name, nameMs,
+             bareNameMs);
+        pair("item_code", QString::fromLatin1(code), LocateOptions(), indexed, code, exactMs,
+             indexedMs);
+        ++i;
     }
     sqlite3_finalize(nocase);
     sqlite3_finalize(byName);

@@ -188,22 +188,28 @@ struct BigRows {
 void BM_DetailReportToPdf(benchmark::State& state) {
     BigRows rows(int(state.range(0)));
     double reportMs = 0, directMs = 0, reportPeak = 0, directPeak = 0;
-    int pages = 0;
+    int pages = 0, iteration = 0;
     for (auto _ : state) {
-        auto t = Clock::now();
-        PeakHeap heap;
-        {
-            ReportEngine engine(rowTemplate(), {&rows.detail});
-            renderToPdf(engine, rows.dir.filePath("report.pdf"));
-            pages = engine.pageCount();
-        }
-        reportPeak = std::max(reportPeak, heap.stopMb());
-        reportMs += msSince(t);
-        t = Clock::now();
-        PeakHeap directHeap;
-        drawDirect(rows.plain, rows.dir.filePath("direct.pdf"));
-        directPeak = std::max(directPeak, directHeap.stopMb());
-        directMs += msSince(t);
+        kelu::bench::bothSides(
+            iteration++,
+            [&] {
+                const auto t = Clock::now();
+                PeakHeap heap;
+                {
+                    ReportEngine engine(rowTemplate(), {&rows.detail});
+                    renderToPdf(engine, rows.dir.filePath("report.pdf"));
+                    pages = engine.pageCount();
+                }
+                reportPeak = std::max(reportPeak, heap.stopMb());
+                reportMs += msSince(t);
+            },
+            [&] {
+                const auto t = Clock::now();
+                PeakHeap directHeap;
+                drawDirect(rows.plain, rows.dir.filePath("direct.pdf"));
+                directPeak = std::max(directPeak, directHeap.stopMb());
+                directMs += msSince(t);
+            });
     }
     const double n = double(state.iterations());
     state.counters["report_ms"] = reportMs / n;
@@ -257,21 +263,23 @@ void BM_GroupedReportToPdf(benchmark::State& state) {
                                  {item(ItemKind::Count, "", 20), item(ItemKind::Sum, "qty", 120),
                                   item(ItemKind::Sum, "price", 160)}});
     double ms = 0, plainMs = 0;
-    int pages = 0;
+    int pages = 0, iteration = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
-        {
-            ReportEngine engine(t, {&pipeline});
-            renderToPdf(engine, rows.dir.filePath("grouped.pdf"));
-            pages = engine.pageCount();
-        }
-        ms += msSince(start);
-        start = Clock::now();
-        {
-            ReportEngine engine(rowTemplate(), {&rows.detail});
-            renderToPdf(engine, rows.dir.filePath("report.pdf"));
-        }
-        plainMs += msSince(start);
+        kelu::bench::bothSides(
+            iteration++,
+            [&] {
+                const auto start = Clock::now();
+                ReportEngine engine(t, {&pipeline});
+                renderToPdf(engine, rows.dir.filePath("grouped.pdf"));
+                pages = engine.pageCount();
+                ms += msSince(start);
+            },
+            [&] {
+                const auto start = Clock::now();
+                ReportEngine engine(rowTemplate(), {&rows.detail});
+                renderToPdf(engine, rows.dir.filePath("report.pdf"));
+                plainMs += msSince(start);
+            });
     }
     const double n = double(state.iterations());
     state.counters["grouped_ms"] = ms / n;
@@ -310,23 +318,28 @@ void drawPageDirect(const PlainRows& rows, std::size_t first, QImage& image) {
 void BM_PreviewFirstPage(benchmark::State& state) {
     BigRows rows(int(state.range(0)));
     double previewMs = 0, directMs = 0;
+    const double dpm = qApp->primaryScreen()->logicalDotsPerInchY() / 25.4;
+    QImage page(int(215.9 * dpm), int(279.4 * dpm), QImage::Format_ARGB32_Premultiplied);
+    int iteration = 0;
     for (auto _ : state) {
-        auto t = Clock::now();
-        {
-            ReportPreview preview(std::make_unique<ReportEngine>(
-                rowTemplate(), std::vector<const ReportPipeline*>{&rows.detail}));
-            preview.resize(1000, 800);
-            preview.show();
-            const QPixmap shown = preview.view()->viewport()->grab();
-            benchmark::DoNotOptimize(shown.width());
-            previewMs += msSince(t);
-            preview.hide();
-        }
-        const double dpm = qApp->primaryScreen()->logicalDotsPerInchY() / 25.4;
-        QImage page(int(215.9 * dpm), int(279.4 * dpm), QImage::Format_ARGB32_Premultiplied);
-        t = Clock::now();
-        drawPageDirect(rows.plain, 0, page);
-        directMs += msSince(t);
+        kelu::bench::bothSides(
+            iteration++,
+            [&] {
+                const auto t = Clock::now();
+                ReportPreview preview(std::make_unique<ReportEngine>(
+                    rowTemplate(), std::vector<const ReportPipeline*>{&rows.detail}));
+                preview.resize(1000, 800);
+                preview.show();
+                const QPixmap shown = preview.view()->viewport()->grab();
+                benchmark::DoNotOptimize(shown.width());
+                previewMs += msSince(t);
+                preview.hide();
+            },
+            [&] {
+                const auto t = Clock::now();
+                drawPageDirect(rows.plain, 0, page);
+                directMs += msSince(t);
+            });
     }
     const double n = double(state.iterations());
     state.counters["first_page_ms"] = previewMs / n;

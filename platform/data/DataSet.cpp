@@ -239,8 +239,9 @@ bool DataSet::fetchRows(qint64 n) {
     if (maxRecords_ > 0 && fetchedFromCursor_ >= maxRecords_) more = false;
     if (state_ != DataSetState::Inactive && after > before) {
         const int first = int(order_.size());
+        const bool filtering = filtered_ && filterFunction_;
         for (std::size_t r = before; r < after; ++r)
-            if (accepts(r)) order_.push_back(std::uint32_t(r));
+            if (!filtering || accepts(r)) order_.push_back(std::uint32_t(r));
         if (int(order_.size()) > first) {
             if (eof_ && pos_ >= 0 && pos_ == first - 1) eof_ = false;
             // Held controls hear of the rows when they are enabled again.

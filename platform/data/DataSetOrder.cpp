@@ -2,7 +2,10 @@
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
 
+#include <QtEndian>
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace kelu::data {
 
@@ -101,66 +104,187 @@ bool DataSet::accepts(std::size_t row) {
 
 namespace {
 
-// Sorts rows by one number column, each value taken out of the store once
-// beside its row instead of at every comparison. Nulls come first ascending
-// and last descending, equal values keep their order: as the store compares.
-template <typename T, typename Get>
-void sortByNumber(std::vector<std::uint32_t>& order, const RecordStore& store, int column,
-                  bool descending, Get get) {
-    struct Keyed {
-        T key;
-        std::uint32_t row;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(order.size());
+// A row beside a key whose unsigned order is the column's order.
+struct KeyedRow {
+    std::uint64_t key;
+    std::uint32_t row;
+};
+
+// Sorts by key keeping equal keys in their order: a least-significant-digit
+// radix sort, which passes over the rows a few times instead of comparing
+// them n log n times; digits that are the same in every key are skipped.
+// Returns rows or spare, whichever holds the sorted rows.
+KeyedRow* sortKeyed(KeyedRow* rows, KeyedRow* spare, std::size_t n) {
+    if (n < 256) {
+        std::stable_sort(rows, rows + n,
+                         [](const KeyedRow& a, const KeyedRow& b) { return a.key < b.key; });
+        return rows;
+    }
+    constexpr int kBits = 11;
+    constexpr int kDigits = (64 + kBits - 1) / kBits;
+    constexpr std::size_t kBuckets = std::size_t(1) << kBits;
+    std::uint64_t any = 0, all = ~std::uint64_t(0);
+    for (std::size_t i = 0; i < n; ++i) {
+        any |= rows[i].key;
+        all &= rows[i].key;
+    }
+    const std::uint64_t varying = any ^ all;
+    int shifts[kDigits];
+    int passes = 0;
+    for (int d = 0; d < kDigits; ++d)
+        if ((varying >> (d * kBits)) & (kBuckets - 1)) shifts[passes++] = d * kBits;
+    std::vector<std::uint32_t> counts(std::size_t(passes) * kBuckets);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t k = rows[i].key;
+        for (int p = 0; p < passes; ++p)
+            ++counts[p * kBuckets + ((k >> shifts[p]) & (kBuckets - 1))];
+    }
+    for (int p = 0; p < passes; ++p) {
+        const int shift = shifts[p];
+        std::uint32_t* next = &counts[p * kBuckets];
+        std::uint32_t sum = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b)
+            sum += std::exchange(next[b], sum);
+        for (std::size_t i = 0; i < n; ++i)
+            spare[next[(rows[i].key >> shift) & (kBuckets - 1)]++] = rows[i];
+        std::swap(rows, spare);
+    }
+    return rows;
+}
+
+// Number keys: the sign bit flipped for integers; for doubles, negative
+// ones inverted whole, so that the bits' unsigned order is the numbers'.
+std::uint64_t intKey(std::int64_t v) {
+    return std::uint64_t(v) ^ (std::uint64_t(1) << 63);
+}
+
+std::uint64_t doubleKey(double v) {
+    if (v == 0) v = 0; // -0 equals 0
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits >> 63 ? ~bits : bits | (std::uint64_t(1) << 63);
+}
+
+// Eight bytes of a text from offset, big-endian, zeros past its end.
+std::uint64_t textKey(std::string_view t, std::size_t offset) {
+    unsigned char bytes[8] = {};
+    if (t.size() > offset)
+        std::memcpy(bytes, t.data() + offset, std::min<std::size_t>(8, t.size() - offset));
+    return qFromBigEndian<std::uint64_t>(bytes);
+}
+
+// Puts runs of equal keys among text keys taken at offset in the texts'
+// byte order, eight bytes further each round. Zero bytes past a text's end
+// tie it with a longer text that goes on with zeros: the shorter one first.
+void refineTextTies(KeyedRow* rows, KeyedRow* spare, std::size_t n, std::size_t offset,
+                    const RecordStore& store, int column, bool descending) {
+    const auto text = [&](const KeyedRow& k) { return store.textAt(k.row, column); };
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && rows[j].key == rows[i].key)
+            ++j;
+        if (j - i > 1) {
+            const std::string_view first = text(rows[i]);
+            bool same = true, longer = false;
+            for (std::size_t k = i; k < j; ++k) {
+                const std::string_view t = text(rows[k]);
+                same = same && t == first;
+                longer = longer || t.size() > offset + 8;
+            }
+            if (same) {
+                // Equal texts stay in their order.
+            } else if (!longer) {
+                std::stable_sort(rows + i, rows + j, [&](const KeyedRow& a, const KeyedRow& b) {
+                    return descending ? text(b).size() < text(a).size()
+                                      : text(a).size() < text(b).size();
+                });
+            } else {
+                for (std::size_t k = i; k < j; ++k) {
+                    const std::uint64_t key = textKey(text(rows[k]), offset + 8);
+                    rows[k].key = descending ? ~key : key;
+                }
+                if (sortKeyed(rows + i, spare + i, j - i) != rows + i)
+                    std::copy(spare + i, spare + j, rows + i);
+                refineTextTies(rows + i, spare + i, j - i, offset + 8, store, column, descending);
+            }
+        }
+        i = j;
+    }
+}
+
+// Orders the rows by one column, rows with equal values keeping the order
+// they had. Nulls come first ascending and last descending, as the store
+// compares.
+void sortByColumn(std::vector<std::uint32_t>& order, const RecordStore& store, int column,
+                  bool descending) {
+    const RecordStore::Kind kind = store.columnKind(column);
+    if (kind != RecordStore::Kind::Int && kind != RecordStore::Kind::Double &&
+        kind != RecordStore::Kind::Text) {
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int c = store.compare(a, b, column);
+            return descending ? c > 0 : c < 0;
+        });
+        return;
+    }
+    // Left uninitialised: every slot is written before it is read.
+    const std::unique_ptr<KeyedRow[]> keyBlock(new KeyedRow[order.size()]);
+    const std::unique_ptr<KeyedRow[]> spareBlock(new KeyedRow[order.size()]);
+    KeyedRow* keyed = keyBlock.get();
+    std::size_t n = 0;
     std::vector<std::uint32_t> nulls;
     for (std::uint32_t row : order) {
-        if (store.isNull(row, column))
+        if (store.isNull(row, column)) {
             nulls.push_back(row);
+            continue;
+        }
+        std::uint64_t key;
+        if (kind == RecordStore::Kind::Int)
+            key = intKey(store.intAt(row, column));
+        else if (kind == RecordStore::Kind::Double)
+            key = doubleKey(store.doubleAt(row, column));
         else
-            keyed.push_back({get(row), row});
+            key = 0; // below, once the bytes all texts begin with are known
+        keyed[n++] = {descending ? ~key : key, row};
     }
-    if (descending)
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const Keyed& a, const Keyed& b) { return b.key < a.key; });
-    else
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    if (kind == RecordStore::Kind::Text && n > 0) {
+        // Texts are keyed past the bytes they all begin with.
+        const std::string_view first = store.textAt(keyed[0].row, column);
+        std::size_t offset = first.size();
+        for (std::size_t i = 1; i < n; ++i) {
+            const std::string_view t = store.textAt(keyed[i].row, column);
+            if (t.size() >= offset && std::memcmp(t.data(), first.data(), offset) == 0) continue;
+            offset = std::size_t(
+                std::mismatch(first.begin(), first.begin() + std::min(offset, t.size()), t.begin())
+                    .first -
+                first.begin());
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t key = textKey(store.textAt(keyed[i].row, column), offset);
+            keyed[i].key = descending ? ~key : key;
+        }
+        KeyedRow* sorted = sortKeyed(keyed, spareBlock.get(), n);
+        KeyedRow* spare = sorted == keyed ? spareBlock.get() : keyed;
+        refineTextTies(sorted, spare, n, offset, store, column, descending);
+        keyed = sorted;
+    } else {
+        keyed = sortKeyed(keyed, spareBlock.get(), n);
+    }
     auto out = order.begin();
     if (!descending) out = std::copy(nulls.begin(), nulls.end(), out);
-    for (const Keyed& k : keyed)
-        *out++ = k.row;
+    for (std::size_t i = 0; i < n; ++i)
+        *out++ = keyed[i].row;
     if (descending) std::copy(nulls.begin(), nulls.end(), out);
 }
 
 } // namespace
 
+// Sorting by the last key, then by each one before it, each sort keeping
+// the order of equal values, orders by all the keys.
 void DataSet::applySort() {
     if (sort_.isEmpty()) return;
     const std::vector<SortKey> keys = parseSort(*this, sort_);
-    if (keys.size() == 1) {
-        const int c = keys[0].column;
-        const bool desc = keys[0].descending;
-        switch (store_.columnKind(c)) {
-        case RecordStore::Kind::Int:
-            sortByNumber<std::int64_t>(order_, store_, c, desc,
-                                       [&](std::uint32_t r) { return store_.intAt(r, c); });
-            return;
-        case RecordStore::Kind::Double:
-            sortByNumber<double>(order_, store_, c, desc,
-                                 [&](std::uint32_t r) { return store_.doubleAt(r, c); });
-            return;
-        default:
-            break;
-        }
-    }
-    std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
-        for (const SortKey& k : keys) {
-            const int c = store_.compare(a, b, k.column);
-            if (c != 0) return k.descending ? c > 0 : c < 0;
-        }
-        return false;
-    });
+    for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+        sortByColumn(order_, store_, k->column, k->descending);
 }
 
 void DataSet::rebuildOrder() {
@@ -173,10 +297,11 @@ void DataSet::orderRows() {
         pos_ >= 0 && std::size_t(pos_) < order_.size() ? order_[std::size_t(pos_)] : SIZE_MAX;
     order_.clear();
     order_.reserve(store_.rowCount());
+    const bool filtering = filtered_ && filterFunction_;
     for (std::size_t r = 0; r < store_.rowCount(); ++r) {
         const auto status = flags_[r] & StatusMask;
         if (status == Deleted || status == Discarded) continue;
-        if (accepts(r)) order_.push_back(std::uint32_t(r));
+        if (!filtering || accepts(r)) order_.push_back(std::uint32_t(r));
     }
     applySort();
     int p = keep == SIZE_MAX ? -1 : positionOfRow(keep);

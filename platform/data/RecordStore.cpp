@@ -331,41 +331,24 @@ template <typename Column> void pushDefault(Column& c, RecordStore::Kind kind) {
 }
 } // namespace
 
-void RecordStore::appendNull(int col) {
+void RecordStore::appendOtherNull(int col) {
     pushDefault(columns_[col], columns_[col].kind);
 }
 
-void RecordStore::appendInt(int col, std::int64_t v) {
-    Column& c = columns_[col];
-    if (c.kind == Kind::Int && c.type == FieldType::Integer) {
-        c.ints.push_back(v);
-        c.nulls.push_back(false);
-        return;
-    }
-    pushDefault(c, c.kind);
+void RecordStore::appendOtherInt(int col, std::int64_t v) {
+    pushDefault(columns_[col], columns_[col].kind);
     setInt(rows_, col, v);
 }
 
-void RecordStore::appendDouble(int col, double v) {
-    Column& c = columns_[col];
-    if (c.kind == Kind::Double) {
-        c.doubles.push_back(v);
-        c.nulls.push_back(false);
-        return;
-    }
-    pushDefault(c, c.kind);
+void RecordStore::appendOtherDouble(int col, double v) {
+    pushDefault(columns_[col], columns_[col].kind);
     setDouble(rows_, col, v);
 }
 
-void RecordStore::appendText(int col, const char* utf8, std::size_t len) {
+// Dates a stored word holds exactly go straight to their place: a large
+// result is mostly these and texts.
+void RecordStore::appendOtherText(int col, const char* utf8, std::size_t len) {
     Column& c = columns_[col];
-    // Texts, and dates a stored word holds exactly, go straight to their
-    // place: a large result is mostly these.
-    if (c.kind == Kind::Text) {
-        c.spans.push_back(placeText(c, utf8, len));
-        c.nulls.push_back(false);
-        return;
-    }
     std::int64_t v = 0;
     bool inForm = false;
     if (readStamp(c, std::string_view(utf8, len), &v, &inForm) && inForm) {

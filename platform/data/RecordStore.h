@@ -132,10 +132,49 @@ public:
     std::size_t appendRow();
 
     // Reading a result: one value per column in column order, then endRow().
-    void appendNull(int col);
-    void appendInt(int col, std::int64_t v);
-    void appendDouble(int col, double v);
-    void appendText(int col, const char* utf8, std::size_t len);
+    // The common cases inline: a large result calls these for every value.
+    void appendNull(int col) {
+        Column& c = columns_[col];
+        if (c.kind == Kind::Text) {
+            c.spans.push_back(0);
+            c.nulls.push_back(true);
+        } else if (c.kind == Kind::Int) {
+            c.ints.push_back(0);
+            c.nulls.push_back(true);
+        } else {
+            appendOtherNull(col);
+        }
+    }
+    void appendInt(int col, std::int64_t v) {
+        Column& c = columns_[col];
+        if (c.kind == Kind::Int && c.type == FieldType::Integer) {
+            c.ints.push_back(v);
+            c.nulls.push_back(false);
+        } else if (c.kind == Kind::Double) { // whole numbers in a decimal column
+            c.doubles.push_back(double(v));
+            c.nulls.push_back(false);
+        } else {
+            appendOtherInt(col, v);
+        }
+    }
+    void appendDouble(int col, double v) {
+        Column& c = columns_[col];
+        if (c.kind == Kind::Double) {
+            c.doubles.push_back(v);
+            c.nulls.push_back(false);
+        } else {
+            appendOtherDouble(col, v);
+        }
+    }
+    void appendText(int col, const char* utf8, std::size_t len) {
+        Column& c = columns_[col];
+        if (c.kind == Kind::Text) {
+            c.spans.push_back(placeText(c, utf8, len));
+            c.nulls.push_back(false);
+        } else {
+            appendOtherText(col, utf8, len);
+        }
+    }
     void appendBlob(int col, const void* data, std::size_t len);
     // A date or date and time of a year 1 to 9999 by its day (Julian) and
     // its stored word, what the text in the store's own form would give;
@@ -223,6 +262,10 @@ private:
         if (!c.exact.empty()) c.exact.erase(row);
     }
 
+    void appendOtherNull(int col);
+    void appendOtherInt(int col, std::int64_t v);
+    void appendOtherDouble(int col, double v);
+    void appendOtherText(int col, const char* utf8, std::size_t len);
     void toVariant(int col);
     // A date or time column's text as its word; false where the column holds
     // none or the text is none it holds exactly. *inForm: the text is the

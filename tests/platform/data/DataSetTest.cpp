@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <vector>
 
 using namespace kelu::data;
 using namespace kelu::test;
@@ -220,6 +224,110 @@ TEST_P(DataSetTest, SortsNumbersWithNullsFirstAndEqualValuesInTheirOrder) {
     for (const auto& [sort, expected] : cases) {
         ds.setSort(sort);
         EXPECT_EQ(ids(), expected) << sort;
+    }
+}
+
+// Enough rows that a sort cannot get by on comparisons alone, and texts
+// that only differ past long shared beginnings, end where others go on,
+// repeat, or hold bytes above ASCII: every sort, single or on two keys,
+// over all rows and over a few, gives the order of a plain stable sort of
+// the values inserted (texts in byte order, nulls first ascending).
+TEST_P(DataSetTest, SortsManyRowsAsAPlainStableSortWould) {
+    db().execute("create table sorted (id integer, t varchar(40), n bigint, f float)");
+    struct Row {
+        int id;
+        std::optional<QByteArray> t;
+        std::optional<qint64> n;
+        std::optional<double> f;
+    };
+    const char* stems[] = {"Shared beginning of texts ", "Shared beginning of texts", "", "a",
+                           "Shared beginning of text",   "\xc3\xa9t\xc3\xa9",         "z"};
+    std::vector<Row> rows;
+    std::uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 1000; };
+    for (int id = 1; id <= 1500; ++id) {
+        Row r{id, {}, {}, {}};
+        if (next() % 13) {
+            QByteArray t = stems[next() % 7];
+            if (next() % 3) t += QByteArray::number(next() % 40);
+            r.t = t;
+        }
+        const qint64 big[] = {-(qint64(1) << 40), -3, 0, 5, qint64(1) << 40};
+        if (next() % 11) r.n = big[next() % 5] + qint64(next() % 4);
+        const double floats[] = {-2.5, -0.0, 0.0, 1e-9, 3.25, 1e300, -1e300};
+        if (next() % 9) r.f = floats[next() % 7];
+        rows.push_back(r);
+    }
+    for (std::size_t first = 0; first < rows.size(); first += 50) {
+        QString sql = "insert into sorted (id, t, n, f) values ";
+        QVariantList values;
+        for (std::size_t i = first; i < first + 50; ++i) {
+            sql += i == first ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
+            const Row& r = rows[i];
+            values << r.id << (r.t ? QVariant(QString::fromUtf8(*r.t)) : QVariant())
+                   << (r.n ? QVariant(*r.n) : QVariant()) << (r.f ? QVariant(*r.f) : QVariant());
+        }
+        db().executePositional(sql, values);
+    }
+    ds.setCommandText("select * from sorted order by id");
+    ds.open();
+    ds.fetchAll();
+    // -1, 0, 1 with nulls first, as the dataset's order has them ascending.
+    auto compare = [](const auto& a, const auto& b) {
+        if (!a || !b) return a.has_value() == b.has_value() ? 0 : (a ? 1 : -1);
+        return *a < *b ? -1 : (*b < *a ? 1 : 0);
+    };
+    auto column = [&](const Row& a, const Row& b, char c) {
+        return c == 't' ? compare(a.t, b.t) : c == 'n' ? compare(a.n, b.n) : compare(a.f, b.f);
+    };
+    struct Case {
+        const char* sort;
+        std::vector<std::pair<char, bool>> keys; // column, descending
+    };
+    const Case cases[] = {
+        {"t", {{'t', false}}},
+        {"t desc", {{'t', true}}},
+        {"n", {{'n', false}}},
+        {"n desc", {{'n', true}}},
+        {"f", {{'f', false}}},
+        {"f desc", {{'f', true}}},
+        {"t desc, n", {{'t', true}, {'n', false}}},
+        {"f, t desc", {{'f', false}, {'t', true}}},
+    };
+    // All rows; a few; those whose texts share a long beginning.
+    const std::function<bool(const Row&)> subsets[] = {
+        [](const Row&) { return true; },
+        [](const Row& r) { return r.id <= 100; },
+        [](const Row& r) { return r.t && r.t->startsWith("Shared beginning of text"); },
+    };
+    for (const auto& subset : subsets) {
+        std::vector<Row> kept;
+        std::copy_if(rows.begin(), rows.end(), std::back_inserter(kept), subset);
+        const std::set<int> ids = [&] {
+            std::set<int> out;
+            for (const Row& r : kept)
+                out.insert(r.id);
+            return out;
+        }();
+        ds.setFilterFunction(
+            [&ids](DataSet& d) { return ids.count(d.fieldByName("id")->asInteger()) > 0; });
+        ds.setFiltered(true);
+        for (const Case& c : cases) {
+            std::vector<Row> expected = kept;
+            std::stable_sort(expected.begin(), expected.end(), [&](const Row& a, const Row& b) {
+                for (const auto& [col, desc] : c.keys) {
+                    const int r = column(a, b, col);
+                    if (r != 0) return desc ? r > 0 : r < 0;
+                }
+                return false;
+            });
+            ds.setSort(c.sort);
+            ASSERT_EQ(ds.recordCount(), int(kept.size()));
+            int wrong = -1;
+            for (int p = 0; p < int(kept.size()) && wrong < 0; ++p)
+                if (ds.valueAt(p, 0).toInt() != expected[std::size_t(p)].id) wrong = p;
+            EXPECT_EQ(wrong, -1) << c.sort << " over " << kept.size() << " rows";
+        }
     }
 }
 
