@@ -21,18 +21,27 @@ RecordStore readText(Backend& backend, const QString& sql, const QVariantList& v
 } // namespace
 
 PgRoutine FindPgRoutine(Backend& backend, const QString& name) {
+    // A name qualified by its schema is looked for there, on the search path
+    // or not; a bare one only in the schemas of the search path.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString schema = dot < 0 ? QString() : name.left(dot).trimmed();
+    const QString bareName = dot < 0 ? name : name.mid(dot + 1).trimmed();
+    QVariantList values{bareName};
+    if (!schema.isEmpty()) values << schema;
     const RecordStore found =
         readText(backend,
                  "select n.nspname, p.proname, p.oid::text, p.prokind::text, "
                  "case when p.prorettype = 'void'::regtype then 'y' else 'n' end, "
                  "p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ')' "
                  "from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
-                 "where lower(p.proname) = lower(?) and n.nspname = any (current_schemas(false)) "
-                 "and p.prokind in ('f', 'p') order by p.oid",
-                 {name}, 6);
+                 "where lower(p.proname) = lower(?) and " +
+                     QString(schema.isEmpty() ? "n.nspname = any (current_schemas(false))"
+                                              : "lower(n.nspname) = lower(?)") +
+                     " and p.prokind in ('f', 'p') order by p.oid",
+                 values, 6);
     std::vector<std::size_t> rows;
     for (std::size_t r = 0; r < found.rowCount(); ++r)
-        if (found.value(r, 1).toString() == name) rows.push_back(r);
+        if (found.value(r, 1).toString() == bareName) rows.push_back(r);
     if (rows.empty())
         for (std::size_t r = 0; r < found.rowCount(); ++r)
             rows.push_back(r);

@@ -18,9 +18,9 @@ struct PgRoutine {
     bool returnsVoid = false;
 };
 
-// The one routine on the search path that a definition names. The name is
-// matched without regard to case, except that a routine spelled exactly as
-// typed wins. Throws DataError when there is none, and when several remain
+// The one routine that a definition names: in the schema it is qualified by
+// ("site.prtally"), else on the search path. Names are matched without regard
+// to case, except that a routine spelled exactly as typed wins. Throws DataError when there is none, and when several remain
 // (overloads), naming each with its arguments.
 PgRoutine FindPgRoutine(Backend& backend, const QString& name);
 
