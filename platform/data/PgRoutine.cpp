@@ -20,14 +20,22 @@ RecordStore readText(Backend& backend, const QString& sql, const QVariantList& v
 
 } // namespace
 
-PgRoutine FindPgRoutine(Backend& backend, const QString& name) {
-    // A name qualified by its schema is looked for there, on the search path
-    // or not; a bare one only in the schemas of the search path.
+PgRoutineName SplitPgRoutineName(const QString& name) {
     const qsizetype dot = name.lastIndexOf(u'.');
-    const QString schema = dot < 0 ? QString() : name.left(dot).trimmed();
-    const QString bareName = dot < 0 ? name : name.mid(dot + 1).trimmed();
-    QVariantList values{bareName};
-    if (!schema.isEmpty()) values << schema;
+    if (dot < 0) return {QString(), name};
+    return {name.left(dot).trimmed(), name.mid(dot + 1).trimmed()};
+}
+
+QString PgSchemaCondition(const PgRoutineName& name) {
+    // A named schema counts on the search path or not.
+    return name.schema.isEmpty() ? QStringLiteral("n.nspname = any (current_schemas(false))")
+                                 : QStringLiteral("lower(n.nspname) = lower(?)");
+}
+
+PgRoutine FindPgRoutine(Backend& backend, const QString& name) {
+    const PgRoutineName typed = SplitPgRoutineName(name);
+    QVariantList values{typed.name};
+    if (!typed.schema.isEmpty()) values << typed.schema;
     const RecordStore found =
         readText(backend,
                  "select n.nspname, p.proname, p.oid::text, p.prokind::text, "
@@ -35,13 +43,11 @@ PgRoutine FindPgRoutine(Backend& backend, const QString& name) {
                  "p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ')' "
                  "from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
                  "where lower(p.proname) = lower(?) and " +
-                     QString(schema.isEmpty() ? "n.nspname = any (current_schemas(false))"
-                                              : "lower(n.nspname) = lower(?)") +
-                     " and p.prokind in ('f', 'p') order by p.oid",
+                     PgSchemaCondition(typed) + " and p.prokind in ('f', 'p') order by p.oid",
                  values, 6);
     std::vector<std::size_t> rows;
     for (std::size_t r = 0; r < found.rowCount(); ++r)
-        if (found.value(r, 1).toString() == bareName) rows.push_back(r);
+        if (found.value(r, 1).toString() == typed.name) rows.push_back(r);
     if (rows.empty())
         for (std::size_t r = 0; r < found.rowCount(); ++r)
             rows.push_back(r);

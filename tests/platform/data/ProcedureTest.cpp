@@ -138,7 +138,9 @@ TEST_P(ProcedureTest, APostgresRoutineNamedWithItsSchemaIsFoundThere) {
         EXPECT_DOUBLE_EQ(db().scalar("select qty from item where item_code='A002'").toDouble(),
                          c.qtyAfter);
     }
+    EXPECT_TRUE(db().hasProcedure(apart + ".prApart"));
     // Off the search path, the bare name reaches nothing.
+    EXPECT_FALSE(db().hasProcedure("prApart"));
     EXPECT_THROW(ProcedureParameterList(db(), "prApart"), DataError);
     EXPECT_THROW(ProcedureParameterList(db(), "nosuchschema.prBump"), DataError);
 }
