@@ -17,15 +17,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <libpq-fe.h>
 #include <malloc.h>
 #include <sqlite3.h>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 using namespace kelu::data;
@@ -298,6 +301,90 @@ public:
         }
         return s;
     }
+    // The same rows by COPY in binary form: no text to write on the server
+    // nor to parse here, each row one buffer of values in network order.
+    // The column types come from describing the statement, outside the timer.
+    Scan scanCopy(const char* sql, const std::vector<Oid>& types) {
+        PGresult* res = PQexec(conn_, (std::string("copy (") + sql + ") to stdout binary").c_str());
+        const bool copying = PQresultStatus(res) == PGRES_COPY_OUT;
+        PQclear(res);
+        Scan s;
+        if (!copying) return s;
+        bool header = true;
+        char* buf = nullptr;
+        int len = 0;
+        while ((len = PQgetCopyData(conn_, &buf, 0)) > 0) {
+            const char* p = buf;
+            const char* end = buf + len;
+            // Signature, flags and header extension come before the first row.
+            if (header) {
+                header = false;
+                p += 11 + 4;
+                p += 4 + be32(p);
+            }
+            const int fields = std::int16_t(be16(p));
+            p += 2;
+            if (fields < 0) {
+                PQfreemem(buf);
+                continue;
+            }
+            for (int c = 0; c < fields && p < end; ++c) {
+                const std::int32_t n = std::int32_t(be32(p));
+                p += 4;
+                if (n < 0) continue;
+                ++s.values;
+                switch (types[std::size_t(c)]) {
+                case 20:
+                    benchmark::DoNotOptimize(std::int64_t(be64(p)));
+                    s.bytes += 8;
+                    break;
+                case 21:
+                    benchmark::DoNotOptimize(std::int16_t(be16(p)));
+                    s.bytes += 8;
+                    break;
+                case 23:
+                    benchmark::DoNotOptimize(std::int32_t(be32(p)));
+                    s.bytes += 8;
+                    break;
+                case 701: {
+                    const std::uint64_t bits = be64(p);
+                    double d = 0;
+                    std::memcpy(&d, &bits, sizeof d);
+                    benchmark::DoNotOptimize(d);
+                    s.bytes += 8;
+                    break;
+                }
+                case 1700:
+                    benchmark::DoNotOptimize(numericValue(p));
+                    s.bytes += 8;
+                    break;
+                case 1114:
+                    // Microseconds since 2000-01-01 to milliseconds since 1970.
+                    benchmark::DoNotOptimize(std::int64_t(be64(p)) / 1000 + 946684800000LL);
+                    s.bytes += 8;
+                    break;
+                default:
+                    benchmark::DoNotOptimize(p);
+                    s.bytes += std::size_t(n);
+                }
+                p += n;
+            }
+            ++s.rows;
+            PQfreemem(buf);
+        }
+        while (PGresult* r = PQgetResult(conn_))
+            PQclear(r);
+        return s;
+    }
+    // The column types of sql's result.
+    std::vector<Oid> columnTypes(const char* sql) {
+        PGresult* res = PQexec(conn_, (std::string(sql) + " limit 0").c_str());
+        std::vector<Oid> types;
+        for (int c = 0; c < PQnfields(res); ++c)
+            types.push_back(PQftype(res, c));
+        PQclear(res);
+        return types;
+    }
     // Row by row as well, but keeping every value as a program that holds
     // the rows would: numbers and dates converted into a typed array per
     // column, texts in one buffer per column with their ends, a null mark
@@ -391,10 +478,10 @@ public:
         PQclear(res);
         return out;
     }
-    // Pipelined as the data layer sends a batch: statements go out without
-    // waiting for answers, with a sync every kPipeline of them after which
-    // the answers are read. The transaction's begin and end and the prepare
-    // travel in the same pipelines.
+    // Pipelined in the fastest plain way: every statement goes out without
+    // waiting for an answer, the transaction's begin and end and the prepare
+    // with them, and one sync at the end, after which the answers are read
+    // (libpq takes them in while it waits to send, so nothing stalls).
     void batch(const char* sql, int rows, const Fill& fill) override {
         PQenterPipelineMode(conn_);
         command("begin");
@@ -423,6 +510,24 @@ public:
     int failures() const { return failures_; }
 
 private:
+    static std::uint16_t be16(const char* p) {
+        const auto* u = reinterpret_cast<const unsigned char*>(p);
+        return std::uint16_t(u[0] << 8 | u[1]);
+    }
+    static std::uint32_t be32(const char* p) { return std::uint32_t(be16(p)) << 16 | be16(p + 2); }
+    static std::uint64_t be64(const char* p) { return std::uint64_t(be32(p)) << 32 | be32(p + 4); }
+    // A numeric's base-10000 digits as a double.
+    static double numericValue(const char* p) {
+        const int digits = std::int16_t(be16(p));
+        const int weight = std::int16_t(be16(p + 2));
+        const std::uint16_t sign = be16(p + 4);
+        double v = 0;
+        for (int i = 0; i < digits; ++i)
+            v = v * 10000 + be16(p + 8 + 2 * i);
+        v *= std::pow(10000.0, weight - digits + 1);
+        return sign == 0x4000 ? -v : v;
+    }
+
     enum Kind : char { Text, Int, Double, Stamp };
     static std::vector<Kind> kindsOf(const PGresult* res) {
         std::vector<Kind> kind(static_cast<std::size_t>(PQnfields(res)));
@@ -503,9 +608,7 @@ private:
             sent();
         }
     }
-    void sent() {
-        if (++inFlight_ >= kPipeline) sync();
-    }
+    void sent() { ++inFlight_; }
     // Ends the pipeline's current part and reads every answer up to it.
     void sync() {
         if (inFlight_ == 0) return;
@@ -527,7 +630,6 @@ private:
         }
     }
 
-    static constexpr int kPipeline = 2000; // as the data layer's
     PGconn* conn_ = nullptr;
     int inFlight_ = 0;
     int failures_ = 0;
@@ -621,9 +723,14 @@ void openMillionRows(benchmark::State& state, EngineFn engine) {
     Connection c;
     c.open(e.connectionString);
     const char* sql = "select * from bigitem";
-    double bareMs = 0, rawMs = 0, rowsMs = 0, keptMs = 0, openMs = 0, firstMs = 0;
+    double cpuMs = 0;
+    double bareMs = 0, rawMs = 0, rowsMs = 0, copyMs = 0, keptMs = 0, openMs = 0, firstMs = 0;
     std::vector<std::size_t> keptBytes;
-    if (auto* pg = dynamic_cast<BarePg*>(e.bare.get())) keptBytes = pg->columnBytes(sql);
+    std::vector<Oid> types;
+    if (auto* pg = dynamic_cast<BarePg*>(e.bare.get())) {
+        keptBytes = pg->columnBytes(sql);
+        types = pg->columnTypes(sql);
+    }
     // The sides take turns at going first, so what one leaves in the
     // caches (and the memory it gave back) favours neither.
     bool bareFirst = true;
@@ -641,6 +748,10 @@ void openMillionRows(benchmark::State& state, EngineFn engine) {
                 const Scan rows = pg->scanRows(sql);
                 rowsMs += msSince(t);
                 if (!(rows == bare)) state.SkipWithError("the two bare reads differ");
+                t = Clock::now();
+                const Scan copied = pg->scanCopy(sql, types);
+                copyMs += msSince(t);
+                if (!(copied == bare)) state.SkipWithError("the binary copy read differs");
                 t = Clock::now();
                 const Scan kept = pg->scanKept(sql, bare.rows, keptBytes);
                 keptMs += msSince(t);
@@ -660,9 +771,11 @@ void openMillionRows(benchmark::State& state, EngineFn engine) {
             firstMs += msSince(t);
             ds.close();
             t = Clock::now();
+            const std::clock_t c0 = std::clock();
             ds.open();
             ds.fetchAll();
             ms = msSince(t);
+            cpuMs += double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC;
             openMs += ms;
             got = held(ds);
         };
@@ -682,7 +795,8 @@ void openMillionRows(benchmark::State& state, EngineFn engine) {
     if (rowsMs > 0) {
         state.counters["bare_whole_ms"] = bareMs / n;
         state.counters["bare_rows_ms"] = rowsMs / n;
-        bareMs = std::min(bareMs, rowsMs);
+        state.counters["bare_copy_ms"] = copyMs / n;
+        bareMs = std::min({bareMs, rowsMs, copyMs});
         // Against a bare read that keeps what it reads, as the dataset does.
         state.counters["bare_kept_ms"] = keptMs / n;
         state.counters["kept_ratio"] = openMs / keptMs;
@@ -693,6 +807,7 @@ void openMillionRows(benchmark::State& state, EngineFn engine) {
     state.counters["ratio"] = openMs / bareMs;
     state.counters["raw_ratio"] = openMs / rawMs;
     state.counters["first100_ms"] = firstMs / n;
+    state.counters["dataset_cpu_ms"] = cpuMs / n;
 }
 
 // ------------------------------------------------------------ saving
@@ -726,6 +841,13 @@ std::pair<double, double> alternate(benchmark::State& state, Bare runBare, Mine 
 }
 
 enum class Save { Insert, Update, Delete };
+
+// A save comes long after the open that read its rows: by then the server has
+// answered the end of the open's cursors too, which the data layer sends
+// without waiting (on PostgreSQL, through the relay, that answer is 2 ms away).
+void untilOpenIsOver() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
 
 // What a table holds, to compare the two sides' work.
 std::string contents(Bare& bare, const char* table) {
@@ -816,6 +938,7 @@ void saveRows(benchmark::State& state, EngineFn engine, Save kind) {
         ds.setCommandText("select * from target order by id");
         ds.open();
         ds.fetchAll();
+        untilOpenIsOver();
         // The edits count: the bare side builds its values inside its timer too.
         const auto t = Clock::now();
         switch (kind) {
@@ -941,6 +1064,7 @@ void saveDocument(benchmark::State& state, EngineFn engine) {
         // The screen's opens are long over by the time its user saves.
         head.fetchAll();
         body.fetchAll();
+        untilOpenIsOver();
         const auto t = Clock::now();
         head.append();
         head.field(0)->setAsString(doc);

@@ -1,12 +1,12 @@
 // Documents with detail rows: saving an order of 10,000 lines through the
 // master/detail screen (the lines' entry included) against bare prepared
-// inserts in one transaction, opening an order of 100,000 lines in it against
-// a bare scan of the same detail statement reading each value in its stored
-// type, and deleting a line of an order of 4,000 lines shown in the screen's
-// grid and saving the order against the bare statements that delete and
-// renumber it and commit. Each
-// benchmark times both sides, checks that they did the same work and reports
-// the ratio.
+// inserts in one transaction that read back the rows stored, opening an order
+// of 100,000 lines in it against a bare scan of the same detail statement
+// reading each value in its stored type, and deleting a line of an order of
+// 4,000 lines shown in the screen's grid and saving the order against bare
+// prepared statements that delete and renumber it line by line, each line
+// found by all it held when read, and commit. Each benchmark times both
+// sides, checks that they did the same work and reports the ratio.
 #include "bench/BenchSupport.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/grid/TWkdbgrid.h"
@@ -21,10 +21,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
+#include <vector>
 
 using namespace kelu::data;
 using kelu::bench::Clock;
@@ -90,16 +92,27 @@ Workstation& workstation() {
     return w;
 }
 
+// Steps a statement to its end, reading every value of each row it gives
+// back: the bare side reads back what was stored, as the data layer does.
+void stepReadingBack(sqlite3_stmt* st) {
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            kelu::bench::readSqliteValue(st, c);
+    sqlite3_reset(st);
+}
+
 // The bare side's two inserts, prepared once outside the timer as the data
-// layer keeps its statements prepared on the workstation's connection.
+// layer keeps its statements prepared on the workstation's connection. Each
+// gives back the row as stored, as the screen's save reads it back.
 struct BareInserts {
     explicit BareInserts(sqlite3* db) : db(db) {
-        sqlite3_prepare_v2(
-            db, "insert into podetail (po_no,line,item_code,qty,price) values (?,?,?,?,?)", -1,
-            &line, nullptr);
         sqlite3_prepare_v2(db,
-                           "insert into pomaster (po_no,supp_code,status) values (?,'V001','NA')",
-                           -1, &head, nullptr);
+                           "insert into podetail (po_no,line,item_code,qty,price) values "
+                           "(?,?,?,?,?) returning po_no,line,item_code,qty,price,reqdate,remark",
+                           -1, &line, nullptr);
+        sqlite3_prepare_v2(
+            db, "insert into pomaster (po_no,supp_code,status) values (?,'V001','NA') returning *",
+            -1, &head, nullptr);
     }
     ~BareInserts() {
         sqlite3_finalize(line);
@@ -108,19 +121,20 @@ struct BareInserts {
     double run(const QByteArray& po) {
         const auto t = Clock::now();
         sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+        char code[8] = "R00";
         for (int i = 1; i <= kSaveLines; ++i) {
-            const QByteArray code = "R00" + QByteArray::number(10 + i % 10);
-            sqlite3_bind_text(line, 1, po.constData(), int(po.size()), SQLITE_TRANSIENT);
+            const int n = 10 + i % 10;
+            code[3] = char('0' + n / 10);
+            code[4] = char('0' + n % 10);
+            sqlite3_bind_text(line, 1, po.constData(), int(po.size()), SQLITE_STATIC);
             sqlite3_bind_int64(line, 2, i);
-            sqlite3_bind_text(line, 3, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(line, 3, code, 5, SQLITE_STATIC);
             sqlite3_bind_int64(line, 4, i % 50 + 1);
             sqlite3_bind_double(line, 5, 1.5);
-            sqlite3_step(line);
-            sqlite3_reset(line);
+            stepReadingBack(line);
         }
-        sqlite3_bind_text(head, 1, po.constData(), int(po.size()), SQLITE_TRANSIENT);
-        sqlite3_step(head);
-        sqlite3_reset(head);
+        sqlite3_bind_text(head, 1, po.constData(), int(po.size()), SQLITE_STATIC);
+        stepReadingBack(head);
         sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
         return msSince(t);
     }
@@ -247,7 +261,76 @@ void resetLongOrder(sqlite3* db) {
 }
 
 // Both sides take the first line out, close the gap in the numbering and
-// commit: the screen by its grid's delete and its Save button.
+// commit: the screen by its grid's delete and its Save button, the bare side
+// by prepared statements that find each line by all it held when read (as
+// the screen's save does, so another user's change is no lost update) and
+// read back what was stored, after reading the stored master once.
+struct BareLineDelete {
+    explicit BareLineDelete(sqlite3* db) : db(db) {
+        sqlite3_prepare_v2(db, "select * from pomaster where po_no=?", -1, &head, nullptr);
+        sqlite3_prepare_v2(db,
+                           "delete from podetail where po_no=?1 and line=?2 and item_code=?3 "
+                           "and qty=?4 and price=?5 and reqdate is ?6 and remark is ?7",
+                           -1, &drop, nullptr);
+        sqlite3_prepare_v2(db,
+                           "update podetail set line=?1 where po_no=?2 and line=?3 and "
+                           "item_code=?4 and qty=?5 and price=?6 and reqdate is ?7 and remark is "
+                           "?8 returning po_no,line,item_code,qty,price,reqdate,remark",
+                           -1, &renumber, nullptr);
+    }
+    ~BareLineDelete() {
+        forget();
+        for (sqlite3_stmt* st : {head, drop, renumber})
+            sqlite3_finalize(st);
+    }
+    void forget() {
+        for (auto& row : lines)
+            for (sqlite3_value* v : row)
+                sqlite3_value_free(v);
+        lines.clear();
+    }
+    // The lines as the screen holds them once the order is open.
+    void read(const char* po) {
+        forget();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db,
+                           "select po_no,line,item_code,qty,price,reqdate,remark from podetail "
+                           "where po_no=? order by line",
+                           -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, po, -1, SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::array<sqlite3_value*, 7> row{};
+            for (int c = 0; c < 7; ++c)
+                row[std::size_t(c)] = sqlite3_value_dup(sqlite3_column_value(st, c));
+            lines.push_back(row);
+        }
+        sqlite3_finalize(st);
+    }
+    double run(const char* po) {
+        const auto t = Clock::now();
+        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+        sqlite3_bind_text(head, 1, po, -1, SQLITE_STATIC);
+        stepReadingBack(head);
+        for (int c = 0; c < 7; ++c)
+            sqlite3_bind_value(drop, c + 1, lines[0][std::size_t(c)]);
+        sqlite3_step(drop);
+        sqlite3_reset(drop);
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            sqlite3_bind_int64(renumber, 1, std::int64_t(i));
+            for (int c = 0; c < 7; ++c)
+                sqlite3_bind_value(renumber, c + 2, lines[i][std::size_t(c)]);
+            stepReadingBack(renumber);
+        }
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        return msSince(t);
+    }
+    sqlite3* db;
+    sqlite3_stmt* head = nullptr;
+    sqlite3_stmt* drop = nullptr;
+    sqlite3_stmt* renumber = nullptr;
+    std::vector<std::array<sqlite3_value*, 7>> lines;
+};
+
 void BM_DeleteDocumentLine(benchmark::State& state) {
     Workstation& w = workstation();
     DataSet browse;
@@ -257,17 +340,12 @@ void BM_DeleteDocumentLine(benchmark::State& state) {
     browse.open();
     DataSource source(&browse);
     const QByteArray po(kLongOrder);
+    BareLineDelete bareDelete(w.bare);
     double bareMs = 0, screenMs = 0;
     for (auto _ : state) {
         resetLongOrder(w.bare);
-        auto t = Clock::now();
-        sqlite3_exec(w.bare, "begin", nullptr, nullptr, nullptr);
-        const QByteArray del = QByteArray("delete from podetail where po_no='") + kLongOrder +
-                               "' and line=1; update podetail set line=line-1 where po_no='" +
-                               kLongOrder + "' and line>1";
-        sqlite3_exec(w.bare, del.constData(), nullptr, nullptr, nullptr);
-        sqlite3_exec(w.bare, "commit", nullptr, nullptr, nullptr);
-        bareMs += msSince(t);
+        bareDelete.read(kLongOrder);
+        bareMs += bareDelete.run(kLongOrder);
         const std::string bare = orderContents(w.bare, po);
 
         resetLongOrder(w.bare);
@@ -279,7 +357,7 @@ void BM_DeleteDocumentLine(benchmark::State& state) {
         screen.Q_d->first();
         screen.Dbgd->setCurrentIndex(screen.Dbgd->model()->index(0, 1));
         QApplication::processEvents();
-        t = Clock::now();
+        const auto t = Clock::now();
         screen.Q_d->deleteRecord();
         QApplication::processEvents();
         screen.ebpostClick();

@@ -10,6 +10,7 @@
 #include "platform/data/Connection.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
 
 #include <QApplication>
 #include <QFile>
@@ -293,6 +294,57 @@ void BM_OpenAndLabel(benchmark::State& state) {
     state.counters["open_fetch_all_ms"] = g.openMs;
 }
 BENCHMARK(BM_OpenAndLabel)->Iterations(1);
+
+// Appending lines to a document of 10,000 lines and to one of 100, under a
+// filter and a sort: each new line takes the highest number of all lines
+// plus one, so an append must not read all lines again. The ratio of the
+// time per line of the two shows whether the large one stays as quick.
+double appendLinesMs(int held, int appended) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("lines.db");
+    {
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+    }
+    Connection c;
+    c.open("Provider=SQLite;Data Source=" + file);
+    c.execute("create table line (id integer not null primary key, lineno integer, qty integer)");
+    c.execute(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n "
+                             "where i < %1) insert into line select i, i, i % 40 from n")
+                  .arg(held));
+    TWkADOQuery q;
+    q.setConnection(&c);
+    q.setCommandText("select id, lineno, qty from line order by id");
+    q.setMaxField("lineno");
+    q.open();
+    q.setFilter("qty > 20");
+    q.setFiltered(true);
+    q.setSort("lineno desc");
+    const auto t = Clock::now();
+    for (int i = 1; i <= appended; ++i) {
+        q.append();
+        q.fieldByName("id")->setValue(held + i);
+        q.fieldByName("qty")->setValue(30);
+        q.post();
+    }
+    const double ms = msSince(t);
+    if (q.fieldByName("lineno")->asInteger() != held + appended) return -1;
+    return ms;
+}
+
+void BM_AppendLinesToALargeDocument(benchmark::State& state) {
+    constexpr int kAppended = 500;
+    double largeMs = 0, smallMs = 0;
+    for (auto _ : state) {
+        largeMs = appendLinesMs(10000, kAppended);
+        smallMs = appendLinesMs(100, kAppended);
+        if (largeMs < 0 || smallMs < 0) state.SkipWithError("a new line took another number");
+    }
+    state.counters["us_per_line_10k"] = largeMs * 1000 / kAppended;
+    state.counters["us_per_line_100"] = smallMs * 1000 / kAppended;
+    state.counters["ratio"] = smallMs > 0 ? largeMs / smallMs : 0;
+}
+BENCHMARK(BM_AppendLinesToALargeDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -81,6 +81,10 @@ public:
     // caller rolls the transaction back.
     virtual void executeBatch(const std::vector<BatchStatement>& statements,
                               const std::vector<StoreCell>& cells, const BatchCheck& check);
+    // A statement that only tidies up inside the open transaction (a
+    // savepoint's release): an engine may send it with the next statement,
+    // or leave it to the transaction's end, which does the same.
+    virtual void executeLater(const QString& sql) { execute(sql, {}); }
     // Another program changed a table: statements prepared over it and
     // what was learnt of its columns are to be read afresh.
     virtual void forgetSchema() {}

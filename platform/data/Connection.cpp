@@ -308,6 +308,15 @@ void Connection::executeBatch(const std::vector<BatchStatement>& statements,
     }
 }
 
+void Connection::executeLater(const QString& sql) {
+    writing();
+    try {
+        backend_->executeLater(sql);
+    } catch (const DataError& e) {
+        failed(e);
+    }
+}
+
 std::unique_ptr<Cursor> Connection::openCursor(const QString& sql, const Params& params) {
     requireOpen();
     const sqltext::Positional pos = positional(sql);

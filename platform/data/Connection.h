@@ -55,6 +55,10 @@ public:
     // runs a batch inside a transaction it rolls back on failure.
     void executeBatch(const std::vector<BatchStatement>& statements,
                       const std::vector<StoreCell>& cells, const BatchCheck& check);
+    // A statement without values that only tidies up inside the open
+    // transaction (a savepoint's release): it may travel with the next
+    // statement instead of waiting alone, and its failure is told there.
+    void executeLater(const QString& sql);
     // First column of the first row, or a null QVariant when there is no row.
     QVariant scalar(const QString& sql, const Params& params = {});
     // Runs a script of statements separated by ";" (quotes and comments respected).

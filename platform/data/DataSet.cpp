@@ -132,6 +132,7 @@ void DataSet::resetRows() {
     columns_.clear();
     store_.clear();
     flags_.clear();
+    ++revision_;
     originals_.clear();
     savedInTransaction_.clear();
     order_.clear();
@@ -233,6 +234,7 @@ bool DataSet::fetchRows(qint64 n) {
     }
     const std::size_t after = store_.rowCount();
     fetchedFromCursor_ += qint64(after - before);
+    if (after > before) ++revision_;
     flags_.resize(after, Unmodified);
     if (maxRecords_ > 0 && fetchedFromCursor_ >= maxRecords_) more = false;
     if (state_ != DataSetState::Inactive && after > before) {

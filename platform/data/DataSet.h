@@ -174,6 +174,18 @@ public:
     // values the dataset keeps in step itself, such as line numbers.
     void setValueAt(int position, int field, const QVariant& value);
     bool isNullAt(int position, int field) const;
+    // Every record held, whatever the filter and the sort show, in the order
+    // read and added (the record being inserted is none of them): for values
+    // kept in step over all records, such as line numbers. Rows are indexes
+    // of store(). Reads every row still unread.
+    std::vector<std::uint32_t> liveRows();
+    // The status of a record given by its store() index.
+    UpdateStatus updateStatusOfRow(std::uint32_t row) const;
+    // As setValueAt, for records given by their store() index, shown or not.
+    void setValuesOfRows(int field, const std::vector<std::pair<std::uint32_t, QVariant>>& values);
+    // Changes whenever a stored value or the set of records does: what was
+    // worked out over all records holds while it stays the same.
+    std::uint64_t revision() const { return revision_; }
     int currentPosition() const { return pos_; }
     int insertingAt() const; // position of the record being inserted, or -1
     // During the layoutReset that follows a post of an inserted record: the
@@ -259,6 +271,10 @@ private:
 
     void requireActive() const;
     void checkBrowseMode();
+    // Writes one converted value into a row as a posted edit would; false
+    // when the row held it already.
+    bool storeValueOf(std::size_t row, int field, const QVariant& converted);
+    void checkSettable(int field) const;
     void checkCanModify() const;
     void removeCurrent(bool storedGone);
     std::size_t currentRow() const;
@@ -357,6 +373,8 @@ private:
     std::function<bool(DataSet&)> filterFunction_;
     bool filtered_ = false;
     QString sort_;
+
+    std::uint64_t revision_ = 0;
 
     int disableCount_ = 0;
     bool pendingNotify_ = false;

@@ -6,7 +6,7 @@
 #include "platform/data/SqlText.h"
 
 #include <algorithm>
-#include <functional>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -206,14 +206,14 @@ void DataSet::saveBatch() {
     };
     // One compared value: "is null" or the column's own comparison.
     auto compareTo = [&](const ColumnTarget* t, const StoreCell& value, QString* terms) {
-        if (value.store->isNull(value.row, value.col)) {
-            if (terms) *terms += t->quoted + QLatin1String(" is null");
-            shape += 'n';
-        } else {
-            if (terms) *terms += t->equals;
-            if (!terms) cells.push_back(value);
-            shape += 'v';
+        // Written out (terms) for a shape already taken: the shape stays.
+        const bool null = value.store->isNull(value.row, value.col);
+        if (terms) {
+            *terms += null ? t->quoted + QLatin1String(" is null") : t->equals;
+            return;
         }
+        if (!null) cells.push_back(value);
+        shape += null ? 'n' : 'v';
     };
     auto where = [&](std::size_t row, QString* terms) {
         // The row is found by the key and matched on every column read from
@@ -237,11 +237,11 @@ void DataSet::saveBatch() {
             compareTo(&t, originalCell(row, t.field), terms);
         }
     };
-    // The statement of a row's shape, built the first time the shape comes.
-    auto sharedText = [&](const std::function<QString()>& build) -> const QString& {
-        const std::string key = shape;
-        auto it = shared.find(key);
-        if (it == shared.end()) it = shared.emplace(key, build()).first;
+    // The statement of a row's shape, built the first time the shape comes;
+    // a shape seen before costs one look-up and nothing allocated.
+    auto sharedText = [&](auto&& build) -> const QString& {
+        auto it = shared.find(shape);
+        if (it == shared.end()) it = shared.emplace(shape, build()).first;
         return it->second;
     };
     // The row and the work of a statement that found no row, told after the rollback.
@@ -303,13 +303,16 @@ void DataSet::saveBatch() {
     // own after everything before it ran. It is released only once every
     // statement's answer has been checked: in a pipeline, statements after
     // one found in conflict have run as well, and must be rolled back to it.
+    // The release then goes with the next statement, or ends with the commit.
     const QString savepoint = own ? QString() : dialect.savepoint("kelu_batch");
     const QString release = own ? QString() : dialect.releaseSavepoint("kelu_batch");
-    // The statements go to the engine a block at a time: the lists stay small
-    // and are filled again in place instead of growing with the batch. A
-    // PostgreSQL block is one pipeline, so one round trip; SQLite runs each
-    // statement as it comes, and a small block stays in the processor's cache.
-    const std::size_t kBlock = db.provider() == Provider::SQLite ? 256 : 2000;
+    // The statements go to the engine a block at a time: the lists are filled
+    // again in place instead of growing with the batch. A PostgreSQL block is
+    // one pipeline, so one wait for the server: large, since every wait costs
+    // a round trip and stops the server until the next block comes. SQLite
+    // runs each statement as it comes, and a small block stays in the
+    // processor's cache.
+    const std::size_t kBlock = db.provider() == Provider::SQLite ? 256 : 50000;
     const std::size_t block = std::min(kBlock, deletes.size() + updates.size() + inserts.size());
     statements.reserve(block);
     targetRows.reserve(block);
@@ -361,7 +364,10 @@ void DataSet::saveBatch() {
             shape = "u";
             for (const ColumnTarget* t : changed) {
                 cells.push_back({&store_, row, t->field});
-                shape += std::to_string(t - targets.data()) + ',';
+                char digits[16];
+                shape.append(digits,
+                             std::to_chars(digits, digits + sizeof digits, t - targets.data()).ptr);
+                shape += ',';
             }
             where(row, nullptr);
             const QString& sql = sharedText([&] {
@@ -484,16 +490,19 @@ void DataSet::saveBatch() {
                     for (std::size_t r : *rows)
                         keepUnsettled(r, flags_[r]);
                 awaitSettlement();
+                ++revision_;
                 notifyLayout();
             }
             throw;
         }
     } else if (!release.isEmpty()) {
-        db.execute(release);
+        // Sent with whatever comes next in the transaction, not waited for.
+        db.executeLater(release);
     }
 
     for (auto& [row, id] : generated)
         store_.setValue(row, autoKey->field, id);
+    ++revision_;
     // Saved rows carry their new values as originals and their new status at
     // once, so a second save inside the same transaction compares and writes
     // from there. Until the caller's transaction ends, how each row stood
@@ -607,6 +616,7 @@ void DataSet::awaitSettlement() {
 void DataSet::settleUnsettled(bool committed) {
     // Not committed: the rows are pending as they are, saved the next time,
     // new ones leaving to the table again what it filled in.
+    ++revision_;
     for (const auto& [r, before] : unsettled_) {
         if (r >= flags_.size()) continue;
         if (!committed) {
@@ -651,6 +661,7 @@ void DataSet::forgetUnsettled() {
 void DataSet::restoreSavedState(bool rolledBack) {
     // The database holds none of what was saved in the transaction: each
     // row is pending again, measured from how it stood before the first save.
+    ++revision_;
     for (auto& [r, before] : savedInTransaction_) {
         if (r >= flags_.size()) continue;
         const bool goneNow = flags_[r] == Deleted || flags_[r] == Discarded;
@@ -691,6 +702,7 @@ void DataSet::restoreSavedState(bool rolledBack) {
 void DataSet::cancelBatch() {
     requireActive();
     cancel();
+    ++revision_;
     for (std::size_t r = 0; r < flags_.size(); ++r) {
         auto& f = flags_[r];
         switch (f) {

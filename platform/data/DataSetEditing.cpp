@@ -70,6 +70,7 @@ void DataSet::post() {
     if (state_ == DataSetState::Insert) {
         const std::size_t row = store_.appendRow();
         flags_.push_back(Inserted);
+        ++revision_;
         for (std::size_t c = 0; c < fields_.size(); ++c)
             writeBuffer(row, c);
         const int at = std::clamp(insertPosition_, 0, int(order_.size()));
@@ -94,12 +95,33 @@ void DataSet::post() {
         for (std::size_t c = 0; c < fields_.size(); ++c)
             if (c < touched_.size() && touched_[c] && !bufferSameAsStored(row, c))
                 writeBuffer(row, c);
+        ++revision_;
         buffer_.clear();
         modified_ = false;
         setState(DataSetState::Browse);
         notifyRecord(pos_);
     }
     doAfterPost();
+}
+
+void DataSet::checkSettable(int field) const {
+    requireActive();
+    checkCanModify();
+    if (field < 0 || field >= fieldCount())
+        throw DataError(QStringLiteral("沒有第 %1 個欄位。").arg(field + 1));
+    fields_[std::size_t(field)]->requireNotReadOnly();
+}
+
+bool DataSet::storeValueOf(std::size_t row, int field, const QVariant& converted) {
+    if (converted == store_.value(row, field)) return false;
+    auto& flag = flags_[row];
+    if (flag == Unmodified) {
+        originals_.keep(row, store_);
+        flag = Modified;
+    }
+    store_.setValue(row, field, converted);
+    ++revision_;
+    return true;
 }
 
 void DataSet::setValueAt(int position, int field, const QVariant& value) {
@@ -109,18 +131,46 @@ void DataSet::setValueAt(int position, int field, const QVariant& value) {
     if (position < 0 || position >= int(order_.size()) || field < 0 || field >= fieldCount())
         throw DataError(
             QStringLiteral("沒有第 %1 筆資料的第 %2 個欄位。").arg(position + 1).arg(field + 1));
-    const Field& f = *fields_[std::size_t(field)];
-    f.requireNotReadOnly();
-    const QVariant converted = f.convertOrThrow(value);
-    const std::size_t row = order_[std::size_t(position)];
-    if (converted == store_.value(row, field)) return;
-    auto& flag = flags_[row];
-    if (flag == Unmodified) {
-        originals_.keep(row, store_);
-        flag = Modified;
+    checkSettable(field);
+    const QVariant converted = fields_[std::size_t(field)]->convertOrThrow(value);
+    if (storeValueOf(order_[std::size_t(position)], field, converted)) notifyRecord(position);
+}
+
+std::vector<std::uint32_t> DataSet::liveRows() {
+    std::vector<std::uint32_t> rows;
+    if (!active()) return rows;
+    readRest();
+    rows.reserve(store_.rowCount());
+    for (std::size_t r = 0; r < store_.rowCount(); ++r) {
+        const auto status = flags_[r] & StatusMask;
+        if (status != Deleted && status != Discarded) rows.push_back(std::uint32_t(r));
     }
-    store_.setValue(row, field, converted);
-    notifyRecord(position);
+    return rows;
+}
+
+void DataSet::setValuesOfRows(int field,
+                              const std::vector<std::pair<std::uint32_t, QVariant>>& values) {
+    checkBrowseMode();
+    checkSettable(field);
+    const Field& f = *fields_[std::size_t(field)];
+    std::vector<QVariant> converted;
+    converted.reserve(values.size());
+    for (const auto& [row, value] : values) {
+        const auto status = row < flags_.size() ? flags_[row] & StatusMask : Discarded;
+        if (status == Deleted || status == Discarded)
+            throw DataError(QStringLiteral("第 %1 筆資料已經不在資料中：請刷新後再試。")
+                                .arg(qulonglong(row) + 1));
+        converted.push_back(f.convertOrThrow(value)); // all or nothing
+    }
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (storeValueOf(values[i].first, field, converted[i])) changed.push_back(values[i].first);
+    if (changed.size() > kShownOneByOne) {
+        notifyLayout();
+        return;
+    }
+    for (std::size_t row : changed)
+        if (const int at = positionOfRow(row); at >= 0) notifyRecord(at);
 }
 
 void DataSet::unstage(Staged::Kind kind) {
@@ -264,6 +314,7 @@ void DataSet::removeCurrent(bool storedGone) {
     const std::size_t row = currentRow();
     auto& flag = flags_[row];
     flag = (flag & StatusMask) == Inserted || storedGone ? Discarded : Deleted;
+    ++revision_;
     order_.erase(order_.begin() + pos_);
     if (pos_ >= int(order_.size())) pos_ = int(order_.size()) - 1;
     eof_ = order_.empty();
@@ -299,6 +350,10 @@ UpdateStatus DataSet::updateStatusAt(int position) const {
     if (!active() || position < 0 || position >= int(order_.size()) || position == insertingAt())
         return UpdateStatus::Unmodified;
     return statusOfFlags(flags_[rowAtDisplay(position)]);
+}
+
+UpdateStatus DataSet::updateStatusOfRow(std::uint32_t row) const {
+    return row < flags_.size() ? statusOfFlags(flags_[row]) : UpdateStatus::Unmodified;
 }
 
 int DataSet::pendingCount() const {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <deque>
 #include <exception>
 #include <libpq-fe.h>
 #include <limits>
@@ -158,20 +159,20 @@ public:
         return finishCommand(res, sql);
     }
 
-    // The statements go out in pipelines of up to kPipeline, each answered
-    // as a whole: a save costs a round trip per pipeline rather than per row.
-    // Every statement still has its own result, checked in order; after a
-    // failure the server skips the rest of the pipeline, and no further one
-    // is sent.
+    // The statements go out in one pipeline, answered as a whole: a save
+    // costs a round trip rather than one per row, and the server works while
+    // the rest is still being sent. Every statement still has its own
+    // result, checked in order; after a failure the server skips the rest of
+    // the pipeline, and no further one is sent.
     void executeBatch(const std::vector<BatchStatement>& statements,
                       const std::vector<StoreCell>& cells, const BatchCheck& check) override {
-        settle();
+        settle(false);
         std::size_t next = 0;
         while (next < statements.size()) {
             // Statements not yet prepared are prepared before the pipeline
             // starts, which allows no synchronous call inside it.
             std::size_t end = next;
-            while (end < statements.size() && end - next < kPipeline) {
+            while (end < statements.size()) {
                 const BatchStatement& s = statements[end];
                 if (!isPrepared(*s.sql)) {
                     if (end > next) break;
@@ -196,19 +197,15 @@ public:
     }
     void begin() override {
         settle();
-        // The transaction's id comes with the begin, in the same round trip:
-        // should the answer to its commit be lost, a new connection can ask
-        // the server what became of it.
-        PGresult* res = PQexec(conn_, "begin; select txid_current()");
-        const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1;
-        const QString why = ok ? QString() : pgMessage(conn_, res);
-        txid_ = ok ? QByteArray(PQgetvalue(res, 0, 0)).toLongLong() : 0;
-        PQclear(res);
-        if (!ok) {
-            if (engineInTransaction()) PQclear(PQexec(conn_, "rollback"));
-            throw DataError(why);
-        }
+        // Sent with the transaction's first statement rather than waiting
+        // alone: a batch carries it in its pipeline.
+        txid_ = 0;
+        beginAhead_ = true;
         inTransaction_ = true;
+    }
+    void executeLater(const QString& sql) override {
+        if (!inTransaction_) return void(execute(sql, {}));
+        ahead_.push_back(sql.toStdString());
     }
     QVariant transactionToken() const override {
         if (!inTransaction_ || txid_ <= 0) return {};
@@ -245,6 +242,14 @@ public:
     }
     bool inTransaction() const { return inTransaction_; }
     void commit() override {
+        // Nothing was sent since the begin: nothing to commit. The commit
+        // ends every savepoint, whose releases need not go first.
+        const bool begun = !beginAhead_;
+        dropAhead();
+        if (!begun) {
+            inTransaction_ = false;
+            return;
+        }
         // A failed transaction answers "commit" with a rollback, not an error.
         settle();
         inTransaction_ = false;
@@ -259,14 +264,18 @@ public:
     }
     void rollback() override {
         inTransaction_ = false;
+        const bool begun = !beginAhead_;
+        dropAhead();
         settle();
-        // Nothing is left to roll back when the server has ended the transaction.
-        if (!engineInTransaction()) return;
+        // Nothing is left to roll back when the server has ended the
+        // transaction, or was never told of it.
+        if (!begun || !engineInTransaction()) return;
         simple("rollback");
     }
     bool engineInTransaction() const override {
         // The cursors' own read-only transaction is not the caller's.
         if (!inTransaction_ && (readTxn_ || tailPending_)) return false;
+        if (inTransaction_ && beginAhead_) return true;
         return PQtransactionStatus(conn_) != PQTRANS_IDLE;
     }
 
@@ -288,31 +297,27 @@ public:
     }
 
     void nextBlock(PgCursor& c) override {
-        if (inFlight_ == &c) {
-            inFlight_ = nullptr;
-            receiveBlock(c, inFlightRows_);
+        if (inFlight_ == &c && !fetchesAhead_.empty()) {
+            receiveAhead(c);
         } else {
             collect();
             // Its rows come from the statement run again whole, once the
             // connection is free.
             if (c.lost()) return settle();
             if (c.ended()) return;
-            const int rows = c.blockRows();
-            if (!PQsendQuery(conn_, fetchSql(c, rows).c_str())) {
-                c.fail(pgMessage(conn_, nullptr));
-                closeOnServer(c);
-                return;
-            }
-            receiveBlock(c, rows);
-        }
-        // Read ahead: the server makes the next block while this one is read.
-        if (!c.ended() && !c.lost() && !tailPending_) {
-            const int rows = c.blockRows();
-            if (PQsendQuery(conn_, fetchSql(c, rows).c_str())) {
-                inFlight_ = &c;
-                inFlightRows_ = rows;
+            if (readAhead(c)) {
+                receiveAhead(c);
+            } else {
+                const int rows = c.blockRows();
+                if (!PQsendQuery(conn_, fetchSql(c, rows).c_str())) {
+                    c.fail(pgMessage(conn_, nullptr));
+                    closeOnServer(c);
+                    return;
+                }
+                receiveBlock(c, rows);
             }
         }
+        readAhead(c);
     }
 
     void forgetSchema() override {
@@ -323,11 +328,7 @@ public:
     }
 
     void cursorGone(PgCursor& c) override {
-        if (inFlight_ == &c) {
-            inFlight_ = nullptr;
-            while (PGresult* r = PQgetResult(conn_))
-                PQclear(r);
-        }
+        if (inFlight_ == &c) leavePipeline();
         std::erase(cursors_, &c);
         std::erase(lost_, &c);
         closeOnServer(c);
@@ -335,6 +336,7 @@ public:
 
 private:
     static constexpr int kFirstBlock = 250;
+    static constexpr std::size_t kAhead = 3;
     static constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
 
     void checkValueCount(int count, qsizetype given, const QString& sql) {
@@ -355,6 +357,13 @@ private:
                 sqltext::startsWithKeyword(sql, "with") ||
                 sqltext::startsWithKeyword(sql, "values")) &&
                !locking.match(sql).hasMatch();
+    }
+
+    // Whether the session writes dates in the ISO style, the text a date
+    // read in binary form stands for.
+    bool isoDates() const {
+        const char* style = PQparameterStatus(conn_, "DateStyle");
+        return style && qstrncmp(style, "ISO", 3) == 0;
     }
 
     static std::string fetchSql(const PgCursor& c, int rows) {
@@ -392,10 +401,14 @@ private:
             bool lookedUp = false;
             std::vector<ColumnInfo> columns = describe(block, &lookedUp);
             std::vector<PgColumnReader> readers;
-            for (int i = 0; i < PQnfields(block); ++i)
+            bool binary = isoDates();
+            for (int i = 0; i < PQnfields(block); ++i) {
                 readers.push_back(PgColumnReader::forType(PQftype(block, i)));
+                binary = binary && PgColumnReader::readsBinary(PQftype(block, i));
+            }
             auto cursor =
                 std::make_unique<PgCursor>(this, name, std::move(columns), std::move(readers), sql);
+            cursor->setBinary(binary);
             cursor->keepStatement(serial, text, values);
             if (own)
                 readTxn_ = true;
@@ -504,27 +517,33 @@ private:
         return int(std::clamp<std::size_t>(kBlockBytes / perRow, 100, 200000));
     }
 
-    // The answer to the FETCH last sent for c.
-    void receiveBlock(PgCursor& c, int asked) {
-        PGresult* block = nullptr;
+    // What the answer to one FETCH was.
+    struct Received {
+        enum { More, Last, Failed } got = More;
         QString why, state;
+    };
+
+    // Reads the answer to the oldest FETCH sent for c into c's blocks.
+    Received takeBlock(PgCursor& c, int asked) {
+        PGresult* block = nullptr;
+        Received got;
         while (PGresult* r = PQgetResult(conn_)) {
-            if (PQresultStatus(r) == PGRES_TUPLES_OK && !block && why.isEmpty()) {
+            if (PQresultStatus(r) == PGRES_TUPLES_OK && !block && got.why.isEmpty()) {
                 block = r;
                 continue;
             }
-            if (PQresultStatus(r) != PGRES_TUPLES_OK && why.isEmpty()) {
-                why = pgMessage(conn_, r);
+            if (PQresultStatus(r) != PGRES_TUPLES_OK && got.why.isEmpty()) {
+                got.why = pgMessage(conn_, r);
                 if (const char* s = PQresultErrorField(r, PG_DIAG_SQLSTATE))
-                    state = QString::fromLatin1(s);
+                    got.state = QString::fromLatin1(s);
             }
             PQclear(r);
         }
-        if (!block && why.isEmpty()) why = pgMessage(conn_, nullptr);
-        if (!why.isEmpty()) {
+        if (!block && got.why.isEmpty()) got.why = pgMessage(conn_, nullptr);
+        if (!got.why.isEmpty()) {
             if (block) PQclear(block);
-            cursorFailed(c, why, state);
-            return;
+            got.got = Received::Failed;
+            return got;
         }
         // Growing from the first block's size: the first slices read while
         // idle wait for small blocks only.
@@ -532,7 +551,89 @@ private:
             int(std::min<qint64>(rowsPerBlock(block), qint64(std::max(asked, kFirstBlock)) * 4)));
         const bool last = PQntuples(block) < asked;
         c.addBlock(block, last);
-        if (last) closeOnServer(c);
+        if (last) got.got = Received::Last;
+        return got;
+    }
+
+    // After c's last block or its failure, with the connection out of
+    // pipeline mode.
+    void finishBlock(PgCursor& c, const Received& got) {
+        if (got.got == Received::Failed)
+            cursorFailed(c, got.why, got.state);
+        else if (got.got == Received::Last)
+            closeOnServer(c);
+    }
+
+    // The answer to the FETCH last sent for c, outside pipeline mode.
+    void receiveBlock(PgCursor& c, int asked) { finishBlock(c, takeBlock(c, asked)); }
+
+    // While the connection is otherwise idle, FETCHes for c go out ahead in
+    // pipeline mode, kAhead at a time: the server streams block after block
+    // without waiting for the program to ask for each. False when none is
+    // on its way.
+    bool readAhead(PgCursor& c) {
+        if (c.ended() || c.lost() || PQstatus(conn_) != CONNECTION_OK)
+            return !fetchesAhead_.empty();
+        if (inFlight_ && inFlight_ != &c) return false;
+        if (!inFlight_) {
+            finishTail();
+            if (!PQenterPipelineMode(conn_)) return false;
+            inFlight_ = &c;
+        }
+        bool sent = false;
+        while (fetchesAhead_.size() < kAhead) {
+            const int rows = c.blockRows();
+            // In binary form where every column's type reads so: the server
+            // then writes no text for numbers and times, nor is it parsed here.
+            if (!PQsendQueryParams(conn_, fetchSql(c, rows).c_str(), 0, nullptr, nullptr, nullptr,
+                                   nullptr, c.binary() ? 1 : 0))
+                break;
+            fetchesAhead_.push_back(rows);
+            sent = true;
+        }
+        // The server sends each block as soon as it is made, not at a sync.
+        if (sent && PQsendFlushRequest(conn_)) PQflush(conn_);
+        if (fetchesAhead_.empty()) leavePipeline();
+        return !fetchesAhead_.empty();
+    }
+
+    // The oldest block fetched ahead for c.
+    void receiveAhead(PgCursor& c) {
+        const int asked = fetchesAhead_.front();
+        fetchesAhead_.pop_front();
+        const Received got = takeBlock(c, asked);
+        if (got.got == Received::More) return;
+        leavePipeline();
+        finishBlock(c, got);
+    }
+
+    // Every block fetched ahead into its cursor's blocks, the connection out
+    // of pipeline mode: another statement may run.
+    void landAhead() {
+        if (!inFlight_) return;
+        PgCursor& c = *inFlight_;
+        while (!fetchesAhead_.empty()) {
+            const int asked = fetchesAhead_.front();
+            fetchesAhead_.pop_front();
+            const Received got = takeBlock(c, asked);
+            if (got.got != Received::More) {
+                leavePipeline();
+                return finishBlock(c, got);
+            }
+        }
+        leavePipeline();
+    }
+
+    // Drops what is still ahead (answers past the cursor's end hold no
+    // rows; after a failure the server skipped them) and leaves pipeline mode.
+    void leavePipeline() {
+        if (!inFlight_) return;
+        inFlight_ = nullptr;
+        for (; !fetchesAhead_.empty(); fetchesAhead_.pop_front())
+            while (PGresult* r = PQgetResult(conn_))
+                PQclear(r);
+        if (PQpipelineSync(conn_) == 1) readToSync(conn_, 1);
+        PQexitPipelineMode(conn_);
     }
 
     // Ends c's cursor on the server (the last one ends the read-only
@@ -649,14 +750,45 @@ private:
         }
     }
 
-    // Reads what was sent without waiting: the connection is free afterwards.
-    void collect() {
-        if (inFlight_) {
-            PgCursor* c = inFlight_;
-            inFlight_ = nullptr;
-            receiveBlock(*c, inFlightRows_);
-        }
+    // Reads what was sent without waiting: the connection is free
+    // afterwards, and what waits to go with the next statement has gone,
+    // unless the caller sends it in its own pipeline.
+    void collect(bool sendAhead = true) {
+        landAhead();
         finishTail();
+        if (sendAhead) flushAhead();
+    }
+
+    // The begin and the releases waiting for the next statement, sent on
+    // their own since it cannot take them along.
+    void flushAhead() {
+        if (beginAhead_) {
+            beginAhead_ = false;
+            // The transaction's id comes with the begin, in the same round
+            // trip: should the answer to its commit be lost, a new
+            // connection can ask the server what became of it.
+            PGresult* res = PQexec(conn_, "begin; select txid_current()");
+            const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1;
+            const QString why = ok ? QString() : pgMessage(conn_, res);
+            txid_ = ok ? QByteArray(PQgetvalue(res, 0, 0)).toLongLong() : 0;
+            PQclear(res);
+            if (!ok) {
+                ahead_.clear();
+                if (PQtransactionStatus(conn_) != PQTRANS_IDLE) PQclear(PQexec(conn_, "rollback"));
+                throw DataError(why);
+            }
+        }
+        if (ahead_.empty()) return;
+        std::string sql;
+        for (const std::string& s : ahead_)
+            sql += (sql.empty() ? "" : "; ") + s;
+        ahead_.clear();
+        finishCommand(PQexec(conn_, sql.c_str()), QString::fromStdString(sql));
+    }
+
+    void dropAhead() {
+        beginAhead_ = false;
+        ahead_.clear();
     }
 
     void finishTail() {
@@ -671,8 +803,8 @@ private:
     // own blocks) and closed, so that a statement that writes runs outside
     // the read-only transaction and a failing one ends no cursor. Datasets
     // have read their cursors into their own rows before that.
-    void settle() {
-        collect();
+    void settle(bool sendAhead = true) {
+        collect(sendAhead);
         while (!open_.empty()) {
             PgCursor& c = *open_.front();
             if (PQsendQuery(conn_, ("fetch all from " + c.name()).c_str()))
@@ -826,6 +958,25 @@ private:
                   const std::vector<StoreCell>& cells, std::size_t from, std::size_t to,
                   const BatchCheck& check) {
         if (!PQenterPipelineMode(conn_)) throw DataError(pgMessage(conn_, nullptr));
+        // What waits for the next statement goes first: the begin, the id
+        // asked with it, releases of savepoints whose batches are done.
+        std::vector<std::string> lead;
+        if (beginAhead_) {
+            lead.emplace_back("begin");
+            lead.emplace_back("select txid_current()");
+        }
+        lead.insert(lead.end(), ahead_.begin(), ahead_.end());
+        std::size_t leadSent = 0;
+        for (; leadSent < lead.size(); ++leadSent)
+            if (!PQsendQueryParams(conn_, lead[leadSent].c_str(), 0, nullptr, nullptr, nullptr,
+                                   nullptr, 0))
+                break;
+        if (leadSent < lead.size()) {
+            PQexitPipelineMode(conn_);
+            throw DataError(pgMessage(conn_, nullptr));
+        }
+        const bool begins = beginAhead_;
+        dropAhead();
         std::size_t sent = from;
         // A value that cannot be bound stops the sending; it is raised after
         // the answers to what was sent, so the connection leaves pipeline
@@ -846,6 +997,19 @@ private:
         }
         std::exception_ptr failure;
         const bool synced = PQpipelineSync(conn_) == 1;
+        for (std::size_t i = 0; i < lead.size() && synced && !failure; ++i) {
+            PGresult* res = PQgetResult(conn_);
+            const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+            if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+                failure = std::make_exception_ptr(DataError(QStringLiteral("%1\n%2").arg(
+                    pgMessage(conn_, res), QString::fromStdString(lead[i]))));
+            else if (begins && i == 1 && PQntuples(res) == 1)
+                txid_ = QByteArray(PQgetvalue(res, 0, 0)).toLongLong();
+            if (!res) break;
+            PQclear(res);
+            while (PGresult* extra = PQgetResult(conn_))
+                PQclear(extra);
+        }
         for (std::size_t i = from; i < sent && synced; ++i) {
             PGresult* res = PQgetResult(conn_);
             if (!res) {
@@ -876,7 +1040,7 @@ private:
                 PQclear(extra);
         }
         // Up to the end of the pipeline.
-        if (synced) readToSync(conn_, to - from + 1);
+        if (synced) readToSync(conn_, lead.size() + to - from + 1);
         if (!failure) failure = sendFailure;
         if (!PQexitPipelineMode(conn_) && !failure)
             failure = std::make_exception_ptr(DataError(pgMessage(conn_, nullptr)));
@@ -1097,7 +1261,6 @@ private:
     }
 
     static constexpr std::size_t kCacheSize = 128;
-    static constexpr std::size_t kPipeline = 2000;
     PGconn* conn_;
     std::unordered_map<QString, Prepared> prepared_;
     QString lastSql_;
@@ -1107,16 +1270,18 @@ private:
     PgParams params_;
     std::vector<PgCursor*> cursors_; // every cursor reading from here
     std::vector<PgCursor*> open_;    // those whose server cursor is open
-    PgCursor* inFlight_ = nullptr;   // whose next block is on its way
-    int inFlightRows_ = 0;
-    bool tailPending_ = false;    // a close or commit sent, its answer unread
-    bool readTxn_ = false;        // the cursors' own read-only transaction is open
-    bool readTxnEnded_ = false;   // the last endGroup() ended the read-only transaction
-    std::string groupSavepoint_;  // the first savepoint of the cursors open in a transaction
-    std::vector<PgCursor*> lost_; // cursors whose statements are to run again whole
-    QSet<QByteArray> writers_;    // statements a read-only transaction refused
+    PgCursor* inFlight_ = nullptr;   // whose blocks are fetched ahead, in pipeline mode
+    std::deque<int> fetchesAhead_;   // the rows each FETCH sent ahead asked for, oldest first
+    bool tailPending_ = false;       // a close or commit sent, its answer unread
+    bool readTxn_ = false;           // the cursors' own read-only transaction is open
+    bool readTxnEnded_ = false;      // the last endGroup() ended the read-only transaction
+    std::string groupSavepoint_;     // the first savepoint of the cursors open in a transaction
+    std::vector<PgCursor*> lost_;    // cursors whose statements are to run again whole
+    QSet<QByteArray> writers_;       // statements a read-only transaction refused
     unsigned cursorCounter_ = 0;
     bool inTransaction_ = false;
+    bool beginAhead_ = false;        // the begin waits to go with the next statement
+    std::vector<std::string> ahead_; // so do these, in order
     qlonglong txid_ = 0;
     // What was read of a table's column, by table oid and column number.
     struct Attribute {

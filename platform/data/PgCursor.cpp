@@ -3,9 +3,9 @@
 #include "platform/data/DataError.h"
 #include "platform/data/RecordStore.h"
 
-#include <functional>
+#include <cstdint>
+#include <cstring>
 #include <libpq-fe.h>
-#include <string_view>
 
 namespace kelu::data {
 
@@ -48,27 +48,23 @@ void PgCursor::lose() {
     lost_ = true;
 }
 
-void PgCursor::digestRow(const PGresult* r, int row) {
-    const int n = PQnfields(r);
-    for (int c = 0; c < n; ++c) {
-        const std::size_t cell =
-            PQgetisnull(r, row, c)
-                ? std::size_t(0x9e3779b97f4a7c15ULL)
-                : std::hash<std::string_view>{}(
-                      std::string_view(PQgetvalue(r, row, c), std::size_t(PQgetlength(r, row, c))));
-        digest_ = (digest_ ^ cell) * 0x100000001b3ULL + std::size_t(c);
-    }
-}
-
 void PgCursor::restart(PGresult* whole) {
     lost_ = false;
     const int rows = PQntuples(whole);
     const std::size_t before = digest_;
     digest_ = 0;
-    if (PQnfields(whole) == int(readers_.size()))
-        for (int row = 0; row < rows && row < handedOn_; ++row)
-            digestRow(whole, row);
-    if (PQnfields(whole) != int(readers_.size()) || rows < handedOn_ || digest_ != before) {
+    const int n = int(readers_.size());
+    if (PQnfields(whole) == n) {
+        // The rows handed on read again as they were read the first time.
+        RecordStore again;
+        for (const ColumnInfo& c : columns_)
+            again.addColumn(c.type);
+        for (int row = 0; row < rows && row < handedOn_; ++row) {
+            appendRow(again, whole, row, false);
+            digest_ = fold(digest_, again.rowDigest(std::size_t(row)));
+        }
+    }
+    if (PQnfields(whole) != n || rows < handedOn_ || digest_ != before) {
         PQclear(whole);
         fail(QStringLiteral("查詢在讀取途中必須重新執行，重新執行後前面已經讀出的 %1 筆資料不同了："
                             "畫面上的資料不完整，請重新查詢。")
@@ -77,6 +73,22 @@ void PgCursor::restart(PGresult* whole) {
     }
     row_ = int(handedOn_);
     addBlock(whole, true);
+}
+
+void PgCursor::appendRow(RecordStore& store, const PGresult* r, int row, bool binary) const {
+    const int n = int(readers_.size());
+    for (int c = 0; c < n; ++c) {
+        // Only an empty value can be a null.
+        const int len = PQgetlength(r, row, c);
+        if (len == 0 && PQgetisnull(r, row, c))
+            store.appendNull(c);
+        else if (binary)
+            readers_[std::size_t(c)].appendBinary(store, c, PQgetvalue(r, row, c),
+                                                  std::size_t(len));
+        else
+            readers_[std::size_t(c)].append(store, c, PQgetvalue(r, row, c), std::size_t(len));
+    }
+    store.endRow();
 }
 
 // Makes blocks_.front() a block with rows left; false when none are.
@@ -103,20 +115,13 @@ bool PgCursor::fetch(RecordStore& store, qint64 maxRows) {
         const int rows = PQntuples(r);
         int stop = rows;
         if (maxRows >= 0 && maxRows - done < stop - row_) stop = row_ + int(maxRows - done);
+        const bool binary = n > 0 && PQfformat(r, 0) == 1;
         for (int row = row_; row < stop; ++row) {
+            appendRow(store, r, row, binary);
             // Rows of a server cursor may have to be found again in a run of
-            // the statement made afresh.
-            if (!text_.isEmpty()) digestRow(r, row);
-            for (int c = 0; c < n; ++c) {
-                // Only an empty value can be a null.
-                const int len = PQgetlength(r, row, c);
-                if (len == 0 && PQgetisnull(r, row, c))
-                    store.appendNull(c);
-                else
-                    readers_[std::size_t(c)].append(store, c, PQgetvalue(r, row, c),
-                                                    std::size_t(len));
-            }
-            store.endRow();
+            // the statement made afresh, which reads them in text form: the
+            // values stored are what is compared.
+            if (!text_.isEmpty()) digest_ = fold(digest_, store.rowDigest(store.rowCount() - 1));
         }
         done += stop - row_;
         handedOn_ += stop - row_;

@@ -49,6 +49,9 @@ public:
     void fail(const QString& why);
     void detach() { host_ = nullptr; }
     int blockRows() const { return blockRows_; }
+    // Whether its blocks may come in binary form (every column's type reads so).
+    bool binary() const { return binary_; }
+    void setBinary(bool binary) { binary_ = binary; }
     void setBlockRows(int rows) { blockRows_ = rows; }
 
     // The statement as the engine runs it, kept to run it again whole.
@@ -67,8 +70,10 @@ public:
 
 private:
     bool nextRows();
-    // Folds the cells of a row handed on into what tells them apart.
-    void digestRow(const PGresult* r, int row);
+    void appendRow(RecordStore& store, const PGresult* r, int row, bool binary) const;
+    static std::size_t fold(std::size_t digest, std::size_t row) {
+        return (digest ^ row) * 0x100000001b3ULL + 1;
+    }
 
     PgCursorHost* host_;
     std::string name_;
@@ -86,6 +91,7 @@ private:
     bool lost_ = false;
     qint64 handedOn_ = 0;
     std::size_t digest_ = 0;
+    bool binary_ = false;
 };
 
 } // namespace kelu::data

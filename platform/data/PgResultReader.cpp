@@ -3,9 +3,14 @@
 #include "platform/data/RecordStore.h"
 
 #include <QString>
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <libpq-fe.h>
+#include <limits>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 namespace kelu::data {
@@ -71,6 +76,46 @@ int hexValue(char c) {
 
 PgColumnReader PgColumnReader::forType(Oid type) {
     PgColumnReader r;
+    switch (type) {
+    case kInt2:
+        r.binary_ = Binary::Int2;
+        break;
+    case kInt4:
+        r.binary_ = Binary::Int4;
+        break;
+    case kInt8:
+        r.binary_ = Binary::Int8;
+        break;
+    case kOid:
+        r.binary_ = Binary::Oid;
+        break;
+    case kBool:
+        r.binary_ = Binary::Boolean;
+        break;
+    case kFloat8:
+        r.binary_ = Binary::Double;
+        break;
+    case kNumeric:
+        r.binary_ = Binary::Numeric;
+        break;
+    case kDate:
+        r.binary_ = Binary::Date;
+        break;
+    case kTimestamp:
+        r.binary_ = Binary::Stamp;
+        break;
+    case kBytea:
+        r.binary_ = Binary::Bytes;
+        break;
+    case kText:
+    case kVarchar:
+    case kBpchar:
+    case kName:
+        r.binary_ = Binary::Text;
+        break;
+    default:
+        break;
+    }
     switch (type) {
     case kInt8:
     case kInt2:
@@ -279,6 +324,172 @@ void PgColumnReader::read(Sink& sink, const char* s, std::size_t len) const {
         sink.text(s, len);
         return;
     }
+}
+
+bool PgColumnReader::readsBinary(Oid type) {
+    return forType(type).binary_ != Binary::None;
+}
+
+namespace {
+std::uint16_t be16(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return std::uint16_t(u[0] << 8 | u[1]);
+}
+std::uint32_t be32(const char* p) {
+    return std::uint32_t(be16(p)) << 16 | be16(p + 2);
+}
+std::uint64_t be64(const char* p) {
+    return std::uint64_t(be32(p)) << 32 | be32(p + 4);
+}
+
+// Julian day of 2000-01-01, where PostgreSQL's binary dates and times count from.
+constexpr std::int64_t kPgEpochDay = 2451545;
+constexpr std::int64_t kUsPerDay = 86400000000LL;
+
+// The civil date of a Julian day, as PostgreSQL reckons it (year 0 is 1 BC).
+void civil(std::int64_t julian, int* y, int* m, int* d) {
+    const std::int64_t z = julian - 2440588 + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    *d = int(doy - (153 * mp + 2) / 5 + 1);
+    *m = int(mp < 10 ? mp + 3 : mp - 9);
+    *y = int(std::int64_t(yoe) + era * 400 + (*m <= 2));
+}
+
+// The text PostgreSQL writes for a date (ISO style), its time of day in
+// microseconds after it when us >= 0.
+int pgDateText(std::int64_t julian, std::int64_t us, char* out, std::size_t size) {
+    int y = 0, m = 0, d = 0;
+    civil(julian, &y, &m, &d);
+    const bool bc = y <= 0;
+    int n = std::snprintf(out, size, "%04d-%02d-%02d", bc ? 1 - y : y, m, d);
+    if (us >= 0) {
+        const std::int64_t s = us / 1000000;
+        n += std::snprintf(out + n, size - std::size_t(n), " %02d:%02d:%02d", int(s / 3600),
+                           int(s / 60 % 60), int(s % 60));
+        if (const std::int64_t frac = us % 1000000) {
+            n += std::snprintf(out + n, size - std::size_t(n), ".%06d", int(frac));
+            while (out[n - 1] == '0')
+                --n;
+        }
+    }
+    if (bc) n += std::snprintf(out + n, size - std::size_t(n), " BC");
+    return n;
+}
+
+// The text PostgreSQL writes for a numeric in binary form.
+std::string pgNumericText(const char* p, std::size_t len) {
+    if (len < 8) return {};
+    const int ndigits = std::int16_t(be16(p));
+    const int weight = std::int16_t(be16(p + 2));
+    const std::uint16_t sign = be16(p + 4);
+    const int dscale = be16(p + 6);
+    if (sign == 0xC000) return "NaN";
+    if (sign == 0xD000) return "Infinity";
+    if (sign == 0xF000) return "-Infinity";
+    if (len < 8 + 2 * std::size_t(std::max(ndigits, 0))) return {};
+    auto digit = [&](int i) { return i >= 0 && i < ndigits ? int(be16(p + 8 + 2 * i)) : 0; };
+    // Four decimal digits of a base-10000 digit; the leading ones only
+    // where they are not zeros (one zero at least).
+    auto put = [](std::string& out, int d, bool leading) {
+        const char four[4] = {char('0' + d / 1000), char('0' + d / 100 % 10),
+                              char('0' + d / 10 % 10), char('0' + d % 10)};
+        int from = 0;
+        if (leading)
+            while (from < 3 && four[from] == '0')
+                ++from;
+        out.append(four + from, std::size_t(4 - from));
+    };
+    std::string out;
+    out.reserve(std::size_t(std::max(weight + 1, 1)) * 4 + std::size_t(dscale) + 6);
+    if (sign == 0x4000) out += '-';
+    if (weight < 0)
+        out += '0';
+    else
+        for (int i = 0; i <= weight; ++i)
+            put(out, digit(i), i == 0);
+    if (dscale > 0) {
+        out += '.';
+        const std::size_t point = out.size();
+        for (int i = weight + 1; out.size() - point < std::size_t(dscale); ++i)
+            put(out, digit(i), false);
+        out.resize(point + std::size_t(dscale));
+    }
+    return out;
+}
+} // namespace
+
+void PgColumnReader::appendBinary(RecordStore& store, int col, const char* s,
+                                  std::size_t len) const {
+    AppendSink sink{store, col};
+    switch (binary_) {
+    case Binary::Int2:
+        if (len == 2) return sink.integer(std::int16_t(be16(s)));
+        break;
+    case Binary::Int4:
+        if (len == 4) return sink.integer(std::int32_t(be32(s)));
+        break;
+    case Binary::Int8:
+        if (len == 8) return sink.integer(std::int64_t(be64(s)));
+        break;
+    case Binary::Oid:
+        if (len == 4) return sink.integer(be32(s));
+        break;
+    case Binary::Boolean:
+        if (len == 1) return sink.integer(s[0] != 0);
+        break;
+    case Binary::Double:
+        if (len == 8) {
+            const std::uint64_t bits = be64(s);
+            double v = 0;
+            std::memcpy(&v, &bits, sizeof v);
+            return sink.number(v);
+        }
+        break;
+    case Binary::Numeric: {
+        const std::string text = pgNumericText(s, len);
+        if (!text.empty()) return read(sink, text.data(), text.size());
+        break;
+    }
+    case Binary::Date: {
+        if (len != 4) break;
+        const std::int32_t days = std::int32_t(be32(s));
+        if (days == std::numeric_limits<std::int32_t>::max()) return sink.text("infinity", 8);
+        if (days == std::numeric_limits<std::int32_t>::min()) return sink.text("-infinity", 9);
+        const std::int64_t julian = days + kPgEpochDay;
+        if (store.appendStamp(col, julian, julian)) return;
+        char text[48];
+        return sink.text(text, std::size_t(pgDateText(julian, -1, text, sizeof text)));
+    }
+    case Binary::Stamp: {
+        if (len != 8) break;
+        const std::int64_t v = std::int64_t(be64(s));
+        if (v == std::numeric_limits<std::int64_t>::max()) return sink.text("infinity", 8);
+        if (v == std::numeric_limits<std::int64_t>::min()) return sink.text("-infinity", 9);
+        std::int64_t days = v / kUsPerDay, us = v % kUsPerDay;
+        if (us < 0) {
+            us += kUsPerDay;
+            --days;
+        }
+        const std::int64_t julian = days + kPgEpochDay;
+        // Whole seconds are the common case; the store keeps anything finer
+        // beside its word as the text, written as the server writes it.
+        if (us % 1000000 == 0 && store.appendStamp(col, julian, julian * 86400000 + us / 1000))
+            return;
+        char text[64];
+        return sink.text(text, std::size_t(pgDateText(julian, us, text, sizeof text)));
+    }
+    case Binary::Bytes:
+        return sink.bytes(s, len);
+    case Binary::Text:
+        return sink.text(s, len);
+    case Binary::None:
+        break;
+    }
+    throw std::runtime_error("a value in binary form that its type does not allow");
 }
 
 } // namespace kelu::data

@@ -33,13 +33,36 @@ public:
     static ColumnCompare compareFor(Oid type);
 
     void append(RecordStore& store, int col, const char* text, std::size_t len) const;
+    // Whether values of the type can come in binary form, read into the very
+    // values their text gives (dates and times only as the ISO style writes
+    // them).
+    static bool readsBinary(Oid type);
+    // A value in binary form, of a type readsBinary() allows.
+    void appendBinary(RecordStore& store, int col, const char* data, std::size_t len) const;
     // The same into a row the store holds already (values read back after a save).
     void put(RecordStore& store, std::size_t row, int col, const char* text, std::size_t len) const;
 
 private:
     template <typename Sink> void read(Sink& sink, const char* s, std::size_t len) const;
 
+    // How a value in binary form is read.
+    enum class Binary : unsigned char {
+        None,
+        Int2,
+        Int4,
+        Int8,
+        Oid,
+        Boolean,
+        Double,
+        Numeric,
+        Date,
+        Stamp,
+        Bytes,
+        Text
+    };
+
     Read read_ = Read::Text;
+    Binary binary_ = Binary::None;
 };
 
 } // namespace kelu::data

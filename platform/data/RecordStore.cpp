@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 
 namespace kelu::data {
 
@@ -22,7 +21,6 @@ constexpr std::size_t kFirstBlock = std::size_t(4) << 10;
 constexpr std::size_t kBlockSize = std::size_t(2) << 20;
 constexpr int kFieldBits = 21;
 constexpr std::uint64_t kLongText = (std::uint64_t(1) << kFieldBits) - 1;
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
 } // namespace
 
 void LargeFree::operator()(void* p) const {
@@ -30,14 +28,9 @@ void LargeFree::operator()(void* p) const {
 }
 
 void* allocateBlock(std::size_t bytes) {
-    void* p = nullptr;
-    if (bytes >= kHugePage) {
-        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        p = std::aligned_alloc(kHugePage, rounded);
-        if (p) madvise(p, rounded, MADV_HUGEPAGE);
-    } else {
-        p = std::malloc(bytes ? bytes : 1);
-    }
+    // Plain pages: a huge page is zeroed whole when first touched, which
+    // cost more than the page faults it saves while a large result is read.
+    void* p = std::malloc(bytes ? bytes : 1);
     if (!p) throw std::bad_alloc();
     return p;
 }
@@ -382,6 +375,17 @@ void RecordStore::appendText(int col, const char* utf8, std::size_t len) {
     }
     pushDefault(c, c.kind);
     setTextAsRead(rows_, col, utf8, len);
+}
+
+bool RecordStore::appendStamp(int col, std::int64_t julian, std::int64_t v) {
+    Column& c = columns_[col];
+    // 0001-01-01 to 9999-12-31.
+    if (c.kind != Kind::Int || (c.type != FieldType::Date && c.type != FieldType::DateTime) ||
+        julian < 1721426 || julian > 5373484)
+        return false;
+    c.ints.push_back(v);
+    c.nulls.push_back(false);
+    return true;
 }
 
 bool RecordStore::readStamp(const Column& c, std::string_view text, std::int64_t* v, bool* inForm) {
@@ -768,6 +772,61 @@ void RecordStore::compact() {
         c.blobs.shrink_to_fit();
         c.variants.shrink_to_fit();
     }
+}
+
+namespace {
+// A word at a time: every row read through a server cursor is folded.
+std::size_t foldBytes(std::size_t h, std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    h ^= (n + 1) * 0x9e3779b97f4a7c15ULL;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 32;
+    }
+    if (n) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
+        h ^= h >> 29;
+    }
+    return h;
+}
+} // namespace
+
+std::size_t RecordStore::rowDigest(std::size_t row) const {
+    std::size_t h = 0xcbf29ce484222325ULL;
+    for (int col = 0; col < columnCount(); ++col) {
+        const Column& c = columns_[col];
+        std::uint64_t word = 0x9e3779b97f4a7c15ULL;
+        if (!c.nulls.get(row)) {
+            switch (c.kind) {
+            case Kind::Int:
+                word = std::uint64_t(c.ints[row]);
+                break;
+            case Kind::Double:
+                std::memcpy(&word, &c.doubles[row], sizeof word);
+                break;
+            case Kind::Text:
+                h = foldBytes(h, textAt(row, col));
+                break;
+            case Kind::Blob:
+                h = foldBytes(h, std::string_view(c.blobs[row].constData(),
+                                                  std::size_t(c.blobs[row].size())));
+                break;
+            case Kind::Variant:
+                h = foldBytes(h, c.variants[row].toString().toStdString());
+                break;
+            }
+            if (const std::string* exact = exactText(row, col)) h = foldBytes(h, *exact);
+        }
+        h = (h ^ word) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 32;
+        h += std::size_t(col);
+    }
+    return h;
 }
 
 std::size_t RecordStore::memoryBytes() const {

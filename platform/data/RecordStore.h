@@ -16,9 +16,7 @@
 
 namespace kelu::data {
 
-// Large blocks come 2 MB-aligned and marked for huge pages: filling a big
-// table then costs a page fault per 2 MB instead of per 4 KB. Small ones are
-// plain allocations, so a small result never holds a huge page.
+// The blocks a store's columns grow by.
 struct LargeFree {
     void operator()(void* p) const;
 };
@@ -139,6 +137,10 @@ public:
     void appendDouble(int col, double v);
     void appendText(int col, const char* utf8, std::size_t len);
     void appendBlob(int col, const void* data, std::size_t len);
+    // A date or date and time of a year 1 to 9999 by its day (Julian) and
+    // its stored word, what the text in the store's own form would give;
+    // false, nothing appended, where the column holds no such word.
+    bool appendStamp(int col, std::int64_t julian, std::int64_t v);
     // A value kept exactly as given; the column becomes a variant column.
     void appendVariant(int col, const QVariant& v);
     void endRow() { ++rows_; }
@@ -194,6 +196,9 @@ public:
 
     // Gives back what growing the columns reserved; call when fetching ends.
     void compact();
+    // Folds a row's values into one number, the same for the same values
+    // however they were read.
+    std::size_t rowDigest(std::size_t row) const;
     // Bytes held, for measuring.
     std::size_t memoryBytes() const;
 

@@ -2,11 +2,14 @@
 
 #include "client/foundation/captions/CaptionLanguage.h"
 #include "client/foundation/dataset/FilterCondition.h"
+#include "client/foundation/dataset/LineNumbers.h"
 #include "platform/data/Connection.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/SqlText.h"
 #include "platform/gui/MessageService.h"
+
+#include <utility>
 
 namespace kelu::client {
 
@@ -549,6 +552,18 @@ Field* TWkADOQuery::maxFieldField() const {
     return maxField_.trimmed().isEmpty() ? nullptr : findField(maxField_);
 }
 
+qint64 TWkADOQuery::highestLine(int column) {
+    if (highestLine_.column == column && highestLine_.revision == revision())
+        return highestLine_.top;
+    const qint64 top = HighestLineNumber(*this, column);
+    knowHighestLine(column, top);
+    return top;
+}
+
+void TWkADOQuery::knowHighestLine(int column, qint64 top) {
+    highestLine_ = {top, column, revision()};
+}
+
 void TWkADOQuery::doOnNewRecord() {
     if (kelu::data::DataSource* m = dataSource(); m && m->dataSet()) {
         if (m->dataSet()->editing()) m->dataSet()->post();
@@ -556,24 +571,48 @@ void TWkADOQuery::doOnNewRecord() {
     for (int i = 0; i < fieldCount(); ++i)
         field(i)->setReadOnly(false);
     DataSet::doOnNewRecord();
-    if (Field* f = maxFieldField()) f->setValue(QString::number(recordCount() + 1));
+    // Over all lines, shown or not: a count of the rows shown repeats numbers
+    // under a filter, and a sort moves the last line away from the end.
+    if (Field* f = maxFieldField()) f->setValue(QString::number(highestLine(f->index()) + 1));
+}
+
+void TWkADOQuery::doBeforePost() {
+    DataSet::doBeforePost();
+    postedLine_ = {};
+    Field* f = maxFieldField();
+    if (!f || highestLine_.column != f->index() || highestLine_.revision != revision()) return;
+    postedLine_.known = true;
+    postedLine_.revision = revision();
+    if (state() == kelu::data::DataSetState::Edit && currentPosition() >= 0)
+        postedLine_.before = LineNumberOfRow(*this, std::uint32_t(bookmark()), f->index());
+}
+
+void TWkADOQuery::doAfterPost() {
+    // The highest line follows the posted record, so that appending line
+    // after line never reads all lines again; only an edit that lowers the
+    // highest line makes it unknown.
+    const PostedLine posted = std::exchange(postedLine_, PostedLine{});
+    Field* f = maxFieldField();
+    if (f && posted.known && revision() == posted.revision + 1 && currentPosition() >= 0) {
+        const auto now = LineNumberOfRow(*this, std::uint32_t(bookmark()), f->index());
+        const qint64 top = highestLine_.top;
+        if (now && *now >= top)
+            knowHighestLine(f->index(), *now);
+        else if (!(posted.before && *posted.before == top))
+            knowHighestLine(f->index(), top);
+    }
+    DataSet::doAfterPost();
 }
 
 void TWkADOQuery::doAfterDelete() {
     DataSet::doAfterDelete();
     Field* f = maxFieldField();
-    if (!f || isEmpty()) return;
-    // Records whose number is right already stay unchanged (and unsaved).
-    // Numbered in the store: an edit and post per row would run the screen's
-    // row checks and move the cursor for every line below the deleted one.
-    const int from = currentPosition();
-    const int count = recordCount();
-    const int column = f->index();
-    for (int position = from; position < count; ++position) {
-        const QString number = QString::number(position + 1);
-        if (valueAt(position, column).toString() != number) setValueAt(position, column, number);
-    }
-    last();
+    if (!f) return;
+    // Lines whose number is right already stay unchanged (and unsaved).
+    // Numbered in the store: an edit and post per line would run the
+    // screen's row checks and move the cursor for every line below.
+    knowHighestLine(f->index(), RenumberLines(*this, f->index()));
+    if (!isEmpty()) last();
 }
 
 void TWkADOQuery::RequeryAndRenumber() {
@@ -587,18 +626,7 @@ void TWkADOQuery::RequeryAndRenumber() {
     Field* f = maxFieldField();
     if (!f) return;
     const kelu::data::Bookmark mark = bookmark();
-    struct Restore {
-        Field* f;
-        bool readOnly;
-        ~Restore() { f->setReadOnly(readOnly); }
-    } restore{f, f->readOnly()};
-    f->setReadOnly(false);
-    for (first(); !eof(); next()) {
-        if (f->asString() != QString::number(recNo())) {
-            edit();
-            f->setValue(recNo());
-        }
-    }
+    RenumberLines(*this, f->index());
     if (pendingCount() > 0) updateBatch();
     try {
         gotoBookmark(mark);

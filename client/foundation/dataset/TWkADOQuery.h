@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kelu::client {
@@ -94,7 +95,8 @@ public:
     // returns the rows the server deleted. A definition without a usable
     // table or key throws DataError saying why, in place of a message.
     qint64 DeleteStoredRow();
-    // Re-opens, renumbers MaxField 1..n, saves the numbers, returns to the first record.
+    // Re-opens, renumbers MaxField 1..n in line order over all records,
+    // saves the numbers, returns to the first record.
     void RequeryAndRenumber();
 
     // ---- splitters (keywords are whole words outside quoted text)
@@ -122,6 +124,8 @@ protected:
     void doAfterOpen() override;
     void doAfterDelete() override;
     void doOnNewRecord() override;
+    void doBeforePost() override;
+    void doAfterPost() override;
 
     void LoadReadOnlyList();
     void LoadFieldDefinitions();
@@ -141,6 +145,10 @@ private:
     bool findFailingCustomFields(QStringList* failures);
     bool runsWithoutError(const QString& sql, QString* why);
     kelu::data::Field* maxFieldField() const;
+    // The highest line number of all records, worked out again only when
+    // the records changed otherwise than by this dataset's own line keeping.
+    qint64 highestLine(int column);
+    void knowHighestLine(int column, qint64 top);
 
     bool showProgressbar_ = false;
     QString fielterText_, maxField_, fontName_, sqlId_, beWhere_, defWhere_, imageField_;
@@ -160,6 +168,21 @@ private:
     QStringList tableNames_;
 
     FilterExpression filter_;
+
+    // The highest line number, valid while the dataset's revision and the
+    // line column are those it was worked out at.
+    struct HighestLine {
+        qint64 top = 0;
+        int column = -1;
+        std::uint64_t revision = 0;
+    } highestLine_;
+    // How the record being posted stood: whether the highest line held then,
+    // and the line number it had before its edit.
+    struct PostedLine {
+        bool known = false;
+        std::uint64_t revision = 0;
+        std::optional<qint64> before;
+    } postedLine_;
 
     // What the last splice turned into what.
     QString spliceBase_;

@@ -1,5 +1,6 @@
 #include "client/screens/documents/DocumentNumbers.h"
 
+#include "client/foundation/dataset/LineNumbers.h"
 #include "client/screens/approval/DocumentStatus.h"
 #include "client/screens/entry/DefaultScripts.h"
 #include "platform/data/Connection.h"
@@ -17,34 +18,41 @@ using kelu::data::UpdateStatus;
 
 namespace {
 
-// The stored row of table whose key fields hold the values of the record at
-// position in rows; null when no such row or no way to address it.
-std::unique_ptr<DataSet> storedRowByKey(DataSet& rows, int position, const QString& table,
+using ValueOf = std::function<QVariant(const Field&)>;
+
+// The stored row of table whose key fields hold the values valueOf gives;
+// null when no such row or no way to address it.
+std::unique_ptr<DataSet> storedRowByKey(DataSet& rows, const ValueOf& valueOf, const QString& table,
                                         const QString& keyFields) {
-    const StoredKey key = MatchStoredKey(
-        rows, table, keyFields, [&](const Field& f) { return rows.valueAt(position, f.index()); });
+    const StoredKey key = MatchStoredKey(rows, table, keyFields, valueOf);
     if (!key.usable()) return nullptr;
     std::unique_ptr<DataSet> found = OpenStoredRow(rows, key);
     if (found->isEmpty()) return nullptr;
     return found;
 }
 
-bool taken(DataSet& rows, int position, const QString& table, const QString& keys) {
-    return storedRowByKey(rows, position, table, keys) != nullptr;
+bool taken(DataSet& rows, const ValueOf& valueOf, const QString& table, const QString& keys) {
+    return storedRowByKey(rows, valueOf, table, keys) != nullptr;
+}
+
+// The values of a record given by its store index, shown or hidden.
+ValueOf valuesOfRow(const DataSet& rows, std::uint32_t row) {
+    return [&rows, row](const Field& f) { return rows.store().value(row, f.index()); };
 }
 
 void rekeyNewRows(DataSet& detail, const QString& name, const QVariant& from, const QVariant& to) {
     Field* own = detail.findField(name);
     if (!own || !detail.findParam(name)) return;
-    for (int pos = 0; pos < detail.fetchedCount(); ++pos) {
-        if (detail.updateStatusAt(pos) != UpdateStatus::Inserted) continue;
-        if (detail.valueAt(pos, own->index()).toString().trimmed() != from.toString().trimmed())
-            continue;
-        detail.setRecNo(pos + 1);
-        detail.edit();
-        SetFieldValue(*own, to);
-        detail.post();
-    }
+    // Every new line, also those a filter hides: one left behind would be
+    // saved into the document that holds the old number.
+    const QString was = from.toString().trimmed();
+    std::vector<std::pair<std::uint32_t, QVariant>> moved;
+    for (std::uint32_t row : detail.liveRows())
+        if (detail.updateStatusOfRow(row) == UpdateStatus::Inserted &&
+            detail.store().value(row, own->index()).toString().trimmed() == was)
+            moved.emplace_back(row, to);
+    // Set as line numbers are: a key column locked against typing is no obstacle.
+    SetLineNumbers(detail, own->index(), moved);
 }
 
 bool takeNewDocumentNumber(const DocumentParts& parts) {
@@ -77,28 +85,30 @@ bool takeNewDocumentNumber(const DocumentParts& parts) {
 bool renumberNewLines(const DocumentParts& parts, const DocumentParts::Detail& d) {
     DataSet& detail = *d.rows;
     Field* line = d.lineField.trimmed().isEmpty() ? nullptr : detail.findField(d.lineField);
-    if (!line || detail.isEmpty()) return false;
+    if (!line || !detail.active()) return false;
     detail.fetchAll();
     qint64 top = 0;
     std::unique_ptr<DataSet> stored = ReadStoredLines(parts, d, false);
     if (const Field* s = stored->findField(line->fieldName()))
         for (stored->first(); !stored->eof(); stored->next())
             top = std::max(top, s->asInteger());
-    for (int pos = 0; pos < detail.fetchedCount(); ++pos)
-        if (detail.updateStatusAt(pos) != UpdateStatus::Inserted)
-            top = std::max(top, detail.valueAt(pos, line->index()).toLongLong());
-    bool changed = false;
-    for (int pos = 0; pos < detail.fetchedCount(); ++pos) {
-        if (detail.updateStatusAt(pos) != UpdateStatus::Inserted) continue;
-        ++top;
-        if (detail.valueAt(pos, line->index()).toLongLong() == top) continue;
-        detail.setRecNo(pos + 1);
-        detail.edit();
-        SetFieldValue(*line, QString::number(top));
-        detail.post();
-        changed = true;
+    // Every line, also those a filter hides: new ones follow all the others.
+    std::vector<std::pair<qint64, std::uint32_t>> added;
+    for (std::uint32_t row : detail.liveRows()) {
+        const qint64 number = LineNumberOfRow(detail, row, line->index()).value_or(0);
+        if (detail.updateStatusOfRow(row) == UpdateStatus::Inserted)
+            added.emplace_back(number, row);
+        else
+            top = std::max(top, number);
     }
-    return changed;
+    std::stable_sort(added.begin(), added.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<std::uint32_t, QVariant>> changes;
+    for (const auto& [number, row] : added)
+        if (++top != number) changes.emplace_back(row, QVariant(qlonglong(top)));
+    if (changes.empty()) return false;
+    SetLineNumbers(detail, line->index(), changes);
+    return true;
 }
 
 } // namespace
@@ -155,14 +165,16 @@ std::unique_ptr<DataSet> ReadStoredLines(const DocumentParts& parts,
 bool NewNumbersTaken(const DocumentParts& parts) {
     DataSet& m = *parts.master;
     if (m.active() && !m.isEmpty() && m.updateStatus() == UpdateStatus::Inserted &&
-        taken(m, m.currentPosition(), SavedTable(m, parts.table), parts.keyFields))
+        taken(
+            m, [&m](const Field& f) { return m.valueAt(m.currentPosition(), f.index()); },
+            SavedTable(m, parts.table), parts.keyFields))
         return true;
     for (const DocumentParts::Detail& d : parts.details) {
         DataSet& rows = *d.rows;
         if (!rows.active()) continue;
-        for (int pos = 0; pos < rows.fetchedCount(); ++pos)
-            if (rows.updateStatusAt(pos) == UpdateStatus::Inserted &&
-                taken(rows, pos, SavedTable(rows, d.table), d.keyFields))
+        for (std::uint32_t row : rows.liveRows())
+            if (rows.updateStatusOfRow(row) == UpdateStatus::Inserted &&
+                taken(rows, valuesOfRow(rows, row), SavedTable(rows, d.table), d.keyFields))
                 return true;
     }
     return false;

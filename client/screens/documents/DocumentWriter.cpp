@@ -1,5 +1,6 @@
 #include "client/screens/documents/DocumentWriter.h"
 
+#include "client/foundation/dataset/LineNumbers.h"
 #include "client/foundation/dataset/TWkADOQuery.h"
 #include "client/foundation/startup/EngineMessages.h"
 #include "client/screens/approval/DocumentStatus.h"
@@ -186,9 +187,10 @@ void DocumentWriter::checkDetailsBelongToMaster() {
             const Field* own = d.findField(p.name);
             if (!master || !own) continue;
             const QString want = m.isEmpty() ? QString() : master->asString().trimmed();
-            for (int pos = 0; pos < d.fetchedCount(); ++pos) {
-                if (d.updateStatusAt(pos) == UpdateStatus::Unmodified) continue;
-                const QString have = d.valueAt(pos, own->index()).toString().trimmed();
+            // Lines a filter hides are saved too.
+            for (std::uint32_t row : d.liveRows()) {
+                if (d.updateStatusOfRow(row) == UpdateStatus::Unmodified) continue;
+                const QString have = d.store().value(row, own->index()).toString().trimmed();
                 if (have != want)
                     throw DataError(
                         QStringLiteral("無法保存:明細中有不屬於這張單據的資料行(%1 為 %2,單據為 "
@@ -410,9 +412,7 @@ DocumentOutcome DocumentWriter::removeLine(DataSet& detail) {
     // The lines after it close the gap (as the screen's own dataset does).
     if (const Field* line =
             own && !own->lineField.trimmed().isEmpty() ? detail.findField(own->lineField) : nullptr)
-        for (int pos = std::max(0, detail.currentPosition()); pos < detail.recordCount(); ++pos)
-            if (detail.valueAt(pos, line->index()).toLongLong() != pos + 1)
-                detail.setValueAt(pos, line->index(), pos + 1);
+        RenumberLines(detail, line->index());
     try {
         kelu::data::OwnTransaction transaction(db);
         if (refusedByStored(out, true)) {

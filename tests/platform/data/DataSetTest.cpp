@@ -176,6 +176,31 @@ TEST_P(DataSetTest, FiltersAndSortsOnTheClient) {
     EXPECT_EQ(ds.recordCount(), 5);
 }
 
+TEST_P(DataSetTest, RowsAFilterHidesAreChangedAndSavedLikeShownOnes) {
+    ds.setCommandText("select * from item order by item_code");
+    ds.open();
+    ds.setFilterFunction([](DataSet& d) { return d.fieldByName("qty")->asFloat() > 3; });
+    ds.setFiltered(true);
+    ASSERT_TRUE(ds.locate("item_code", "A005"));
+    ds.deleteRecord();
+    // Rows in the order read: A001 to A004, A005 deleted.
+    const std::vector<std::uint32_t> rows = ds.liveRows();
+    ASSERT_EQ(rows, std::vector<std::uint32_t>({0, 1, 2, 3}));
+    const int qty = ds.fieldByName("qty")->index();
+    const std::uint64_t before = ds.revision();
+    ds.setValuesOfRows(qty, {{rows[0], 50}, {rows[3], 6}});
+    EXPECT_NE(ds.revision(), before) << "A001 changed";
+    EXPECT_EQ(ds.updateStatusOfRow(rows[0]), UpdateStatus::Modified);
+    EXPECT_EQ(ds.updateStatusOfRow(rows[3]), UpdateStatus::Unmodified) << "A004 held 6 already";
+    const std::uint64_t after = ds.revision();
+    EXPECT_THROW(ds.setValuesOfRows(qty, {{rows[1], 70}, {4, 80}}), DataError) << "A005 is gone";
+    EXPECT_EQ(ds.revision(), after) << "nothing changed";
+    ds.updateBatch();
+    EXPECT_EQ(db().scalar("select qty from item where item_code='A001'").toDouble(), 50);
+    EXPECT_EQ(db().scalar("select qty from item where item_code='A002'").toDouble(), 3);
+    EXPECT_EQ(db().scalar("select count(*) from item").toInt(), 4);
+}
+
 TEST_P(DataSetTest, SortsNumbersWithNullsFirstAndEqualValuesInTheirOrder) {
     db().execute("create table nums (id integer, n integer, f float)");
     db().execute("insert into nums values (1, 3, 2.5), (2, null, null), (3, 1, 0.5), "

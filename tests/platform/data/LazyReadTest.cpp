@@ -31,6 +31,12 @@ protected:
             db().execute("insert into big select i, i % 2 + 1, 'v' from generate_series(1, " + n +
                          ") as g(i)");
     }
+    // The big table's rows, in order, the first of them read.
+    void openBig(DataSet& ds) {
+        ds.setConnection(&db());
+        ds.setCommandText("select * from big order by id");
+        ds.open();
+    }
     // Every id of the dataset once, in order; returns how many rows it holds.
     static int checkIds(DataSet& ds, int step = 1, int first = 1) {
         ds.fetchAll();
@@ -71,9 +77,7 @@ TEST_P(LazyReadTest, AWriteOnTheSameConnectionReadsTheRestFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DataSet ds;
-        ds.setConnection(&db());
-        ds.setCommandText("select * from big order by id");
-        ds.open();
+        openBig(ds);
         ASSERT_TRUE(ds.canFetchMore()) << "the first rows come before the rest is read";
         EXPECT_LT(ds.fetchedCount(), kRows);
         c.write(db());
@@ -131,9 +135,7 @@ TEST_P(LazyReadTest, DetailReopensWhileALargeResultIsStillRead) {
 // digit of a long numeric lost, times as the session's wall clock.
 TEST_P(LazyReadTest, RowsReadWhileTheControlsAreHeldReachTheGridWhenReleased) {
     DataSet ds;
-    ds.setConnection(&db());
-    ds.setCommandText("select * from big order by id");
-    ds.open();
+    openBig(ds);
     DataSetModel model;
     model.setDataSet(&ds);
     ASSERT_LT(model.rowCount(), kRows) << "the first block only";
@@ -170,6 +172,69 @@ TEST_P(LazyReadTest, PostgreSQLValuesComeAsTheServerHoldsThem) {
             EXPECT_EQ(got, want) << got.toString().toStdString();
         }
     }
+}
+
+// Blocks past the first may come in another form than the first (binary
+// rather than text): a value reads the same in any of them, down to the text
+// kept beside a number or a time a stored word would round.
+TEST_P(LazyReadTest, PostgreSQLValuesReadTheSameInEveryBlock) {
+    if (engine() != Engine::PostgreSQL) GTEST_SKIP() << "PostgreSQL's own types";
+    const char* columns = "i2, i4, i8, b, f, n, d, ts, by, t, vc, bc, nm";
+    // One row of values per pattern; rows of the table repeat them in turn.
+    const std::vector<const char*> patterns = {
+        "null::int2, null::int4, null::int8, null::bool, null::float8, null::numeric, "
+        "null::date, null::timestamp, null::bytea, null::text, null::varchar(9), "
+        "null::char(5), null::name",
+        "-32768, -2147483648, -9223372036854775808, true, 0.1, "
+        "12345678901234567890.123456789, '0044-03-15 BC', '2024-02-29 12:34:56.789012', "
+        "'\\x00ff10', 'é漢字', '', 'ab', 'nm'",
+        "32767, 2147483647, 9223372036854775807, false, 'Infinity', 'NaN', 'infinity', "
+        "'-infinity', '\\x', 'x', 'y', 'abcde', ''",
+        "0, 0, 0, true, 1e308, '-0.000012300', '1999-12-31', '1999-12-31 23:59:59.999999', "
+        "null, 't', 'v', '', 'n'",
+        "1, 10000, 123456789012345, false, 5e-324, 10000, '1970-01-01', "
+        "'2024-01-01 00:00:00.12', null, null, null, null, null",
+        "-1, -10000, -1, true, -2.5, 1.5, '0001-01-01', '0001-12-31 23:59:59 BC', null, null, "
+        "null, null, null",
+        "2, 3, 4, false, 3.25, 123456789012345, '9999-12-31', '10000-01-01 00:00:00', null, "
+        "null, null, null, null",
+        "5, 6, 7, true, 0, 0, '2000-01-01', '2000-01-01 00:00:00.000001', null, null, null, "
+        "null, null",
+        "8, 9, 10, false, -0.125, '-Infinity', '2024-02-29', '2024-02-29 23:59:58', null, null, "
+        "null, null, null",
+    };
+    const int count = int(patterns.size());
+    QString values;
+    for (int k = 0; k < count; ++k)
+        values += QString(k ? " union all " : "") + "select " + QString::number(k) + ", " +
+                  patterns[std::size_t(k)];
+    db().execute(QString("create table vals as select g as id, p.* from generate_series(0, 2999) "
+                         "g join (%1) as p(k, %2) on p.k = g % %3")
+                     .arg(values, columns)
+                     .arg(count));
+    DataSet ds;
+    ds.setConnection(&db());
+    ds.setCommandText(QString("select id, %1 from vals order by id").arg(columns));
+    ds.open();
+    ds.fetchAll();
+    ASSERT_EQ(ds.recordCount(), 3000);
+    const RecordStore& store = ds.store();
+    int differing = 0;
+    for (std::size_t row = std::size_t(count); row < store.rowCount(); ++row) {
+        const std::size_t first = row % std::size_t(count);
+        for (int col = 1; col < store.columnCount(); ++col) {
+            const QVariant a = store.exactValue(first, col), b = store.exactValue(row, col);
+            if (a.isNull() == b.isNull() && a.typeId() == b.typeId() &&
+                a.toString() == b.toString() &&
+                (store.exactText(first, col) != nullptr) == (store.exactText(row, col) != nullptr))
+                continue;
+            if (++differing <= 5)
+                ADD_FAILURE() << "row " << row << ", column " << col << ": "
+                              << a.toString().toStdString() << " then "
+                              << b.toString().toStdString();
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 namespace {
@@ -218,9 +283,7 @@ TEST_P(LazyReadTest, AStatementRunWhileRowsArriveLeavesThemWhereTheyAre) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DataSet ds;
-        ds.setConnection(&db());
-        ds.setCommandText("select * from big order by id");
-        ds.open();
+        openBig(ds);
         ASSERT_TRUE(ds.canFetchMore());
         const int before = rowsLeftOnServer(db(), engine());
         c.run(db());
@@ -326,9 +389,7 @@ TEST_P(LazyReadTest, AQueryThatWritesIsRunOnce) {
 TEST_P(LazyReadTest, AConnectionLostWhileRowsArriveIsToldAndKeepsWhatCame) {
     if (engine() != Engine::PostgreSQL) GTEST_SKIP() << "a server that can end the connection";
     DataSet ds;
-    ds.setConnection(&db());
-    ds.setCommandText("select * from big order by id");
-    ds.open();
+    openBig(ds);
     ASSERT_TRUE(ds.canFetchMore());
     const int pid = db().scalar("select pg_backend_pid()").toInt();
     std::unique_ptr<Connection> other = database().openSecond();
@@ -466,10 +527,15 @@ TEST_P(LazyReadTest, AResultReadAgainAfterAnothersFailureIsNotMadeOfTwoReadings)
     const struct {
         const char* name;
         int changed; // the id another program changes meanwhile
+        int read;    // rows read before
         bool complete;
     } cases[] = {
-        {"a row not yet handed on changed", 5000, true},
-        {"a row handed on changed", 5, false},
+        {"a row not yet handed on changed", 5000, 0, true},
+        {"a row handed on changed", 5, 0, false},
+        // Rows handed on from blocks fetched ahead, in another form than
+        // the statement run again gives them.
+        {"rows of blocks fetched ahead handed on, none changed", 9000, 3000, true},
+        {"a row of a block fetched ahead handed on changed", 2500, 3000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -477,6 +543,7 @@ TEST_P(LazyReadTest, AResultReadAgainAfterAnothersFailureIsNotMadeOfTwoReadings)
         failingAndGood(db(), engine(), failing, good);
         failing.open();
         good.open();
+        if (c.read) good.fetchMore(c.read);
         ASSERT_LT(good.fetchedCount(), 5000);
         other->execute("update big set v = 'c' where id = " + QString::number(c.changed));
         db().execute("update big set grp = grp where id = 1"); // the failure is met
@@ -493,5 +560,92 @@ TEST_P(LazyReadTest, AResultReadAgainAfterAnothersFailureIsNotMadeOfTwoReadings)
             EXPECT_EQ(good.fieldByName("v")->asString(), "v") << "as first read";
         }
         other->execute("update big set v = 'v' where id = " + QString::number(c.changed));
+    }
+}
+
+// Past the first block, further blocks are on their way before they are
+// asked for. Whatever runs on the connection meanwhile (the catalogue, a
+// detail list, a faulty statement, a save, another result failing half way)
+// finds it free, and every row of the result still arrives once, in order.
+TEST_P(LazyReadTest, StatementsRunWhileBlocksAreOnTheirWayLoseNoRow) {
+    const QString extra = QString::number(kRows + 1);
+    struct Case {
+        const char* name;
+        std::function<void(Connection&)> run;
+        bool readsTheRest = false; // a save reads the rest first
+    };
+    const std::vector<Case> cases = {
+        {"the catalogue", [](Connection& c) { EXPECT_TRUE(c.hasTable("big")); }},
+        {"a detail list",
+         [](Connection& c) {
+             DataSet detail;
+             detail.setConnection(&c);
+             detail.setCommandText("select * from big where grp = 2 order by id");
+             detail.open();
+             EXPECT_EQ(checkIds(detail, 2), kRows / 2);
+         }},
+        {"a faulty statement",
+         [](Connection& c) { EXPECT_THROW(c.scalar("select nosuch from big"), DataError); }},
+        {"a save in a transaction",
+         [&](Connection& c) {
+             c.beginTrans();
+             c.execute("insert into big values (" + extra + ", 1, 'n')");
+             c.execute("delete from big where id = " + extra);
+             c.commitTrans();
+         },
+         true},
+        {"another result failing half way",
+         [&](Connection& c) {
+             DataSet failing;
+             failing.setConnection(&c);
+             failing.setCommandText(failingHalfWay(engine()));
+             failing.open();
+             EXPECT_THROW(failing.fetchAll(), DataError);
+             EXPECT_EQ(c.scalar("select count(*) from big").toInt(), kRows);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataSet ds;
+        openBig(ds);
+        ds.fetchMore(600);
+        ASSERT_TRUE(ds.canFetchMore());
+        c.run(db());
+        if (!c.readsTheRest) {
+            EXPECT_LT(ds.fetchedCount(), kRows);
+        }
+        EXPECT_EQ(checkIds(ds), kRows);
+        EXPECT_TRUE(ds.readError().isEmpty()) << ds.readError().toStdString();
+    }
+}
+
+// Rows failing in a block fetched ahead: the failure is the dataset's own,
+// the rows before it are kept, and the connection and the caller's
+// transaction go on.
+TEST_P(LazyReadTest, RowsFailingInABlockFetchedAheadLeaveTheConnectionUsable) {
+    std::unique_ptr<Connection> other = database().openSecond();
+    for (const bool transaction : {true, false}) {
+        SCOPED_TRACE(transaction ? "inside a transaction" : "outside one");
+        const QString id = QString::number(kRows + (transaction ? 1 : 2));
+        if (transaction) db().beginTrans();
+        DataSet failing;
+        failing.setConnection(&db());
+        failing.setCommandText(failingHalfWay(engine()));
+        failing.open();
+        failing.fetchMore(300);
+        EXPECT_THROW(failing.fetchAll(), DataError);
+        EXPECT_GE(failing.fetchedCount(), 350);
+        EXPECT_LT(failing.fetchedCount(), 1300);
+        EXPECT_NO_THROW(db().execute("insert into big values (" + id + ", 1, 'n')"));
+        if (transaction) {
+            EXPECT_NO_THROW(db().commitTrans());
+        }
+        EXPECT_EQ(other->scalar("select count(*) from big where id = " + id).toInt(), 1);
+        DataSet again;
+        again.setConnection(&db());
+        again.setCommandText("select * from big where id <= " + QString::number(kRows) +
+                             " order by id");
+        again.open();
+        EXPECT_EQ(checkIds(again), kRows);
     }
 }

@@ -181,3 +181,48 @@ TEST_P(TransactionTest, AConflictInsideTheCallersTransactionUndoesOnlyTheBatch) 
         << "the batch's other row is undone with it";
     EXPECT_EQ(heads.pendingCount(), 2);
 }
+
+TEST_P(TransactionTest, AStatementThatFailsInABatchIsToldAndOnlyItsBatchIsUndone) {
+    // The failing batch is the transaction's first (the begin goes with
+    // it), or comes after a saved one (whose savepoint's release goes with it).
+    struct Case {
+        const char* what;
+        bool headsFirst;
+    } cases[] = {{"first batch of the transaction", false}, {"batch after a saved one", true}};
+    int next = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int head = ++next, taken = ++next, free = ++next;
+        // Another user has stored a line under the key the second new line takes.
+        database().openSecond()->execute(
+            QStringLiteral("insert into line (id, qty) values (%1, 0)").arg(taken));
+        add(heads, {head, "saved"});
+        add(lines, {free, QVariant(), 1});
+        add(lines, {taken, QVariant(), 2});
+        db().beginTrans();
+        if (c.headsFirst) heads.updateBatch();
+        try {
+            lines.updateBatch();
+            ADD_FAILURE() << "the taken key was not refused";
+        } catch (const ConflictError& e) {
+            ADD_FAILURE() << e.message().toStdString();
+        } catch (const DataError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("line"))) << e.message().toStdString();
+        }
+        EXPECT_TRUE(db().inTransaction());
+        if (!c.headsFirst) heads.updateBatch();
+        db().commitTrans();
+        EXPECT_EQ(
+            db().scalar(QStringLiteral("select note from head where id = %1").arg(head)).toString(),
+            "saved");
+        EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from line where id in (%1, %2)")
+                                  .arg(free)
+                                  .arg(taken))
+                      .toInt(),
+                  1)
+            << "the failed batch's first line is undone with it";
+        EXPECT_EQ(heads.pendingCount(), 0);
+        EXPECT_EQ(lines.pendingCount(), 2);
+        lines.cancelBatch();
+    }
+}

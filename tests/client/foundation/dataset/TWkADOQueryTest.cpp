@@ -311,6 +311,102 @@ TEST_P(WkQueryTest, LineNumbersFollowInsertsAndDeletes) {
     EXPECT_EQ(db().scalar("select count(*) from line where id=2").toInt(), 0);
 }
 
+// Lines 1 to 4 by id, line 2 with a small quantity.
+void makeLines(kelu::data::Connection& db) {
+    db.execute("create table line (id integer not null primary key, lineno integer, qty integer)");
+    const int qty[] = {30, 5, 40, 50};
+    for (int i = 1; i <= 4; ++i)
+        db.execute("insert into line values (:i, :i, :q)", {Param("i", i), Param("q", qty[i - 1])});
+}
+
+QList<int> storedLines(kelu::data::Connection& db) {
+    QList<int> out;
+    kelu::data::DataSet rows;
+    rows.setConnection(&db);
+    rows.setCommandText("select lineno from line order by id");
+    rows.open();
+    for (rows.first(); !rows.eof(); rows.next())
+        out << int(rows.field(0)->asInteger());
+    return out;
+}
+
+TEST_P(WkQueryTest, LineNumbersCountEveryLineWhateverTheGridShows) {
+    struct Case {
+        const char* name;
+        const char* sort;
+        const char* filter;
+        int deleted;       // the line deleted, or 0: a line appended
+        QList<int> stored; // line numbers by id afterwards
+    };
+    const Case cases[] = {
+        {"sorted grid, delete", "lineno desc", "", 2, {1, 2, 3}},
+        {"filtered grid, delete", "", "qty > 20", 3, {1, 2, 3}},
+        {"filtered grid, append", "", "qty > 20", 0, {1, 2, 3, 4, 5}},
+        {"sorted and filtered grid, append", "lineno desc", "qty > 20", 0, {1, 2, 3, 4, 5}},
+        {"sorted and filtered grid, delete", "qty", "qty > 20", 1, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute("drop table if exists line");
+        makeLines(db());
+        TWkADOQuery q;
+        query(q, "select id, lineno, qty from line order by id");
+        q.setMaxField("lineno");
+        q.open();
+        q.setSort(c.sort);
+        if (*c.filter) {
+            q.setFilter(c.filter);
+            q.setFiltered(true);
+        }
+        if (c.deleted) {
+            ASSERT_TRUE(q.locate("lineno", c.deleted));
+            q.deleteRecord();
+        } else {
+            q.append();
+            q.fieldByName("id")->setValue(5);
+            q.fieldByName("qty")->setValue(60);
+            q.post();
+        }
+        q.updateBatch();
+        EXPECT_EQ(storedLines(db()), c.stored);
+    }
+}
+
+TEST_P(WkQueryTest, TheNextLineFollowsEditsDeletesAndCancelsOfLineNumbers) {
+    makeLines(db());
+    TWkADOQuery q;
+    query(q, "select id, lineno, qty from line order by id");
+    q.setMaxField("lineno");
+    q.open();
+    int id = 10;
+    auto append = [&] {
+        q.append();
+        q.fieldByName("id")->setValue(++id);
+        const int line = int(q.fieldByName("lineno")->asInteger());
+        q.post();
+        return line;
+    };
+    auto setLine = [&](int from, int to) {
+        ASSERT_TRUE(q.locate("lineno", from));
+        q.edit();
+        q.fieldByName("lineno")->setValue(to);
+        q.post();
+    };
+    EXPECT_EQ(append(), 5);
+    setLine(5, 9);
+    EXPECT_EQ(append(), 10) << "raised above the highest";
+    setLine(10, 6);
+    EXPECT_EQ(append(), 10) << "lowered below another";
+    setLine(10, 7);
+    setLine(9, 8);
+    EXPECT_EQ(append(), 9) << "the highest lowered";
+    ASSERT_TRUE(q.locate("lineno", 1));
+    q.deleteRecord();
+    EXPECT_EQ(append(), 8) << "renumbered 1 to 7 after the delete";
+    q.cancelBatch();
+    EXPECT_EQ(append(), 5) << "back to the lines as read";
+}
+
 TEST_P(WkQueryTest, NewDetailRecordPostsTheMasterFirst) {
     TWkADOQuery master, detail;
     query(master, "select item_code, item_name from item order by item_code");

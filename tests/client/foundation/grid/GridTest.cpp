@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kelu::client;
@@ -73,6 +74,14 @@ protected:
     }
     void selectCell(int row, const QString& field) {
         grid_.setCurrentIndex(grid_.model()->index(row, grid_.FindColumn(field)));
+    }
+    // Picks the first rows of the lookup browser and accepts them.
+    static int pickRows(TF_sql& browser, int rows) {
+        auto* sel = browser.dbgrid1->selectionModel();
+        for (int r = 0; r < rows; ++r)
+            sel->select(browser.dbgrid1->model()->index(r, 0),
+                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        return QDialog::Accepted;
     }
     QStringList column(const char* field) {
         QStringList out;
@@ -470,17 +479,57 @@ TEST_P(GridTest, LookupParametersFromTheMasterAndSeveralPickedRows) {
     messages_.expectDialog([](QDialog& d) {
         auto& browser = static_cast<TF_sql&>(d);
         EXPECT_EQ(browser.q_tmp->recordCount(), 3);
-        auto* sel = browser.dbgrid1->selectionModel();
-        for (int r = 0; r < 3; ++r)
-            sel->select(browser.dbgrid1->model()->index(r, 0),
-                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        return QDialog::Accepted;
+        return pickRows(browser, 3);
     });
     grid_.EditButtonClick();
     lines_.post();
     EXPECT_EQ(column("item_code"), QStringList({"A01", "A01", "B02", "B02", "C03"}));
     EXPECT_EQ(column("lineno"), QStringList({"1", "2", "3", "4", "5"}));
     EXPECT_EQ(column("item_name").mid(3), QStringList({"O'Nut", "Washer"}));
+}
+
+TEST_P(GridTest, AFilteredGridKeepsTheLineNumbersDistinctAndInLineOrder) {
+    struct Case {
+        const char* name;
+        std::function<void()> act; // on the grid showing lines 1 and 3
+        QStringList lines;         // every line afterwards, in the order read and added
+    };
+    const Case cases[] = {
+        {"three picked rows copied into the grid",
+         [&] {
+             grid_.SetLookupList({"item_code=select item_code, item_name from item order by "
+                                  "item_code into item_code=item_code,item_name=item_name"});
+             selectCell(1, "item_code");
+             messages_.expectDialog(
+                 [](QDialog& d) { return pickRows(static_cast<TF_sql&>(d), 3); });
+             grid_.EditButtonClick();
+             lines_.post();
+         },
+         {"1", "2", "3", "4", "5"}},
+        {"Shift+Del of line 1",
+         [&] {
+             grid_.SetCustDeleteRecord(true);
+             selectCell(0, "item_code");
+             messages_.expectQuestion(true);
+             QTest::keyClick(&grid_, Qt::Key_Delete, Qt::ShiftModifier);
+             EXPECT_EQ(db().scalar("select lineno from line where id=3").toInt(), 2);
+         },
+         {"1", "2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute("delete from line");
+        for (int i = 1; i <= 3; ++i)
+            db().execute("insert into line values (:i, :i, null, null, null)", {Param("i", i)});
+        lines_.close();
+        lines_.setFiltered(false);
+        lines_.open();
+        lines_.setFilter("lineno <> 2");
+        lines_.setFiltered(true);
+        c.act();
+        lines_.setFiltered(false);
+        EXPECT_EQ(column("lineno"), c.lines);
+    }
 }
 
 TEST_P(GridTest, AClickThatPostsAnInsertedRowMakesTheClickedCellCurrent) {

@@ -12,6 +12,7 @@
 #include "tests/support/CommitCutRelay.h"
 #include "tests/support/TestDatabase.h"
 
+#include <functional>
 #include <memory>
 
 using namespace kelu::client;
@@ -273,6 +274,71 @@ TEST_P(DocumentWriterTest, LineDeleteRenumbersTheLinesAfterItInTheSameTransactio
         EXPECT_EQ(count("select count(*) from line"), 1);
         EXPECT_EQ(lines.pendingCount(), 0);
     }
+}
+
+TEST_P(DocumentWriterTest, LinesKeepTheirNumbersInLineOrderWhateverTheScreenShows) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QStringList stored; // item:line in line order
+    };
+    const Case cases[] = {
+        {"line 2 deleted from lines sorted by line descending",
+         [&] {
+             lines.setSort("line desc");
+             ASSERT_TRUE(lines.locate("line", 2));
+             EXPECT_EQ(DocumentWriter(parts()).removeLine(lines).kind, DocumentOutcome::Done);
+         },
+         {"R0006:1", "R0003:2"}},
+        {"a new line the filter hides, its number taken meanwhile",
+         [&] {
+             addLine(4, "R0001", 7);
+             lines.setFilterFunction(
+                 [](DataSet& d) { return d.fieldByName("qty")->asInteger() > 20; });
+             lines.setFiltered(true);
+             other->execute("insert into line values ('D1',4,'R0777',1)");
+             EXPECT_EQ(save().kind, DocumentOutcome::Renumbered);
+             EXPECT_EQ(save().kind, DocumentOutcome::Done);
+         },
+         {"R0006:1", "R0009:2", "R0003:3", "R0777:4", "R0001:5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        other->execute("delete from line");
+        other->execute("insert into line values ('D1',1,'R0006',2)");
+        other->execute("insert into line values ('D1',2,'R0009',2)");
+        other->execute("insert into line values ('D1',3,'R0003',40)");
+        lines.setFiltered(false);
+        lines.setSort({});
+        openDocument("D1");
+        c.act();
+        DataSet stored;
+        stored.setConnection(other.get());
+        stored.setCommandText("select item, line from line where doc_no='D1' order by line");
+        stored.open();
+        QStringList got;
+        for (stored.first(); !stored.eof(); stored.next())
+            got << stored.field(0)->asString().trimmed() + ':' + stored.field(1)->asString();
+        EXPECT_EQ(got, c.stored);
+    }
+}
+
+TEST_P(DocumentWriterTest, ANewDocumentsNewNumberReachesTheLinesAFilterHides) {
+    openDocument("D2");
+    head.append();
+    head.fieldByName("doc_no")->setValue("D2");
+    head.fieldByName("party")->setValue("V001");
+    head.post();
+    addLine(1, "R0001", 50);
+    addLine(2, "R0002", 3);
+    lines.setFilterFunction([](DataSet& d) { return d.fieldByName("qty")->asInteger() > 20; });
+    lines.setFiltered(true);
+    // Another user stores a document of that number first.
+    other->execute("insert into head (doc_no, party) values ('D2', 'V002')");
+    EXPECT_EQ(save().kind, DocumentOutcome::Renumbered);
+    EXPECT_EQ(save().kind, DocumentOutcome::Done);
+    EXPECT_EQ(count("select count(*) from line where doc_no='D9'"), 2);
+    EXPECT_EQ(count("select count(*) from line where doc_no='D2'"), 0);
 }
 
 TEST_P(DocumentWriterTest, NewNumbersOnlyForANumberAnotherUserHolds) {

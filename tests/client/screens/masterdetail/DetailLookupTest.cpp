@@ -328,6 +328,45 @@ TEST_P(DetailLookupTest, DoubleClickExplodesTheBillOfMaterials) {
     }
 }
 
+TEST_P(DetailLookupTest, AnExplosionInASortedOrFilteredGridNumbersInLineOrder) {
+    struct Case {
+        const char* name;
+        const char* sort;
+        const char* filter;
+    };
+    for (const Case& c : {Case{"sorted by line descending", "line desc", ""},
+                          Case{"filtered to the exploded line", "", "qty > 1"}}) {
+        SCOPED_TRACE(c.name);
+        Tf_moduleinsert* s = newOrder();
+        ASSERT_TRUE(s);
+        addLine(s, "R0009", 1);
+        addLine(s, "F1001", 3);
+        addLine(s, "R0001", 1);
+        s->Q_d->setSort(c.sort);
+        if (*c.filter) {
+            s->Q_d->setFilter(c.filter);
+            s->Q_d->setFiltered(true);
+        }
+        ASSERT_TRUE(s->Q_d->locate("item_code", "F1001"));
+        s->DbgdDblClick();
+        s->Q_d->setFiltered(false);
+        s->Q_d->setSort("line");
+        QStringList got;
+        for (s->Q_d->first(); !s->Q_d->eof(); s->Q_d->next())
+            got << s->Q_d->fieldByName("line")->asString() + ':' +
+                       s->Q_d->fieldByName("item_code")->asString();
+        ASSERT_EQ(got.size(), 10);
+        EXPECT_EQ(got.first(), "1:R0009");
+        EXPECT_EQ(got.at(1), "2:R0001");
+        for (int i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got.at(i).section(':', 0, 0), QString::number(i + 1))
+                << got.join(' ').toStdString();
+        s->Q_d->setSort({});
+        s->q_m->cancelBatch();
+        s->Q_d->cancelBatch();
+    }
+}
+
 KELU_INSTANTIATE_ENGINES(DetailLookupTest);
 
 } // namespace

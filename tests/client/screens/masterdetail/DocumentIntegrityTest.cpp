@@ -243,6 +243,30 @@ TEST_P(DocumentIntegrityTest, NumbersTakenMeanwhileGiveWayOnTheNextSave) {
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
+TEST_P(DocumentIntegrityTest, ANewLineUnderAFilterFollowsTheHiddenLinesAndIsSaved) {
+    // Lines 1 to 5, the last one below the filter.
+    const int qty[] = {50, 25, 10};
+    for (int line = 3; line <= 5; ++line)
+        db().execute("insert into podetail (po_no,line,item_code,qty) values "
+                     "('24000001',:l,'R0009',:q)",
+                     {{"l", line}, {"q", qty[line - 3]}});
+    auto* s = open<Tf_moduleinsert>("fpo", "moduleinsert", "edit", "po_no", "24000001");
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->dbgdEnter());
+    s->Q_d->setFilter("qty > 20");
+    s->Q_d->setFiltered(true);
+    ASSERT_EQ(s->Q_d->recordCount(), 4);
+    addLine(s, "R0003", 40);
+    EXPECT_EQ(s->Q_d->fieldByName("line")->asInteger(), 6);
+    s->ebpostClick();
+    for (const QString& t : messages_->texts())
+        EXPECT_NE(t, kRenumbered);
+    EXPECT_EQ(lines("24000001"), 6);
+    EXPECT_EQ(scalar("select item_code from podetail where po_no='24000001' and line=6"), "R0003");
+    EXPECT_EQ(s->Q_d->pendingCount(), 0);
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
 TEST_P(DocumentIntegrityTest, PrintAfterSaveObeysThePrintRight) {
     int reports = 0;
     SetReportOpener([&](kelu::data::DataSet*, kelu::data::DataSet*, const QString&) { ++reports; });
