@@ -773,10 +773,16 @@ bool Connection::hasProcedure(const QString& name) {
         if (!hasTable("sysproc")) return false;
         sql = "select name from sysproc where name = ?";
         break;
-    case Provider::PostgreSQL:
-        sql = "select routine_name from information_schema.routines where lower(routine_name) = "
-              "lower(?) and routine_schema = any (current_schemas(false))";
-        break;
+    case Provider::PostgreSQL: {
+        const PgRoutineName typed = SplitPgRoutineName(proc);
+        QVariantList values{typed.name};
+        if (!typed.schema.isEmpty()) values << typed.schema;
+        return !firstColumn("select p.proname from pg_proc p join pg_namespace n on n.oid = "
+                            "p.pronamespace where lower(p.proname) = lower(?) and " +
+                                PgSchemaCondition(typed) + " and p.prokind in ('f', 'p')",
+                            values)
+                    .isEmpty();
+    }
     case Provider::SqlServer:
         sql = "select routine_name from information_schema.routines where routine_name = ?";
         break;

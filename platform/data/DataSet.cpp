@@ -364,7 +364,13 @@ QVariant DataSet::valueAt(int position, int field) const {
 }
 
 QVariant DataSet::exactValueAt(int position, int field) const {
-    if (buffered(position)) return bufferValue(std::size_t(field));
+    if (buffered(position)) {
+        // A value the edit left as it was is the one read.
+        const std::size_t f = std::size_t(field);
+        if (f < staged_.size() && staged_[f].kind == Staged::Stored)
+            return store_.exactValue(editRow_, field);
+        return bufferValue(f);
+    }
     return store_.exactValue(rowAtDisplay(position), field);
 }
 

@@ -246,8 +246,17 @@ void DataSet::writeBuffer(std::size_t row, std::size_t f) {
 
 bool DataSet::bufferSameAsStored(std::size_t row, std::size_t f) const {
     const int c = int(f);
-    if (f >= staged_.size() || staged_[f].kind == Staged::None)
-        return buffer_[f] == store_.value(row, c);
+    if (f >= staged_.size() || staged_[f].kind == Staged::None) {
+        const QVariant& given = buffer_[f];
+        // Digits past a double's stay text: the word read cannot tell them apart.
+        if (given.typeId() == QMetaType::QString &&
+            store_.columnKind(c) == RecordStore::Kind::Double) {
+            const std::string* read = store_.exactText(row, c);
+            return read && !store_.isNull(row, c) &&
+                   QString::fromStdString(*read) == given.toString();
+        }
+        return given == store_.value(row, c);
+    }
     // Compared as the values would be: a stored word the same as the given
     // one keeps its exact text.
     const Staged& s = staged_[f];

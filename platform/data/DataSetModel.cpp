@@ -140,7 +140,11 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         if (f->dataType() == FieldType::Boolean) return {};
-        return Field::formatValue(f->dataType(), dataSet_->valueAt(index.row(), f->index()));
+        // A numeric past a double's digits shows as read, not rounded.
+        return Field::formatValue(f->dataType(),
+                                  f->dataType() == FieldType::Float
+                                      ? dataSet_->exactValueAt(index.row(), f->index())
+                                      : dataSet_->valueAt(index.row(), f->index()));
     case Qt::EditRole:
         return dataSet_->valueAt(index.row(), f->index());
     case Qt::CheckStateRole:

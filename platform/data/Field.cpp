@@ -304,7 +304,22 @@ void Field::setAsDateTime(const QDateTime& v) {
 }
 
 QString Field::asString() const {
-    return formatValue(type_, value());
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::Double)
+        if (const std::string* read = storedExactText()) return QString::fromStdString(*read);
+    return formatValue(type_, v);
+}
+
+const std::string* Field::storedExactText() const {
+    const DataSet& ds = *owner_;
+    const std::size_t f = std::size_t(index_);
+    const bool editing = ds.state_ == DataSetState::Edit || ds.state_ == DataSetState::Insert;
+    if (editing && ds.filterRow_ == SIZE_MAX) {
+        if (f >= ds.staged_.size() || ds.staged_[f].kind != DataSet::Staged::Stored) return nullptr;
+        return ds.store_.exactText(ds.editRow_, index_);
+    }
+    if (ds.filterRow_ == SIZE_MAX && ds.pos_ < 0) return nullptr;
+    return ds.store_.exactText(ds.currentRow(), index_);
 }
 
 bool Field::asBoolean() const {

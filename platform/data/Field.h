@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <string>
 
 namespace kelu::data {
 
@@ -74,6 +75,9 @@ private:
     void requireWritable() const;
     void requireNotReadOnly() const;
     QVariant convertOrThrow(const QVariant& v) const;
+    // The exact text of the stored value the field shows (digits past a
+    // double's), or null when it shows none.
+    const std::string* storedExactText() const;
     void changed();
     DataSet* owner_;
     int index_;

@@ -20,19 +20,34 @@ RecordStore readText(Backend& backend, const QString& sql, const QVariantList& v
 
 } // namespace
 
+PgRoutineName SplitPgRoutineName(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0) return {QString(), name};
+    return {name.left(dot).trimmed(), name.mid(dot + 1).trimmed()};
+}
+
+QString PgSchemaCondition(const PgRoutineName& name) {
+    // A named schema counts on the search path or not.
+    return name.schema.isEmpty() ? QStringLiteral("n.nspname = any (current_schemas(false))")
+                                 : QStringLiteral("lower(n.nspname) = lower(?)");
+}
+
 PgRoutine FindPgRoutine(Backend& backend, const QString& name) {
+    const PgRoutineName typed = SplitPgRoutineName(name);
+    QVariantList values{typed.name};
+    if (!typed.schema.isEmpty()) values << typed.schema;
     const RecordStore found =
         readText(backend,
                  "select n.nspname, p.proname, p.oid::text, p.prokind::text, "
                  "case when p.prorettype = 'void'::regtype then 'y' else 'n' end, "
                  "p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ')' "
                  "from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
-                 "where lower(p.proname) = lower(?) and n.nspname = any (current_schemas(false)) "
-                 "and p.prokind in ('f', 'p') order by p.oid",
-                 {name}, 6);
+                 "where lower(p.proname) = lower(?) and " +
+                     PgSchemaCondition(typed) + " and p.prokind in ('f', 'p') order by p.oid",
+                 values, 6);
     std::vector<std::size_t> rows;
     for (std::size_t r = 0; r < found.rowCount(); ++r)
-        if (found.value(r, 1).toString() == name) rows.push_back(r);
+        if (found.value(r, 1).toString() == typed.name) rows.push_back(r);
     if (rows.empty())
         for (std::size_t r = 0; r < found.rowCount(); ++r)
             rows.push_back(r);

@@ -18,10 +18,23 @@ struct PgRoutine {
     bool returnsVoid = false;
 };
 
-// The one routine on the search path that a definition names. The name is
-// matched without regard to case, except that a routine spelled exactly as
-// typed wins. Throws DataError when there is none, and when several remain
-// (overloads), naming each with its arguments.
+// A definition's routine name, its schema apart ("site.prtally"); the
+// schema is empty for a bare name.
+struct PgRoutineName {
+    QString schema;
+    QString name;
+};
+PgRoutineName SplitPgRoutineName(const QString& name);
+
+// The condition on pg_namespace n that a routine of that name must meet: its
+// own schema when it names one, else a schema of the search path. Binds the
+// schema, when there is one, to its one placeholder.
+QString PgSchemaCondition(const PgRoutineName& name);
+
+// The one routine that a definition names: in the schema it is qualified by
+// ("site.prtally"), else on the search path. Names are matched without regard
+// to case, except that a routine spelled exactly as typed wins. Throws DataError when there is
+// none, and when several remain (overloads), naming each with its arguments.
 PgRoutine FindPgRoutine(Backend& backend, const QString& name);
 
 // Its parameters in declared order, names without "@", each with its

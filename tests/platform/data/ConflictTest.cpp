@@ -2,6 +2,8 @@
 // and values read unchanged compare equal to what the database holds.
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/Field.h"
 #include "tests/support/TestDatabase.h"
 
 using namespace kelu::data;
@@ -84,6 +86,8 @@ TEST_P(ConflictTest, ExactValuesReadUnchangedSaveWithoutFalseConflicts) {
         {"'2024-03-04 08:09:10.123456'", "stamp", QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)),
          "2024-05-06 07:08:09", true},
         {"12345678901234.5678", "amount", "98765432109876.5432", "98765432109876.5432", true},
+        // A change in the digits past a double's is a change all the same.
+        {"12345678901234.5678", "amount", "12345678901234.5677", "12345678901234.5677", true},
         {"0.0001", "amount", 2.25, "2.2500", false},
         {"'2024-03-04T08:09:10'", "stamp", QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)), "", false},
         {"'2024-03-04 08:09'", "stamp", QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)), "", false},
@@ -116,6 +120,26 @@ TEST_P(ConflictTest, ExactValuesReadUnchangedSaveWithoutFalseConflicts) {
                 c.expect);
         }
     }
+}
+
+// What a screen shows of a numeric past a double's digits is what it holds,
+// in a grid cell and in an edit box, before and while the record is edited.
+TEST_P(ConflictTest, DigitsPastADoublesShowAsRead) {
+    if (!postgres()) GTEST_SKIP() << "SQLite stores a double";
+    db().execute("insert into doc (id, title, amount) values (1, 'x', 12345678901234.5678)");
+    ds.setConnection(&db());
+    ds.setCommandText("select * from doc order by id");
+    ds.open();
+    DataSetModel model;
+    model.setDataSet(&ds);
+    const Field* amount = ds.fieldByName("amount");
+    const QModelIndex cell = model.index(0, amount->index());
+    EXPECT_EQ(amount->asString(), "12345678901234.5678");
+    EXPECT_EQ(model.data(cell, Qt::DisplayRole).toString(), "12345678901234.5678");
+    ds.edit();
+    ds.fieldByName("title")->setValue("y");
+    EXPECT_EQ(amount->asString(), "12345678901234.5678");
+    EXPECT_EQ(model.data(cell, Qt::DisplayRole).toString(), "12345678901234.5678");
 }
 
 TEST_P(ConflictTest, WallClockTimesReachAServerInAnotherZoneUnchanged) {

@@ -106,3 +106,41 @@ TEST_P(ProcedureTest, APostgresProcedureGivesItsInoutAndOutValuesAsItsRow) {
     EXPECT_DOUBLE_EQ(proc.fieldByName("step")->asFloat(), 4.0);
     EXPECT_DOUBLE_EQ(proc.fieldByName("qty")->asFloat(), 5.0);
 }
+
+// A definition may name a routine with its schema, as a site keeps routines
+// of its own apart; without one, only the schemas on the search path count.
+TEST_P(ProcedureTest, APostgresRoutineNamedWithItsSchemaIsFoundThere) {
+    if (engine() != Engine::PostgreSQL) GTEST_SKIP() << "PostgreSQL's schemas";
+    const QString own = db().scalar("select current_schema()").toString();
+    const QString apart = own + "_apart";
+    struct DropApart {
+        Connection& c;
+        QString schema;
+        ~DropApart() { c.execute("drop schema if exists " + schema + " cascade"); }
+    } drop{db(), apart};
+    db().execute("create schema " + apart);
+    db().execute("create function " + apart +
+                 ".prapart(item_code varchar, step float) returns void language sql as $$ "
+                 "update item set qty = qty + step where item_code = prapart.item_code $$");
+
+    const struct {
+        QString typed;
+        double qtyAfter; // of A002, which starts at 3 and gains 2 a run
+    } cases[] = {
+        {own + ".prBump", 5.0}, {own.toUpper() + ".PRBUMP", 7.0}, {apart + ".PrApart", 9.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        Params list = ProcedureParameterList(db(), c.typed);
+        ASSERT_EQ(list.size(), 3);
+        list[1].value = "A002";
+        list[2].value = 2.0;
+        ExecuteProcedure(db(), c.typed, list);
+        EXPECT_DOUBLE_EQ(db().scalar("select qty from item where item_code='A002'").toDouble(),
+                         c.qtyAfter);
+    }
+    EXPECT_TRUE(db().hasProcedure(apart + ".prApart"));
+    // Off the search path, the bare name reaches nothing.
+    EXPECT_FALSE(db().hasProcedure("prApart"));
+    EXPECT_THROW(ProcedureParameterList(db(), "prApart"), DataError);
+    EXPECT_THROW(ProcedureParameterList(db(), "nosuchschema.prBump"), DataError);
+}
