@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 
 namespace kelu::data {
@@ -306,6 +307,40 @@ void Connection::executeBatch(const std::vector<BatchStatement>& statements,
     } catch (const DataError& e) {
         failed(e);
     }
+}
+
+void Connection::executeBatches(const std::vector<BatchRun>& runs, std::size_t* passed) {
+    *passed = 0;
+    std::vector<BatchStatement> statements;
+    std::vector<StoreCell> cells;
+    std::vector<std::size_t> runOf, firstOf;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const std::size_t base = cells.size();
+        cells.insert(cells.end(), runs[r].cells->begin(), runs[r].cells->end());
+        firstOf.push_back(statements.size());
+        for (BatchStatement s : *runs[r].statements) {
+            s.firstCell += base;
+            statements.push_back(s);
+            runOf.push_back(r);
+        }
+    }
+    if (statements.empty()) {
+        *passed = runs.size();
+        return;
+    }
+    std::size_t checked = 0;
+    try {
+        executeBatch(statements, cells, [&](std::size_t i, qint64 n) {
+            const std::size_t r = runOf[i];
+            (*runs[r].check)(i - firstOf[r], n);
+            checked = i + 1;
+        });
+    } catch (...) {
+        // The batch of the first statement not checked is the one that failed.
+        *passed = runOf[std::min(checked, runOf.size() - 1)];
+        throw;
+    }
+    *passed = runs.size();
 }
 
 void Connection::executeLater(const QString& sql) {

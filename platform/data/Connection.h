@@ -18,6 +18,13 @@ namespace kelu::data {
 
 class DataError;
 
+// One batch among several run as one (Connection::executeBatches).
+struct BatchRun {
+    const std::vector<BatchStatement>* statements;
+    const std::vector<StoreCell>* cells;
+    const BatchCheck* check;
+};
+
 // One database connection. All statements bind their values; nothing the
 // caller passes as a value is spliced into SQL text.
 class Connection : public QObject {
@@ -55,6 +62,12 @@ public:
     // runs a batch inside a transaction it rolls back on failure.
     void executeBatch(const std::vector<BatchStatement>& statements,
                       const std::vector<StoreCell>& cells, const BatchCheck& check);
+    // Batches run one after another as a single batch: on PostgreSQL in one
+    // pipeline, so one wait for the server for all of them. Each check hears
+    // its own batch's statements. passed is set to how many batches ran and
+    // were checked whole; the failure of the next one is thrown, later ones
+    // may have run as well.
+    void executeBatches(const std::vector<BatchRun>& runs, std::size_t* passed);
     // A statement without values that only tidies up inside the open
     // transaction (a savepoint's release): it may travel with the next
     // statement instead of waiting alone, and its failure is told there.

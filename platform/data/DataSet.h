@@ -17,6 +17,7 @@
 namespace kelu::data {
 
 class Connection;
+struct BatchRun;
 class Cursor;
 class DataSource;
 struct TableInfo;
@@ -132,6 +133,13 @@ public:
 
     // ---- batch-optimistic updates
     void updateBatch();
+    // The datasets' updateBatch() in turn, inside the connection's open
+    // transaction, their statements sent together: on PostgreSQL one wait
+    // for the server instead of one for each. The outcome is theirs one
+    // after another: each conflict rolls back to its own batch's start, the
+    // first failure is thrown (failing, when given, names its dataset), the
+    // datasets before it stay saved and those after it pending.
+    static void updateBatches(const std::vector<DataSet*>& sets, DataSet** failing = nullptr);
     void cancelBatch();
     int pendingCount() const;
     UpdateStatus updateStatus() const;
@@ -335,6 +343,10 @@ private:
     // the rows were read from is not in it; throws when it is not there then.
     std::shared_ptr<const TableInfo> updateTableInfo(const QString& table);
     void saveBatch();
+    // A save that may stop where its statements are handed over to go with
+    // other batches (together given), and goes on once they were answered.
+    class SaveSteps;
+    SaveSteps saveSteps(std::vector<BatchRun>* together, QString mark);
 
     QPointer<Connection> connection_;
     QString commandText_;

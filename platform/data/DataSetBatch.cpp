@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <coroutine>
+#include <exception>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -42,6 +44,64 @@ QString shownTableName(const QString& stored, const QString& updateTable, const 
 }
 
 } // namespace
+
+class DataSet::SaveSteps {
+public:
+    // Where a save stopped: before its first statement, to run alone after
+    // the batches gathered before it, or with its statements handed over.
+    enum class Turn { Alone, Sent };
+    // How it goes on: its batch checked whole, failed (the given failure),
+    // dropped (an earlier batch failed and rolls this one back with it),
+    // or told to run alone now.
+    enum class Answer { Passed, Failed, Dropped, GoAhead };
+    struct promise_type {
+        Turn turn = Turn::Sent;
+        Answer answer = Answer::Passed;
+        std::exception_ptr given;
+        std::exception_ptr failure;
+        SaveSteps get_return_object() {
+            return SaveSteps(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { failure = std::current_exception(); }
+    };
+    struct Stop {
+        Turn turn;
+        promise_type* promise = nullptr;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+            promise = &h.promise();
+            promise->turn = turn;
+        }
+        Answer await_resume() const {
+            if (promise->answer == Answer::Failed) std::rethrow_exception(promise->given);
+            return promise->answer;
+        }
+    };
+
+    SaveSteps(SaveSteps&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    SaveSteps& operator=(SaveSteps&& o) noexcept {
+        std::swap(h_, o.h_);
+        return *this;
+    }
+    ~SaveSteps() {
+        if (h_) h_.destroy();
+    }
+    bool done() const { return h_.done(); }
+    Turn turn() const { return h_.promise().turn; }
+    std::exception_ptr failure() const { return done() ? h_.promise().failure : nullptr; }
+    void resume(Answer a, std::exception_ptr given = nullptr) {
+        h_.promise().answer = a;
+        h_.promise().given = std::move(given);
+        h_.resume();
+    }
+
+private:
+    explicit SaveSteps(std::coroutine_handle<promise_type> h) : h_(h) {}
+    std::coroutine_handle<promise_type> h_;
+};
 
 bool DataSet::sameAsOriginal(std::size_t row, int col) const {
     switch (originals_.compare(row, col, store_)) {
@@ -101,6 +161,137 @@ void DataSet::updateBatch() {
 }
 
 void DataSet::saveBatch() {
+    SaveSteps steps = saveSteps(nullptr, QStringLiteral("kelu_batch"));
+    if (steps.failure()) std::rethrow_exception(steps.failure());
+}
+
+void DataSet::updateBatches(const std::vector<DataSet*>& sets, DataSet** failing) {
+    if (failing) *failing = nullptr;
+    auto blame = [&](DataSet* d) {
+        if (failing) *failing = d;
+    };
+    Connection* db = sets.empty() ? nullptr : sets.front()->connection_.data();
+    // Elsewhere each statement waits for its answer anyway, and a save
+    // outside a transaction commits on its own.
+    bool together =
+        db && db->isOpen() && db->inTransaction() && db->provider() == Provider::PostgreSQL;
+    for (DataSet* d : sets)
+        together = together && d->connection_ == db;
+    if (!together) {
+        for (DataSet* d : sets) {
+            try {
+                d->updateBatch();
+            } catch (...) {
+                blame(d);
+                throw;
+            }
+        }
+        return;
+    }
+    // A failed save is made once more when its table changed meanwhile, as
+    // updateBatch() does; otherwise its failure is the caller's.
+    auto again = [&](std::size_t at, const std::exception_ptr& failure) {
+        DataSet* d = sets[at];
+        try {
+            std::rethrow_exception(failure);
+        } catch (const DataError&) {
+            bool changed = false;
+            try {
+                changed = db->isOpen() && db->refreshTable(d->updateTableName());
+            } catch (const DataError&) {
+                // The first error is the one to report.
+            }
+            if (!changed) {
+                blame(d);
+                throw;
+            }
+        } catch (...) {
+            blame(d);
+            throw;
+        }
+        try {
+            d->saveBatch();
+        } catch (...) {
+            blame(d);
+            throw;
+        }
+    };
+    struct Waiting {
+        std::size_t at;
+        SaveSteps steps;
+    };
+    std::vector<Waiting> group;
+    std::vector<BatchRun> runs;
+    // Sends the batches gathered and finishes their saves, the last first:
+    // a failed one rolls back to its savepoint, which takes those of the
+    // later ones with it, and releases of the saved ones stay in order.
+    // Gives the first failed one's position and failure.
+    auto flush = [&] {
+        using Answer = SaveSteps::Answer;
+        std::size_t passed = group.size();
+        std::exception_ptr failure;
+        if (!runs.empty()) {
+            try {
+                db->executeBatches(runs, &passed);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        std::pair<std::size_t, std::exception_ptr> failed{sets.size(), nullptr};
+        for (std::size_t k = group.size(); k-- > 0;) {
+            SaveSteps& s = group[k].steps;
+            s.resume(k < passed    ? Answer::Passed
+                     : k == passed ? Answer::Failed
+                                   : Answer::Dropped,
+                     failure);
+            if (s.failure()) failed = {group[k].at, s.failure()};
+        }
+        group.clear();
+        runs.clear();
+        return failed;
+    };
+    std::size_t i = 0;
+    for (;;) {
+        while (i < sets.size()) {
+            DataSet* d = sets[i];
+            std::optional<SaveSteps> steps;
+            std::exception_ptr failure;
+            try {
+                d->requireActive();
+                d->post();
+                d->readRest();
+                steps.emplace(
+                    d->saveSteps(&runs, QStringLiteral("kelu_batch_%1").arg(group.size())));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (steps && !steps->done() && steps->turn() == SaveSteps::Turn::Sent) {
+                group.push_back({i++, std::move(*steps)});
+                continue;
+            }
+            if (steps && steps->done() && !steps->failure()) {
+                ++i; // nothing to save
+                continue;
+            }
+            // What was gathered before it goes first, and its failure first.
+            if (auto [at, earlier] = flush(); earlier) {
+                again(at, earlier);
+                i = at + 1;
+                continue;
+            }
+            if (steps && !steps->done()) steps->resume(SaveSteps::Answer::GoAhead);
+            if (steps && steps->failure()) failure = steps->failure();
+            if (failure) again(i, failure);
+            ++i;
+        }
+        auto [at, failure] = flush();
+        if (!failure) return;
+        again(at, failure);
+        i = at + 1;
+    }
+}
+
+DataSet::SaveSteps DataSet::saveSteps(std::vector<BatchRun>* together, QString mark) {
     std::vector<std::size_t> deletes, updates, inserts;
     for (std::size_t r = 0; r < flags_.size(); ++r) {
         switch (flags_[r]) {
@@ -117,7 +308,7 @@ void DataSet::saveBatch() {
             break;
         }
     }
-    if (deletes.empty() && updates.empty() && inserts.empty()) return;
+    if (deletes.empty() && updates.empty() && inserts.empty()) co_return;
 
     Connection& db = *connection_;
     const Dialect& dialect = db.dialect();
@@ -294,6 +485,23 @@ void DataSet::saveBatch() {
         fields_[std::size_t(keyTargets[0]->field)]->dataType() == FieldType::Integer)
         autoKey = keyTargets[0];
 
+    // The statements go to the engine a block at a time: the lists are filled
+    // again in place instead of growing with the batch. A PostgreSQL block is
+    // one pipeline, so one wait for the server: large, since every wait costs
+    // a round trip and stops the server until the next block comes. SQLite
+    // runs each statement as it comes, and a small block stays in the
+    // processor's cache.
+    const std::size_t kBlock = db.provider() == Provider::SQLite ? 256 : 50000;
+    const std::size_t total = deletes.size() + updates.size() + inserts.size();
+    // Statements that must run before the batch's end (a full block, a
+    // generated key asked, rows read again) cannot wait for other batches:
+    // the batch runs alone, after those gathered before it.
+    if (together && (total + 1 >= kBlock || autoKey ||
+                     (readBack && tableInfo->rewritesRows && !keyTargets.empty()))) {
+        if (co_await SaveSteps::Stop{SaveSteps::Turn::Alone} != SaveSteps::Answer::GoAhead)
+            co_return;
+        together = nullptr;
+    }
     const bool own = !db.inTransaction();
     if (own) db.beginTrans();
     // Inside the caller's transaction the batch is a savepoint, set as the
@@ -304,24 +512,18 @@ void DataSet::saveBatch() {
     // statement's answer has been checked: in a pipeline, statements after
     // one found in conflict have run as well, and must be rolled back to it.
     // The release then goes with the next statement, or ends with the commit.
-    const QString savepoint = own ? QString() : dialect.savepoint("kelu_batch");
-    const QString release = own ? QString() : dialect.releaseSavepoint("kelu_batch");
-    // The statements go to the engine a block at a time: the lists are filled
-    // again in place instead of growing with the batch. A PostgreSQL block is
-    // one pipeline, so one wait for the server: large, since every wait costs
-    // a round trip and stops the server until the next block comes. SQLite
-    // runs each statement as it comes, and a small block stays in the
-    // processor's cache.
-    const std::size_t kBlock = db.provider() == Provider::SQLite ? 256 : 50000;
-    const std::size_t block = std::min(kBlock, deletes.size() + updates.size() + inserts.size());
+    const QString savepoint = own ? QString() : dialect.savepoint(mark);
+    const QString release = own ? QString() : dialect.releaseSavepoint(mark);
+    const std::size_t block = std::min(kBlock, total);
     statements.reserve(block);
     targetRows.reserve(block);
     cells.reserve(block * targets.size());
+    const BatchCheck check = [&](std::size_t i, qint64 n) {
+        if (targetRows[i].what) requireOne(n, targetRows[i].row, targetRows[i].what);
+    };
     auto run = [&] {
         if (statements.empty()) return;
-        db.executeBatch(statements, cells, [&](std::size_t i, qint64 n) {
-            if (targetRows[i].what) requireOne(n, targetRows[i].row, targetRows[i].what);
-        });
+        db.executeBatch(statements, cells, check);
         statements.clear();
         cells.clear();
         targetRows.clear();
@@ -445,13 +647,21 @@ void DataSet::saveBatch() {
                     RowTarget{&back, at, backCols.data(), backCols.size()});
             }
         }
-        run();
+        if (together && !statements.empty()) {
+            // Answered once the batches sent with it are: an earlier one's
+            // failure rolls this one back with it, leaving its rows pending.
+            together->push_back({&statements, &cells, &check});
+            if (co_await SaveSteps::Stop{SaveSteps::Turn::Sent} == SaveSteps::Answer::Dropped)
+                co_return;
+        } else {
+            run();
+        }
     } catch (...) {
         try {
             if (own) {
                 db.rollbackTrans();
             } else {
-                db.execute(dialect.rollbackToSavepoint("kelu_batch"));
+                db.execute(dialect.rollbackToSavepoint(mark));
                 if (!release.isEmpty()) db.execute(release);
             }
         } catch (const DataError&) {

@@ -1,6 +1,7 @@
 // How often a save stops to wait for the server: what can travel with the
 // statements (the begin and the transaction's id, a finished batch's
-// savepoint release) does, and a batch's statements go in one pipeline.
+// savepoint release) does, a batch's statements go in one pipeline, and a
+// document's batches saved together share one.
 // Every statement is prepared by a first save of the same shape.
 #include "platform/data/DataSet.h"
 #include "tests/support/TestDatabase.h"
@@ -51,7 +52,7 @@ protected:
 };
 INSTANTIATE_TEST_SUITE_P(Engines, ServerWaitTest, testing::Values(Engine::PostgreSQL), engineName);
 
-TEST_P(ServerWaitTest, ADocumentWaitsOnceForEachBatchAndOnceForTheCommit) {
+TEST_P(ServerWaitTest, ADocumentWaitsOnceForItsBatchesAndOnceForTheCommit) {
     struct Case {
         const char* what;
         int lines;
@@ -64,11 +65,10 @@ TEST_P(ServerWaitTest, ADocumentWaitsOnceForEachBatchAndOnceForTheCommit) {
             typeDocument(++doc, c.lines);
             relay->takeWaits();
             linked->beginTrans();
-            heads.updateBatch();
-            lines.updateBatch();
+            DataSet::updateBatches({&heads, &lines});
             linked->commitTrans();
             if (round == 1) {
-                EXPECT_EQ(relay->takeWaits(), 3);
+                EXPECT_EQ(relay->takeWaits(), 2);
             }
         }
     }

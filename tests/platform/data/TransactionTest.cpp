@@ -226,3 +226,96 @@ TEST_P(TransactionTest, AStatementThatFailsInABatchIsToldAndOnlyItsBatchIsUndone
         lines.cancelBatch();
     }
 }
+
+TEST_P(TransactionTest, BatchesSavedTogetherFailAsIfSavedOneAfterAnother) {
+    // A failed head undoes the lines sent behind it, which stay pending; a
+    // head before failed lines stays saved. Only the failed batch is undone.
+    db().execute("insert into head (id, note) values (1, 'a')");
+    heads.requery();
+    auto editHead = [&](const char* note) {
+        ASSERT_TRUE(heads.locate("id", 1));
+        heads.edit();
+        heads.fieldByName("note")->setValue(note);
+        heads.post();
+    };
+    // A first save of each shape, so that the next ones go to the engine whole.
+    int next = 10;
+    editHead("b");
+    add(lines, {++next, 1, 1});
+    db().beginTrans();
+    DataSet::updateBatches({&heads, &lines});
+    db().commitTrans();
+    enum Fault { HeadChanged, LineChanged, HeadKeyTaken, LineKeyTaken };
+    struct Case {
+        const char* what;
+        Fault fault;
+        bool conflict;
+        bool headSaved;
+    } cases[] = {
+        {"the head changed by another user", HeadChanged, true, false},
+        {"a line changed by another user", LineChanged, true, true},
+        {"a new head's key taken", HeadKeyTaken, false, false},
+        {"a new line's key taken", LineKeyTaken, false, true},
+    };
+    auto other = database().openSecond();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int line = ++next, own = 100 + 2 * next;
+        if (c.fault == LineKeyTaken)
+            other->execute(QStringLiteral("insert into line (id, qty) values (%1, 0)").arg(line));
+        if (c.fault == HeadKeyTaken)
+            add(heads, {1, "taken"});
+        else
+            editHead("mine");
+        if (c.fault == HeadChanged) other->execute("update head set note = 'theirs' where id = 1");
+        if (c.fault == LineChanged) {
+            ASSERT_TRUE(lines.locate("id", 11));
+            lines.edit();
+            lines.fieldByName("qty")->setValue(9);
+            lines.post();
+            other->execute("update line set qty = qty + 1 where id = 11");
+        }
+        add(lines, {line, 1, 5});
+        db().beginTrans();
+        db().execute(
+            QStringLiteral("insert into line (id, head_id, qty) values (%1, 1, 1)").arg(own));
+        DataSet* failing = nullptr;
+        try {
+            DataSet::updateBatches({&heads, &lines}, &failing);
+            ADD_FAILURE() << "saved";
+        } catch (const ConflictError& e) {
+            EXPECT_TRUE(c.conflict) << e.message().toStdString();
+        } catch (const DataError& e) {
+            EXPECT_FALSE(c.conflict) << e.message().toStdString();
+            EXPECT_EQ(e.message().contains(QLatin1String("line")), c.headSaved)
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(failing, c.headSaved ? &lines : &heads);
+        EXPECT_EQ(heads.pendingCount() == 0, c.headSaved);
+        EXPECT_GT(lines.pendingCount(), 0);
+        // The caller's own work is still there and its transaction goes on.
+        EXPECT_NO_THROW(db().execute(
+            QStringLiteral("insert into line (id, head_id, qty) values (%1, 1, 1)").arg(own + 1)));
+        EXPECT_NO_THROW(db().commitTrans());
+        EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from line where id in (%1, %2)")
+                                  .arg(own)
+                                  .arg(own + 1))
+                      .toInt(),
+                  2);
+        EXPECT_EQ(
+            db().scalar(
+                    QStringLiteral("select count(*) from line where id = %1 and qty = 5").arg(line))
+                .toInt(),
+            0)
+            << "the new line is undone";
+        EXPECT_EQ(db().scalar("select note from head where id = 1").toString(),
+                  c.headSaved              ? "mine"
+                  : c.fault == HeadChanged ? "theirs"
+                                           : "b");
+        db().execute("update head set note = 'b' where id = 1");
+        heads.cancelBatch();
+        lines.cancelBatch();
+        heads.requery();
+        lines.requery();
+    }
+}
