@@ -1090,8 +1090,7 @@ void saveDocument(benchmark::State& state, EngineFn engine) {
         editMs += msSince(t);
         c.beginTrans();
         try {
-            head.updateBatch();
-            body.updateBatch();
+            DataSet::updateBatches({&head, &body});
             c.commitTrans();
         } catch (...) {
             c.rollbackTrans();

@@ -257,13 +257,18 @@ DocumentOutcome DocumentWriter::save() {
     try {
         kelu::data::OwnTransaction transaction(db);
         if (refusedByStored(out, false)) return out;
+        // The lines first, then the master, sent together: one wait.
+        std::vector<DataSet*> sets;
         for (const DocumentParts::Detail& d : parts_.details)
-            if (d.rows->active()) d.rows->updateBatch();
+            if (d.rows->active()) sets.push_back(d.rows);
+        sets.push_back(&m);
+        DataSet* failing = nullptr;
         try {
-            m.updateBatch();
+            DataSet::updateBatches(sets, &failing);
         } catch (const kelu::data::ConflictError&) {
             // The stored master is there (read under lock above) but not as
             // it was read: another user saved the document meanwhile.
+            if (failing != &m) throw;
             return outcome(DocumentOutcome::MasterChanged, kMasterChanged);
         }
         committing = true;
