@@ -230,17 +230,18 @@ TEST_P(TransactionTest, AStatementThatFailsInABatchIsToldAndOnlyItsBatchIsUndone
 TEST_P(TransactionTest, BatchesSavedTogetherFailAsIfSavedOneAfterAnother) {
     // A failed head undoes the lines sent behind it, which stay pending; a
     // head before failed lines stays saved. Only the failed batch is undone.
-    db().execute("insert into head (id, note) values (1, 'a')");
+    db().execute("insert into head (id, note) values (1, 'a'), (2, 'a')");
     heads.requery();
-    auto editHead = [&](const char* note) {
-        ASSERT_TRUE(heads.locate("id", 1));
+    auto editHead = [&](int id, const char* note) {
+        ASSERT_TRUE(heads.locate("id", id));
         heads.edit();
         heads.fieldByName("note")->setValue(note);
         heads.post();
     };
     // A first save of each shape, so that the next ones go to the engine whole.
     int next = 10;
-    editHead("b");
+    editHead(1, "b");
+    editHead(2, "b");
     add(lines, {++next, 1, 1});
     db().beginTrans();
     DataSet::updateBatches({&heads, &lines});
@@ -263,10 +264,12 @@ TEST_P(TransactionTest, BatchesSavedTogetherFailAsIfSavedOneAfterAnother) {
         const int line = ++next, own = 100 + 2 * next;
         if (c.fault == LineKeyTaken)
             other->execute(QStringLiteral("insert into line (id, qty) values (%1, 0)").arg(line));
+        // The head's other row is saved first in its batch, and undone with it.
+        editHead(2, "mine");
         if (c.fault == HeadKeyTaken)
             add(heads, {1, "taken"});
         else
-            editHead("mine");
+            editHead(1, "mine");
         if (c.fault == HeadChanged) other->execute("update head set note = 'theirs' where id = 1");
         if (c.fault == LineChanged) {
             ASSERT_TRUE(lines.locate("id", 11));
@@ -312,7 +315,9 @@ TEST_P(TransactionTest, BatchesSavedTogetherFailAsIfSavedOneAfterAnother) {
                   c.headSaved              ? "mine"
                   : c.fault == HeadChanged ? "theirs"
                                            : "b");
-        db().execute("update head set note = 'b' where id = 1");
+        EXPECT_EQ(db().scalar("select note from head where id = 2").toString(),
+                  c.headSaved ? "mine" : "b");
+        db().execute("update head set note = 'b'");
         heads.cancelBatch();
         lines.cancelBatch();
         heads.requery();
