@@ -16,6 +16,7 @@
 #include "platform/data/Connection.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/ScriptedMessageService.h"
 
 #include <QApplication>
@@ -424,7 +425,9 @@ BENCHMARK(BM_DeleteDocumentLine)->Unit(benchmark::kMillisecond)->Iterations(6)->
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // The programs' own application object: its heap settings are the
+    // programs' too, and apply to both sides alike.
+    kelu::Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
