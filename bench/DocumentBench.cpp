@@ -389,6 +389,9 @@ void BM_DeleteDocumentLine(benchmark::State& state) {
                 Tf_moduleinsert screen;
                 screen.q_m->setDataSource(&source);
                 screen.OpenModuleForm("fpo", "bench");
+                // All the lines read before the timer, as the bare side reads
+                // them before its own: the screen reads the rest lazily.
+                screen.Q_d->fetchAll();
                 screen.TbeditClick();
                 screen.show();
                 screen.Q_d->first();
