@@ -16,6 +16,7 @@
 #include "platform/data/Connection.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/ScriptedMessageService.h"
 
 #include <QApplication>
@@ -94,11 +95,14 @@ Workstation& workstation() {
 
 // Steps a statement to its end, reading every value of each row it gives
 // back: the bare side reads back what was stored, as the data layer does.
-void stepReadingBack(sqlite3_stmt* st) {
-    while (sqlite3_step(st) == SQLITE_ROW)
+// False when the statement failed: a refused row costs less than a stored one.
+bool stepReadingBack(sqlite3_stmt* st) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         for (int c = 0; c < sqlite3_column_count(st); ++c)
             kelu::bench::readSqliteValue(st, c);
     sqlite3_reset(st);
+    return rc == SQLITE_DONE;
 }
 
 // The bare side's two inserts, prepared once outside the timer as the data
@@ -131,13 +135,14 @@ struct BareInserts {
             sqlite3_bind_text(line, 3, code, 5, SQLITE_STATIC);
             sqlite3_bind_int64(line, 4, i % 50 + 1);
             sqlite3_bind_double(line, 5, 1.5);
-            stepReadingBack(line);
+            failed |= !stepReadingBack(line);
         }
         sqlite3_bind_text(head, 1, po.constData(), int(po.size()), SQLITE_STATIC);
-        stepReadingBack(head);
+        failed |= !stepReadingBack(head);
         sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
         return msSince(t);
     }
+    bool failed = false;
     sqlite3* db;
     sqlite3_stmt* line = nullptr;
     sqlite3_stmt* head = nullptr;
@@ -159,6 +164,21 @@ std::string orderContents(sqlite3* db, const QByteArray& po) {
                 out += std::string(reinterpret_cast<const char*>(t)) + '|';
     sqlite3_finalize(st);
     return out;
+}
+
+// Takes a saved order out again, so that every iteration (and repetition)
+// adds its orders to the same database: each side's new order then comes
+// after every stored one, as a new document number does, and neither side
+// adds its lines amid the other's.
+void removeOrder(sqlite3* db, const QByteArray& po) {
+    sqlite3_stmt* st = nullptr;
+    for (const char* sql :
+         {"delete from podetail where po_no=?", "delete from pomaster where po_no=?"}) {
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, po.constData(), int(po.size()), SQLITE_STATIC);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+    }
 }
 
 // The lines are typed in inside the timer (edits_ms), as the bare side
@@ -199,8 +219,11 @@ void BM_SaveDocumentLines(benchmark::State& state) {
         if (screen.Q_d->pendingCount() != 0) state.SkipWithError("lines left unsaved");
         const QByteArray po = screen.q_m->fieldByName("po_no")->asString().toUtf8();
         const std::string a = orderContents(w.bare, barePo), b = orderContents(w.bare, po);
+        if (bareInserts.failed) state.SkipWithError("the bare inserts failed");
         if (a != b || a.rfind(std::to_string(kSaveLines) + "|", 0) != 0)
             state.SkipWithError(("the two sides saved different orders: " + a + " / " + b).c_str());
+        removeOrder(w.bare, barePo);
+        removeOrder(w.bare, po);
         state.SetIterationTime(ms / 1000.0);
     }
     const double it = double(state.iterations());
@@ -366,6 +389,9 @@ void BM_DeleteDocumentLine(benchmark::State& state) {
                 Tf_moduleinsert screen;
                 screen.q_m->setDataSource(&source);
                 screen.OpenModuleForm("fpo", "bench");
+                // All the lines read before the timer, as the bare side reads
+                // them before its own: the screen reads the rest lazily.
+                screen.Q_d->fetchAll();
                 screen.TbeditClick();
                 screen.show();
                 screen.Q_d->first();
@@ -402,7 +428,9 @@ BENCHMARK(BM_DeleteDocumentLine)->Unit(benchmark::kMillisecond)->Iterations(6)->
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // The programs' own application object: its heap settings are the
+    // programs' too, and apply to both sides alike.
+    kelu::Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 
 #include "platform/gui/MessageService.h"
 
+#include <malloc.h>
 #include <utility>
 
 namespace kelu {
@@ -17,9 +18,23 @@ void showError(const QString& message, const std::exception*) {
     MessageService::instance().showMessage(message, MessageService::Critical);
 }
 
+// Freed memory stays with the program for its next use. By default the
+// allocator gives the top of the heap back as soon as a block is freed
+// there: a save of a long document, whose typed lines fill the heap, then
+// has SQLite's statement journal (a 64 KiB block taken and freed for every
+// line) shrink and grow the heap each line, with fresh page faults each time.
+void keepFreedMemory() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, Application::kKeptBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, 2 * Application::kKeptBlockBytes);
+#endif
+}
+
 } // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    keepFreedMemory();
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

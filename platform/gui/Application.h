@@ -22,6 +22,10 @@ public:
 
     Application(int& argc, char** argv);
 
+    // Blocks up to this size come from the heap and are kept there when
+    // freed, up to twice this much free at its top.
+    static constexpr int kKeptBlockBytes = 16 << 20;
+
     bool notify(QObject* receiver, QEvent* event) override;
 
     // Installs hook (an empty one: the default, which shows the message as an

@@ -3,8 +3,11 @@
 
 #include <QEvent>
 #include <QObject>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <stdexcept>
 #include <vector>
 
@@ -131,6 +134,21 @@ TEST_F(ApplicationTest, GuardedSlotReportsInsteadOfUnwindingThroughTheSignal) {
     EXPECT_EQ(bare, 1);
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].message, "寫入失敗");
+}
+
+// A block the program frees comes from its heap and stays there for the next
+// use: given back at once, a long document's save shrank and grew the heap
+// for every line, with fresh page faults each time.
+TEST_F(ApplicationTest, FreedMemoryStaysWithTheProgram) {
+    const std::size_t size = Application::kKeptBlockBytes / 4;
+    const struct mallinfo2 before = mallinfo2();
+    char* volatile block = static_cast<char*>(std::malloc(size));
+    std::memset(block, 1, size);
+    const struct mallinfo2 held = mallinfo2();
+    std::free(block);
+    const struct mallinfo2 after = mallinfo2();
+    EXPECT_EQ(held.hblkhd, before.hblkhd) << "the block was mapped apart from the heap";
+    EXPECT_GE(after.arena, held.arena) << "the heap was given back when the block was freed";
 }
 
 } // namespace
