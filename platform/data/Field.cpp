@@ -244,15 +244,15 @@ void Field::changed() {
     DataSet& ds = *owner_;
     if (std::size_t(index_) < ds.touched_.size()) ds.touched_[std::size_t(index_)] = true;
     ds.modified_ = true;
+    if (ds.fillingNewRecord_) return;
     if (ds.disableCount_ || ds.heard_.load(std::memory_order_relaxed))
         ds.notifyRecord(ds.state_ == DataSetState::Insert ? ds.insertingAt() : ds.pos_);
 }
 
 void Field::setValue(const QVariant& v) {
     requireWritable();
-    const QVariant converted = convertOrThrow(v);
     DataSet& ds = *owner_;
-    ds.buffer_[std::size_t(index_)] = converted;
+    ds.buffer_[std::size_t(index_)] = convertOrThrow(v);
     if (std::size_t(index_) < ds.staged_.size())
         ds.staged_[std::size_t(index_)].kind = DataSet::Staged::None;
     changed();
