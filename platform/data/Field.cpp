@@ -151,6 +151,10 @@ bool Field::convert(const QVariant& in, QVariant* out) const {
         return ok;
     }
     case FieldType::Float: {
+        if (in.typeId() == QMetaType::Double) {
+            *out = in;
+            return true;
+        }
         if (in.typeId() == QMetaType::QString) {
             // More digits than a double holds stay text, so they are written exactly.
             const QString s = in.toString().trimmed();
@@ -212,7 +216,7 @@ bool Field::convert(const QVariant& in, QVariant* out) const {
         return true;
     case FieldType::String:
     case FieldType::Memo:
-        *out = in.toString();
+        *out = in.typeId() == QMetaType::QString ? in : QVariant(in.toString());
         return true;
     case FieldType::Unknown:
         *out = in;
