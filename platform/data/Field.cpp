@@ -133,8 +133,8 @@ bool Field::convert(const QVariant& in, QVariant* out) const {
         *out = QVariant();
         return true;
     }
-    if (in.typeId() == QMetaType::QString && in.toString().isEmpty() &&
-        type_ != FieldType::String && type_ != FieldType::Memo) {
+    if (type_ != FieldType::String && type_ != FieldType::Memo &&
+        in.typeId() == QMetaType::QString && in.toString().isEmpty()) {
         // An emptied box clears a number or a date.
         *out = QVariant();
         return true;

@@ -4,8 +4,6 @@
 #include "tests/platform/data/Fixtures.h"
 #include "tests/support/TestDatabase.h"
 
-#include <QCoreApplication>
-
 using namespace kelu::data;
 using namespace kelu::test;
 
@@ -83,12 +81,7 @@ TEST(DataSetModel, ShowsTheRecordBeingInsertedBeforeItIsPosted) {
 }
 
 TEST(DataSetModel, ALineAddedAndFilledBeforeTheEventLoopRunsIsNotToldFieldByField) {
-    static int argc = 1;
-    static char name[] = "data_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app =
-        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
+    ensureCoreApplication();
     TestDatabase tdb(Engine::SQLite);
     createItems(tdb.connection(), 3);
     DataSet ds;

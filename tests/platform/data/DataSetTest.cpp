@@ -501,12 +501,7 @@ TEST_P(DataSetTest, OpeningACommandRunsItOnceAndSaysSo) {
 }
 
 TEST(DataSetReading, ReadsTheRestWhileIdleSoOtherUsersCanWrite) {
-    static int argc = 1;
-    static char name[] = "data_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app =
-        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
+    ensureCoreApplication();
     TestDatabase tdb(Engine::SQLite);
     auto& db = tdb.connection();
     db.execute("create table big (id integer primary key, v varchar(10))");
