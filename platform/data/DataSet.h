@@ -380,6 +380,8 @@ private:
     bool modified_ = false;
     int insertPosition_ = -1;
     int postedInPlace_ = -1;
+    // While OnNewRecord fills in defaults: the new record is told once, after.
+    bool fillingNewRecord_ = false;
     std::size_t filterRow_ = SIZE_MAX;
 
     std::function<bool(DataSet&)> filterFunction_;

@@ -50,13 +50,16 @@ void DataSet::beginInsert(int position) {
     buffer_.resize(fields_.size());
     unstage();
     setState(DataSetState::Insert);
+    fillingNewRecord_ = true;
     try {
         doOnNewRecord();
     } catch (...) {
+        fillingNewRecord_ = false;
         buffer_.clear();
         setState(DataSetState::Browse);
         throw;
     }
+    fillingNewRecord_ = false;
     // What OnNewRecord filled in is a default, not a change by the user.
     modified_ = false;
     notifyRecord(insertingAt());

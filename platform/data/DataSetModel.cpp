@@ -29,17 +29,19 @@ void DataSetModel::setDataSet(DataSet* ds) {
     if (ds) {
         links_ << connect(ds, &DataSet::layoutReset, this, &DataSetModel::reset)
                << connect(ds, &DataSet::rowsFetched, this, &DataSetModel::rowsFetched)
-               << connect(ds, &DataSet::recordChanged, this,
-                          [this](int pos) {
-                              if (pos >= 0 && pos < rowCount() && !columns_.empty())
-                                  emit dataChanged(index(pos, 0),
-                                                   index(pos, int(columns_.size()) - 1));
-                          })
+               << connect(ds, &DataSet::recordChanged, this, &DataSetModel::recordChanged)
                << connect(ds, &DataSet::currentChanged, this,
                           [this] { emit currentRowChanged(currentRow()); })
                << connect(ds, &DataSet::stateChanged, this, &DataSetModel::stateChanged);
     }
     reset();
+}
+
+void DataSetModel::recordChanged(int pos) {
+    // Lines filled in by code, one field after another, would each have the
+    // view look their row up again.
+    if (pos < 0 || pos >= rowCount() || columns_.empty() || pos == unseenRow_) return;
+    emit dataChanged(index(pos, 0), index(pos, int(columns_.size()) - 1));
 }
 
 void DataSetModel::reset() {
@@ -48,10 +50,11 @@ void DataSetModel::reset() {
     const int posted = std::exchange(postedRow_, -1);
     if (dataSet_ && dataSet_->active() && posted >= 0 && posted == dataSet_->postedInPlace() &&
         insertRow_ < 0 && rows_ == dataSet_->fetchedCount() && !columns_.empty()) {
-        const int row = posted;
-        emit dataChanged(index(row, 0), index(row, int(columns_.size()) - 1));
+        if (std::exchange(unseenRow_, -1) != posted)
+            emit dataChanged(index(posted, 0), index(posted, int(columns_.size()) - 1));
         return;
     }
+    unseenRow_ = -1;
     beginResetModel();
     columns_.clear();
     rows_ = 0;
@@ -71,6 +74,7 @@ void DataSetModel::stateChanged(DataSetState state) {
             ++rows_;
             postedRow_ = std::exchange(insertRow_, -1);
         } else {
+            unseenRow_ = -1;
             beginRemoveRows({}, insertRow_, insertRow_);
             insertRow_ = -1;
             endRemoveRows();
@@ -81,6 +85,15 @@ void DataSetModel::stateChanged(DataSetState state) {
         beginInsertRows({}, at, at);
         insertRow_ = at;
         endInsertRows();
+        unseenRow_ = at;
+        if (!std::exchange(seeingQueued_, true))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    seeingQueued_ = false;
+                    unseenRow_ = -1;
+                },
+                Qt::QueuedConnection);
         emit currentRowChanged(at);
     }
 }

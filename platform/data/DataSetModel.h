@@ -47,6 +47,7 @@ private:
     void reset();
     void rowsFetched(int first, int last);
     void stateChanged(DataSetState state);
+    void recordChanged(int pos);
 
     QPointer<DataSet> dataSet_;
     QList<QMetaObject::Connection> links_;
@@ -54,6 +55,11 @@ private:
     int rows_ = 0;             // rows read so far
     int insertRow_ = -1;       // the record being inserted, shown before it is posted
     int postedRow_ = -1;       // where that record was posted, until the reset that follows
+    // The record being inserted, until the event loop runs: no view can have
+    // painted it or opened an editor in it, and it reads its values when it
+    // paints.
+    int unseenRow_ = -1;
+    bool seeingQueued_ = false;
 };
 
 } // namespace kelu::data

@@ -133,8 +133,8 @@ bool Field::convert(const QVariant& in, QVariant* out) const {
         *out = QVariant();
         return true;
     }
-    if (in.typeId() == QMetaType::QString && in.toString().isEmpty() &&
-        type_ != FieldType::String && type_ != FieldType::Memo) {
+    if (type_ != FieldType::String && type_ != FieldType::Memo &&
+        in.typeId() == QMetaType::QString && in.toString().isEmpty()) {
         // An emptied box clears a number or a date.
         *out = QVariant();
         return true;
@@ -151,6 +151,10 @@ bool Field::convert(const QVariant& in, QVariant* out) const {
         return ok;
     }
     case FieldType::Float: {
+        if (in.typeId() == QMetaType::Double) {
+            *out = in;
+            return true;
+        }
         if (in.typeId() == QMetaType::QString) {
             // More digits than a double holds stay text, so they are written exactly.
             const QString s = in.toString().trimmed();
@@ -212,7 +216,7 @@ bool Field::convert(const QVariant& in, QVariant* out) const {
         return true;
     case FieldType::String:
     case FieldType::Memo:
-        *out = in.toString();
+        *out = in.typeId() == QMetaType::QString ? in : QVariant(in.toString());
         return true;
     case FieldType::Unknown:
         *out = in;
@@ -244,15 +248,15 @@ void Field::changed() {
     DataSet& ds = *owner_;
     if (std::size_t(index_) < ds.touched_.size()) ds.touched_[std::size_t(index_)] = true;
     ds.modified_ = true;
+    if (ds.fillingNewRecord_) return;
     if (ds.disableCount_ || ds.heard_.load(std::memory_order_relaxed))
         ds.notifyRecord(ds.state_ == DataSetState::Insert ? ds.insertingAt() : ds.pos_);
 }
 
 void Field::setValue(const QVariant& v) {
     requireWritable();
-    const QVariant converted = convertOrThrow(v);
     DataSet& ds = *owner_;
-    ds.buffer_[std::size_t(index_)] = converted;
+    ds.buffer_[std::size_t(index_)] = convertOrThrow(v);
     if (std::size_t(index_) < ds.staged_.size())
         ds.staged_[std::size_t(index_)].kind = DataSet::Staged::None;
     changed();

@@ -549,7 +549,15 @@ void TWkADOQuery::ApplyFieldDefinitions() {
 // ------------------------------------------------------------ line numbers
 
 Field* TWkADOQuery::maxFieldField() const {
-    return maxField_.trimmed().isEmpty() ? nullptr : findField(maxField_);
+    // Still the field found before when it stands where it stood, by its
+    // name: fields made again on a re-open may take the same place.
+    const int at = lineField_.index;
+    if (lineField_.field && at < fieldCount() && field(at) == lineField_.field &&
+        field(at)->fieldName() == lineField_.name && maxField_ == lineField_.maxField)
+        return lineField_.field;
+    Field* f = maxField_.trimmed().isEmpty() ? nullptr : findField(maxField_);
+    lineField_ = {maxField_, f ? f->fieldName() : QString(), f, f ? f->index() : -1};
+    return f;
 }
 
 qint64 TWkADOQuery::highestLine(int column) {
@@ -573,7 +581,14 @@ void TWkADOQuery::doOnNewRecord() {
     DataSet::doOnNewRecord();
     // Over all lines, shown or not: a count of the rows shown repeats numbers
     // under a filter, and a sort moves the last line away from the end.
-    if (Field* f = maxFieldField()) f->setValue(QString::number(highestLine(f->index()) + 1));
+    if (Field* f = maxFieldField()) {
+        const qint64 next = highestLine(f->index()) + 1;
+        // A number column takes the number as it is, without its text.
+        if (f->dataType() == kelu::data::FieldType::Integer)
+            f->setValue(next);
+        else
+            f->setValue(QString::number(next));
+    }
 }
 
 void TWkADOQuery::doBeforePost() {

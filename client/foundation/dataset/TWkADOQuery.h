@@ -183,6 +183,12 @@ private:
         std::uint64_t revision = 0;
         std::optional<qint64> before;
     } postedLine_;
+    // The line number field as last found: asked for three times a line.
+    mutable struct {
+        QString maxField, name;
+        kelu::data::Field* field = nullptr;
+        int index = -1;
+    } lineField_;
 
     // What the last splice turned into what.
     QString spliceBase_;

@@ -104,11 +104,12 @@ namespace {
 
 Field* firstEmptyListed(const QString& list, DataSet& dataSet,
                         const std::function<bool(const Field&)>& empty) {
-    QString l = list;
-    if (!l.isEmpty() && !l.endsWith(',')) l += ',';
-    while (!l.isEmpty()) {
-        const int comma = l.indexOf(',');
-        const QChar c = comma > 0 ? l[comma - 1] : QChar(',');
+    // Each entry ends at a comma, the last one also at the list's end; its
+    // last character is the field's place.
+    for (qsizetype start = 0; start < list.size();) {
+        qsizetype comma = list.indexOf(',', start);
+        if (comma < 0) comma = list.size();
+        const QChar c = comma > start ? list[comma - 1] : QChar(',');
         if (!c.isDigit() || c.unicode() > '9')
             throw DataError(QStringLiteral("'%1' is not a valid integer value").arg(c));
         const int position = c.unicode() - '0';
@@ -116,7 +117,7 @@ Field* firstEmptyListed(const QString& list, DataSet& dataSet,
             throw DataError(QStringLiteral("List index out of bounds (%1)").arg(position));
         Field* f = dataSet.field(position);
         if (empty(*f)) return f;
-        l = l.mid(comma + 1);
+        start = comma + 1;
     }
     return nullptr;
 }

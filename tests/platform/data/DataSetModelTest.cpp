@@ -79,3 +79,49 @@ TEST(DataSetModel, ShowsTheRecordBeingInsertedBeforeItIsPosted) {
     EXPECT_EQ(model.data(model.index(3, 0)).toString(), "Z99");
     EXPECT_EQ(ds.pendingCount(), 1);
 }
+
+TEST(DataSetModel, ALineAddedAndFilledBeforeTheEventLoopRunsIsNotToldFieldByField) {
+    ensureCoreApplication();
+    TestDatabase tdb(Engine::SQLite);
+    createItems(tdb.connection(), 3);
+    DataSet ds;
+    ds.setConnection(&tdb.connection());
+    ds.setCommandText("select item_code, item_name, qty from item order by item_code");
+    DataSetModel model;
+    model.setDataSet(&ds);
+    ds.open();
+    std::vector<int> told; // rows, one per dataChanged
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         EXPECT_EQ(from.row(), to.row());
+                         EXPECT_EQ(to.column(), model.columnCount() - 1);
+                         told.push_back(from.row());
+                     });
+    auto typeLine = [&](const QString& code) {
+        ds.append();
+        ds.fieldByName("item_code")->setValue(code);
+        ds.fieldByName("qty")->setValue(2);
+    };
+
+    // No view has painted the new row yet: it reads the values when it does.
+    typeLine("N01");
+    EXPECT_EQ(model.data(model.index(3, 0)).toString(), "N01");
+    ds.post();
+    typeLine("N02");
+    EXPECT_TRUE(told.empty());
+    ds.cancel();
+    told.clear(); // the record the cursor returns to
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.data(model.index(3, 0)).toString(), "N01");
+
+    // Once the event loop ran the row may be painted, or an editor opened in it.
+    typeLine("N03");
+    QCoreApplication::processEvents();
+    ds.fieldByName("item_name")->setValue("typed");
+    EXPECT_EQ(told, std::vector<int>{4});
+    ds.post();
+    EXPECT_EQ(told, (std::vector<int>{4, 4}));
+    ds.setValueAt(0, 2, 7);
+    EXPECT_EQ(told.back(), 0);
+    EXPECT_EQ(model.data(model.index(4, 1)).toString(), "typed");
+}

@@ -331,6 +331,24 @@ TEST_P(DataSetTest, SortsManyRowsAsAPlainStableSortWould) {
     }
 }
 
+TEST_P(DataSetTest, ANewRecordIsToldOnceWithTheDefaultsItWasGiven) {
+    ds.setCommandText("select * from item order by item_code");
+    ds.onNewRecord = [](DataSet& d) {
+        d.fieldByName("qty")->setValue(1);
+        d.fieldByName("item_name")->setValue("new");
+    };
+    ds.open();
+    QStringList told;
+    QObject::connect(&ds, &DataSet::recordChanged, [&](int position) {
+        told << QStringLiteral("%1:%2").arg(position).arg(ds.fieldValue("item_name").toString());
+    });
+    ds.append();
+    EXPECT_EQ(told, QStringList{"5:new"});
+    ds.fieldByName("item_code")->setValue("N01");
+    EXPECT_EQ(told.size(), 2) << "a value typed in is told as it comes";
+    ds.cancel();
+}
+
 TEST_P(DataSetTest, EditingFiresEventsInOrderAndKeepsChangesPending) {
     ds.setCommandText("select * from item order by item_code");
     QStringList events;
@@ -483,12 +501,7 @@ TEST_P(DataSetTest, OpeningACommandRunsItOnceAndSaysSo) {
 }
 
 TEST(DataSetReading, ReadsTheRestWhileIdleSoOtherUsersCanWrite) {
-    static int argc = 1;
-    static char name[] = "data_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app =
-        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
+    ensureCoreApplication();
     TestDatabase tdb(Engine::SQLite);
     auto& db = tdb.connection();
     db.execute("create table big (id integer primary key, v varchar(10))");

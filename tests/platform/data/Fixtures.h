@@ -4,10 +4,19 @@
 #include "platform/data/DataSet.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
 
 namespace kelu::test {
+
+// For tests that run the event loop: the data tests have no application.
+inline void ensureCoreApplication() {
+    static int argc = 1;
+    static char name[] = "data_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
 
 // A small item table with a primary key, and a table without one.
 inline void createItems(kelu::data::Connection& db, int rows = 5) {

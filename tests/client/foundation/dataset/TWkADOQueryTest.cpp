@@ -372,6 +372,41 @@ TEST_P(WkQueryTest, LineNumbersCountEveryLineWhateverTheGridShows) {
     }
 }
 
+TEST_P(WkQueryTest, TheNextLineGoesToTheFieldMaxFieldNamesAfterAReopenOrAChangeOfIt) {
+    makeLines(db());
+    TWkADOQuery q;
+    q.setMaxField("lineno");
+    struct Step {
+        const char* sql;
+        const char* maxField;
+        const char* filled; // the field given the next number, or "" for none
+    };
+    const Step steps[] = {
+        {"select id, lineno, qty from line", "lineno", "lineno"},
+        {"select lineno, qty, id from line", "lineno", "lineno"}, // fields made again
+        {"select lineno, qty, id from line", "id", "id"},
+        {"select id, qty from line", "lineno", ""},
+        {"select id, lineno, qty from line", "LineNo", "lineno"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.sql) + " / " + step.maxField);
+        q.close();
+        query(q, step.sql);
+        q.setMaxField(step.maxField);
+        q.open();
+        q.append();
+        for (int i = 0; i < q.fieldCount(); ++i) {
+            const kelu::data::Field* f = q.field(i);
+            EXPECT_EQ(f->isNull(), f->fieldName() != QLatin1String(step.filled))
+                << f->fieldName().toStdString();
+        }
+        if (*step.filled) {
+            EXPECT_EQ(q.fieldByName(step.filled)->asInteger(), 5);
+        }
+        q.cancel();
+    }
+}
+
 TEST_P(WkQueryTest, TheNextLineFollowsEditsDeletesAndCancelsOfLineNumbers) {
     makeLines(db());
     TWkADOQuery q;
