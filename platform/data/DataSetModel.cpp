@@ -50,8 +50,8 @@ void DataSetModel::reset() {
     const int posted = std::exchange(postedRow_, -1);
     if (dataSet_ && dataSet_->active() && posted >= 0 && posted == dataSet_->postedInPlace() &&
         insertRow_ < 0 && rows_ == dataSet_->fetchedCount() && !columns_.empty()) {
-        if (std::exchange(unseenRow_, -1) != posted)
-            emit dataChanged(index(posted, 0), index(posted, int(columns_.size()) - 1));
+        recordChanged(posted);
+        unseenRow_ = -1;
         return;
     }
     unseenRow_ = -1;

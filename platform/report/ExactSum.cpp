@@ -1,6 +1,7 @@
 #include "platform/report/ExactSum.h"
 
-#include <QLocale>
+#include "platform/settings/DisplayFormat.h"
+
 #include <algorithm>
 
 namespace kelu::report {
@@ -47,62 +48,18 @@ void subtract(Limbs& a, const Limbs& b) {
 
 bool ExactSum::add(const QVariant& value) {
     if (value.isNull() || !value.isValid()) return true;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        return addText(value.toString());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return addText(QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest));
-    case QMetaType::QString:
-        return addText(value.toString().trimmed());
-    default:
-        return false;
-    }
-}
-
-bool ExactSum::addText(QStringView text) {
-    bool negative = false;
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
-    // Digits and where the point stands; an exponent moves the point.
-    QString digits;
-    int scale = 0;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isDigit() && c.unicode() < 128) {
-            digits += c;
-            if (point) ++scale;
-        } else if (c == u'.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (digits.isEmpty()) return false;
-    if (i < text.size()) {
-        if (text[i] != u'e' && text[i] != u'E') return false;
-        bool ok = false;
-        const int exponent = text.mid(i + 1).toInt(&ok);
-        if (!ok || exponent > 4000 || exponent < -4000) return false;
-        scale -= exponent;
-    }
-    if (scale < 0) {
-        digits += QString(-scale, u'0');
-        scale = 0;
-    }
+    kelu::DecimalDigits d;
+    if (!kelu::decimalDigitsOf(value, d)) return false;
+    const int scale = int(d.fraction.size());
     Limbs limbs;
-    for (QChar c : std::as_const(digits))
-        multiplyAdd(limbs, 10, std::uint32_t(c.unicode() - u'0'));
+    for (const QString* part : {&d.whole, &d.fraction})
+        for (QChar c : *part)
+            multiplyAdd(limbs, 10, std::uint32_t(c.unicode() - u'0'));
     trim(limbs);
     if (scale > scale_) scaleTo(scale);
     for (int s = scale; s < scale_; ++s)
         multiplyAdd(limbs, 10, 0);
-    addMagnitude(limbs, negative);
+    addMagnitude(limbs, d.negative);
     return true;
 }
 

@@ -16,7 +16,6 @@ public:
     // Adds a number, or a number's text; false (and nothing added) for
     // anything else. A null value adds nothing and is not refused.
     bool add(const QVariant& value);
-    bool addText(QStringView text);
 
     bool isZero() const { return limbs_.empty(); }
     // The sum with as many decimals as the most any value added had.

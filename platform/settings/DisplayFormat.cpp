@@ -226,14 +226,8 @@ QString formatDateTime(const QDateTime& value, const QString& format,
 
 namespace {
 
-// A number as its decimal digits: magnitude = whole.fraction.
-struct Decimal {
-    bool negative = false;
-    QString whole, fraction;
-};
-
 // Reads "[+-]digits[.digits][e[+-]digits]"; false for anything else.
-bool parseDecimal(const QString& text, Decimal& out) {
+bool parseDecimal(const QString& text, DecimalDigits& out) {
     const QString s = text.trimmed();
     int i = 0;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) out.negative = s[i++] == '-';
@@ -264,28 +258,6 @@ bool parseDecimal(const QString& text, Decimal& out) {
     out.whole = digits.left(point);
     out.fraction = digits.mid(point);
     return true;
-}
-
-bool decimalOf(const QVariant& value, Decimal& out) {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return parseDecimal(value.toString(), out);
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        // The shortest text that reads back as the same double is the
-        // number as it was written or stored.
-        return std::isfinite(d) &&
-               parseDecimal(QString::number(d, 'g', QLocale::FloatingPointShortest), out);
-    }
-    case QMetaType::QString:
-        return parseDecimal(value.toString(), out);
-    default:
-        return false;
-    }
 }
 
 struct NumberFormat {
@@ -326,7 +298,7 @@ NumberFormat parseNumberFormat(const QString& f) {
 }
 
 // Rounds the magnitude half away from zero to places decimals.
-void roundTo(Decimal& d, int places) {
+void roundTo(DecimalDigits& d, int places) {
     if (d.fraction.size() <= places) return;
     const bool up = d.fraction[places] >= '5';
     d.fraction.truncate(places);
@@ -345,10 +317,32 @@ void roundTo(Decimal& d, int places) {
 
 } // namespace
 
+bool decimalDigitsOf(const QVariant& value, DecimalDigits& out) {
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return parseDecimal(value.toString(), out);
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        // The shortest text that reads back as the same double is the
+        // number as it was written or stored.
+        return std::isfinite(d) &&
+               parseDecimal(QString::number(d, 'g', QLocale::FloatingPointShortest), out);
+    }
+    case QMetaType::QString:
+        return parseDecimal(value.toString(), out);
+    default:
+        return false;
+    }
+}
+
 QString formatNumber(const QVariant& value, const QString& format) {
-    Decimal d;
+    DecimalDigits d;
     const NumberFormat nf = parseNumberFormat(format);
-    if (!nf.hasDigits || !decimalOf(value, d)) return {};
+    if (!nf.hasDigits || !decimalDigitsOf(value, d)) return {};
     if (nf.percent) {
         d.fraction += "00";
         d.whole += d.fraction.left(2);

@@ -41,6 +41,17 @@ QString toQtDateTimeFormat(const QString& format, const DateTimeSymbols& symbols
 QString formatDateTime(const QDateTime& value, const QString& format,
                        const DateTimeSymbols& symbols = {});
 
+// A number as its decimal digits: magnitude = whole.fraction.
+struct DecimalDigits {
+    bool negative = false;
+    QString whole, fraction;
+};
+
+// The decimal digits of an integer, a double (by the shortest text that reads
+// back as it, so the number as it was written), or a number's text
+// ("[+-]digits[.digits][e[+-]digits]"); false for anything else.
+bool decimalDigitsOf(const QVariant& value, DecimalDigits& out);
+
 // Formats a number with a number format: 0 a digit always written, # a
 // digit written only where it counts, "." the decimal point, "," among the
 // digits groups the thousands, "%" multiplies by a hundred; text in quotes

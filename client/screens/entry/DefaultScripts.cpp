@@ -122,10 +122,6 @@ Field* firstEmptyListed(const QString& list, DataSet& dataSet,
     return nullptr;
 }
 
-} // namespace
-
-namespace {
-
 bool isEmptyValue(FieldType type, const QVariant& value) {
     if (value.isNull()) return true;
     // A number is never empty text: spelling it out to see costs more than
