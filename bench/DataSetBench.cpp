@@ -454,6 +454,103 @@ public:
         benchmark::DoNotOptimize(columns.data());
         return s;
     }
+    // The binary COPY read keeping every value as scanKept does: the
+    // fastest plain way found to do what the dataset does with its rows.
+    Scan scanCopyKept(const char* sql, const std::vector<Oid>& types, std::size_t rows,
+                      const std::vector<std::size_t>& textBytes) {
+        struct Column {
+            std::vector<std::int64_t> ints;
+            std::vector<double> doubles;
+            std::string text;
+            std::vector<std::size_t> ends;
+            std::vector<bool> nulls;
+        };
+        std::vector<Column> columns(types.size());
+        for (std::size_t c = 0; c < types.size(); ++c) {
+            Column& col = columns[c];
+            col.nulls.reserve(rows);
+            switch (types[c]) {
+            case 20:
+            case 21:
+            case 23:
+            case 1114:
+                col.ints.reserve(rows);
+                break;
+            case 701:
+            case 1700:
+                col.doubles.reserve(rows);
+                break;
+            default:
+                col.ends.reserve(rows);
+                if (c < textBytes.size()) col.text.reserve(textBytes[c]);
+            }
+        }
+        PGresult* res = PQexec(conn_, (std::string("copy (") + sql + ") to stdout binary").c_str());
+        const bool copying = PQresultStatus(res) == PGRES_COPY_OUT;
+        PQclear(res);
+        Scan s;
+        if (!copying) return s;
+        bool header = true;
+        char* buf = nullptr;
+        int len = 0;
+        while ((len = PQgetCopyData(conn_, &buf, 0)) > 0) {
+            const char* p = buf;
+            const char* end = buf + len;
+            if (header) {
+                header = false;
+                p += 11 + 4;
+                p += 4 + be32(p);
+            }
+            const int fields = std::int16_t(be16(p));
+            p += 2;
+            if (fields < 0) {
+                PQfreemem(buf);
+                continue;
+            }
+            for (int c = 0; c < fields && p < end; ++c) {
+                Column& col = columns[std::size_t(c)];
+                const std::int32_t n = std::int32_t(be32(p));
+                p += 4;
+                const bool null = n < 0;
+                col.nulls.push_back(null);
+                const Oid t = types[std::size_t(c)];
+                if (t == 20 || t == 21 || t == 23 || t == 1114) {
+                    std::int64_t v = 0;
+                    if (!null)
+                        v = t == 20   ? std::int64_t(be64(p))
+                            : t == 21 ? std::int16_t(be16(p))
+                            : t == 23 ? std::int32_t(be32(p))
+                                      : std::int64_t(be64(p)) / 1000 + 946684800000LL;
+                    col.ints.push_back(v);
+                } else if (t == 701 || t == 1700) {
+                    double d = 0;
+                    if (!null && t == 701) {
+                        const std::uint64_t bits = be64(p);
+                        std::memcpy(&d, &bits, sizeof d);
+                    } else if (!null) {
+                        d = numericValue(p);
+                    }
+                    col.doubles.push_back(d);
+                } else {
+                    if (!null) col.text.append(p, std::size_t(n));
+                    col.ends.push_back(col.text.size());
+                }
+                if (!null) {
+                    ++s.values;
+                    s.bytes += t == 20 || t == 21 || t == 23 || t == 1114 || t == 701 || t == 1700
+                                   ? 8
+                                   : std::size_t(n);
+                    p += n;
+                }
+            }
+            ++s.rows;
+            PQfreemem(buf);
+        }
+        while (PGresult* r = PQgetResult(conn_))
+            PQclear(r);
+        benchmark::DoNotOptimize(columns.data());
+        return s;
+    }
     // The bytes of each column's values over the whole result, to size the
     // kept read's buffers ahead.
     std::vector<std::size_t> columnBytes(const char* sql) {
@@ -724,7 +821,8 @@ void openMillionRows(benchmark::State& state, EngineFn engine) {
     c.open(e.connectionString);
     const char* sql = "select * from bigitem";
     double cpuMs = 0;
-    double bareMs = 0, rawMs = 0, rowsMs = 0, copyMs = 0, keptMs = 0, openMs = 0, firstMs = 0;
+    double bareMs = 0, rawMs = 0, rowsMs = 0, copyMs = 0, keptMs = 0, copyKeptMs = 0, openMs = 0,
+           firstMs = 0;
     std::vector<std::size_t> keptBytes;
     std::vector<Oid> types;
     if (auto* pg = dynamic_cast<BarePg*>(e.bare.get())) {
@@ -756,6 +854,10 @@ void openMillionRows(benchmark::State& state, EngineFn engine) {
                 const Scan kept = pg->scanKept(sql, bare.rows, keptBytes);
                 keptMs += msSince(t);
                 if (!(kept == bare)) state.SkipWithError("the bare read that keeps differs");
+                t = Clock::now();
+                const Scan copyKept = pg->scanCopyKept(sql, types, bare.rows, keptBytes);
+                copyKeptMs += msSince(t);
+                if (!(copyKept == bare)) state.SkipWithError("the copy read that keeps differs");
             }
         };
         Scan got;
@@ -797,7 +899,11 @@ void openMillionRows(benchmark::State& state, EngineFn engine) {
         state.counters["bare_rows_ms"] = rowsMs / n;
         state.counters["bare_copy_ms"] = copyMs / n;
         bareMs = std::min({bareMs, rowsMs, copyMs});
-        // Against a bare read that keeps what it reads, as the dataset does.
+        // Against the fastest bare read that keeps what it reads, as the
+        // dataset does.
+        state.counters["bare_kept_rows_ms"] = keptMs / n;
+        state.counters["bare_kept_copy_ms"] = copyKeptMs / n;
+        keptMs = std::min(keptMs, copyKeptMs);
         state.counters["bare_kept_ms"] = keptMs / n;
         state.counters["kept_ratio"] = openMs / keptMs;
     }

@@ -3,7 +3,9 @@
 #include "platform/data/DataError.h"
 #include "platform/data/PgCursor.h"
 #include "platform/data/PgParams.h"
+#include "platform/data/PgReadAhead.h"
 #include "platform/data/PgResultReader.h"
+#include "platform/data/PgWire.h"
 #include "platform/data/RecordStore.h"
 #include "platform/data/SqlText.h"
 
@@ -71,29 +73,6 @@ QString pgPlaceholders(const QString& sql, int* count) {
 }
 
 namespace {
-
-// Reads what is left up to the pipeline's sync (each statement's results end
-// with a null, so at most `nulls` of them come first), leaving the connection
-// ready to leave pipeline mode.
-void readToSync(PGconn* conn, std::size_t nulls) {
-    for (std::size_t seen = 0; seen <= nulls;) {
-        PGresult* res = PQgetResult(conn);
-        if (!res) {
-            if (PQstatus(conn) != CONNECTION_OK) return;
-            ++seen;
-            continue;
-        }
-        const bool end = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
-        PQclear(res);
-        if (end) return;
-    }
-}
-
-QString pgMessage(PGconn* conn, const PGresult* res) {
-    const char* m = res ? PQresultErrorMessage(res) : nullptr;
-    if (!m || !*m) m = PQerrorMessage(conn);
-    return QString::fromUtf8(m).trimmed();
-}
 
 struct Prepared {
     std::string name;
@@ -276,13 +255,16 @@ public:
         // The cursors' own read-only transaction is not the caller's.
         if (!inTransaction_ && (readTxn_ || tailPending_)) return false;
         if (inTransaction_ && beginAhead_) return true;
+        // Blocks are on their way for a cursor open in the caller's transaction.
+        if (inFlight_) return true;
         return PQtransactionStatus(conn_) != PQTRANS_IDLE;
     }
 
     bool dropped() override {
-        if (PQstatus(conn_) == CONNECTION_BAD) return true;
-        // Rows still on the wire are a result being read, not an end.
+        // Rows still on the wire are a result being read, not an end (and
+        // the connection is the reading thread's meanwhile).
         if (inFlight_) return false;
+        if (PQstatus(conn_) == CONNECTION_BAD) return true;
         finishTail();
         // A server that ends a connection says so and closes the socket: the
         // closed socket reads as ready, and reading it finds the end. A few
@@ -297,7 +279,7 @@ public:
     }
 
     void nextBlock(PgCursor& c) override {
-        if (inFlight_ == &c && !fetchesAhead_.empty()) {
+        if (inFlight_ == &c) {
             receiveAhead(c);
         } else {
             collect();
@@ -335,9 +317,7 @@ public:
     }
 
 private:
-    static constexpr int kFirstBlock = 250;
-    static constexpr std::size_t kAhead = 3;
-    static constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
+    static constexpr int kFirstBlock = PgReadAhead::kFirstBlock;
 
     void checkValueCount(int count, qsizetype given, const QString& sql) {
         if (count != given)
@@ -416,7 +396,7 @@ private:
                 groupSavepoint_ = savepoint;
             cursors_.push_back(cursor.get());
             open_.push_back(cursor.get());
-            cursor->setBlockRows(std::min(rowsPerBlock(block), kFirstBlock * 4));
+            cursor->setBlockRows(PgReadAhead::nextRows(block, kFirstBlock));
             const bool last = PQntuples(block) < kFirstBlock;
             cursor->addBlock(block, last);
             if (last) closeOnServer(*cursor);
@@ -509,48 +489,24 @@ private:
         return ok;
     }
 
-    // Rows a block holds: about kBlockBytes of the engine's result.
-    static int rowsPerBlock(const PGresult* block) {
-        const int rows = PQntuples(block);
-        if (rows == 0) return kFirstBlock;
-        const std::size_t perRow = std::max<std::size_t>(1, PQresultMemorySize(block) / rows);
-        return int(std::clamp<std::size_t>(kBlockBytes / perRow, 100, 200000));
-    }
-
     // What the answer to one FETCH was.
     struct Received {
         enum { More, Last, Failed } got = More;
         QString why, state;
     };
 
-    // Reads the answer to the oldest FETCH sent for c into c's blocks.
-    Received takeBlock(PgCursor& c, int asked) {
-        PGresult* block = nullptr;
+    // Hands an answer's rows to c.
+    static Received take(PgCursor& c, PgReadAhead::Answer a) {
         Received got;
-        while (PGresult* r = PQgetResult(conn_)) {
-            if (PQresultStatus(r) == PGRES_TUPLES_OK && !block && got.why.isEmpty()) {
-                block = r;
-                continue;
-            }
-            if (PQresultStatus(r) != PGRES_TUPLES_OK && got.why.isEmpty()) {
-                got.why = pgMessage(conn_, r);
-                if (const char* s = PQresultErrorField(r, PG_DIAG_SQLSTATE))
-                    got.state = QString::fromLatin1(s);
-            }
-            PQclear(r);
-        }
-        if (!block && got.why.isEmpty()) got.why = pgMessage(conn_, nullptr);
-        if (!got.why.isEmpty()) {
-            if (block) PQclear(block);
+        if (!a.block) {
             got.got = Received::Failed;
+            got.why = std::move(a.why);
+            got.state = std::move(a.state);
             return got;
         }
-        // Growing from the first block's size: the first slices read while
-        // idle wait for small blocks only.
-        c.setBlockRows(
-            int(std::min<qint64>(rowsPerBlock(block), qint64(std::max(asked, kFirstBlock)) * 4)));
-        const bool last = PQntuples(block) < asked;
-        c.addBlock(block, last);
+        c.setBlockRows(PgReadAhead::nextRows(a.block, a.asked));
+        const bool last = PQntuples(a.block) < a.asked;
+        c.addBlock(a.block, last);
         if (last) got.got = Received::Last;
         return got;
     }
@@ -565,43 +521,24 @@ private:
     }
 
     // The answer to the FETCH last sent for c, outside pipeline mode.
-    void receiveBlock(PgCursor& c, int asked) { finishBlock(c, takeBlock(c, asked)); }
+    void receiveBlock(PgCursor& c, int asked) {
+        finishBlock(c, take(c, PgReadAhead::read(conn_, asked)));
+    }
 
-    // While the connection is otherwise idle, FETCHes for c go out ahead in
-    // pipeline mode, kAhead at a time: the server streams block after block
-    // without waiting for the program to ask for each. False when none is
-    // on its way.
+    // While the connection is otherwise idle, c's blocks are fetched ahead
+    // on a thread of their own. False when none is on its way.
     bool readAhead(PgCursor& c) {
-        if (c.ended() || c.lost() || PQstatus(conn_) != CONNECTION_OK)
-            return !fetchesAhead_.empty();
-        if (inFlight_ && inFlight_ != &c) return false;
-        if (!inFlight_) {
-            finishTail();
-            if (!PQenterPipelineMode(conn_)) return false;
-            inFlight_ = &c;
-        }
-        bool sent = false;
-        while (fetchesAhead_.size() < kAhead) {
-            const int rows = c.blockRows();
-            // In binary form where every column's type reads so: the server
-            // then writes no text for numbers and times, nor is it parsed here.
-            if (!PQsendQueryParams(conn_, fetchSql(c, rows).c_str(), 0, nullptr, nullptr, nullptr,
-                                   nullptr, c.binary() ? 1 : 0))
-                break;
-            fetchesAhead_.push_back(rows);
-            sent = true;
-        }
-        // The server sends each block as soon as it is made, not at a sync.
-        if (sent && PQsendFlushRequest(conn_)) PQflush(conn_);
-        if (fetchesAhead_.empty()) leavePipeline();
-        return !fetchesAhead_.empty();
+        if (inFlight_) return inFlight_ == &c;
+        if (c.ended() || c.lost() || PQstatus(conn_) != CONNECTION_OK) return false;
+        finishTail();
+        if (!reader_.start(c.name(), c.blockRows(), c.binary())) return false;
+        inFlight_ = &c;
+        return true;
     }
 
     // The oldest block fetched ahead for c.
     void receiveAhead(PgCursor& c) {
-        const int asked = fetchesAhead_.front();
-        fetchesAhead_.pop_front();
-        const Received got = takeBlock(c, asked);
+        const Received got = take(c, reader_.next());
         if (got.got == Received::More) return;
         leavePipeline();
         finishBlock(c, got);
@@ -612,28 +549,25 @@ private:
     void landAhead() {
         if (!inFlight_) return;
         PgCursor& c = *inFlight_;
-        while (!fetchesAhead_.empty()) {
-            const int asked = fetchesAhead_.front();
-            fetchesAhead_.pop_front();
-            const Received got = takeBlock(c, asked);
+        inFlight_ = nullptr;
+        std::deque<PgReadAhead::Answer> answers = reader_.stop();
+        while (!answers.empty()) {
+            const Received got = take(c, std::move(answers.front()));
+            answers.pop_front();
             if (got.got != Received::More) {
-                leavePipeline();
+                for (PgReadAhead::Answer& a : answers)
+                    if (a.block) PQclear(a.block);
                 return finishBlock(c, got);
             }
         }
-        leavePipeline();
     }
 
-    // Drops what is still ahead (answers past the cursor's end hold no
-    // rows; after a failure the server skipped them) and leaves pipeline mode.
+    // Drops what is still ahead and takes the connection back.
     void leavePipeline() {
         if (!inFlight_) return;
         inFlight_ = nullptr;
-        for (; !fetchesAhead_.empty(); fetchesAhead_.pop_front())
-            while (PGresult* r = PQgetResult(conn_))
-                PQclear(r);
-        if (PQpipelineSync(conn_) == 1) readToSync(conn_, 1);
-        PQexitPipelineMode(conn_);
+        for (PgReadAhead::Answer& a : reader_.stop())
+            if (a.block) PQclear(a.block);
     }
 
     // Ends c's cursor on the server (the last one ends the read-only
@@ -1271,7 +1205,7 @@ private:
     std::vector<PgCursor*> cursors_; // every cursor reading from here
     std::vector<PgCursor*> open_;    // those whose server cursor is open
     PgCursor* inFlight_ = nullptr;   // whose blocks are fetched ahead, in pipeline mode
-    std::deque<int> fetchesAhead_;   // the rows each FETCH sent ahead asked for, oldest first
+    PgReadAhead reader_{conn_};      // fetches them; holds the connection meanwhile
     bool tailPending_ = false;       // a close or commit sent, its answer unread
     bool readTxn_ = false;           // the cursors' own read-only transaction is open
     bool readTxnEnded_ = false;      // the last endGroup() ended the read-only transaction

@@ -59,10 +59,9 @@ void PgCursor::restart(PGresult* whole) {
         RecordStore again;
         for (const ColumnInfo& c : columns_)
             again.addColumn(c.type);
-        for (int row = 0; row < rows && row < handedOn_; ++row) {
+        for (int row = 0; row < rows && row < handedOn_; ++row)
             appendRow(again, whole, row, false);
-            digest_ = fold(digest_, again.rowDigest(std::size_t(row)));
-        }
+        digest_ = again.foldRowDigests(0, again.rowCount(), digest_);
     }
     if (PQnfields(whole) != n || rows < handedOn_ || digest_ != before) {
         PQclear(whole);
@@ -116,13 +115,13 @@ bool PgCursor::fetch(RecordStore& store, qint64 maxRows) {
         int stop = rows;
         if (maxRows >= 0 && maxRows - done < stop - row_) stop = row_ + int(maxRows - done);
         const bool binary = n > 0 && PQfformat(r, 0) == 1;
-        for (int row = row_; row < stop; ++row) {
+        const std::size_t first = store.rowCount();
+        for (int row = row_; row < stop; ++row)
             appendRow(store, r, row, binary);
-            // Rows of a server cursor may have to be found again in a run of
-            // the statement made afresh, which reads them in text form: the
-            // values stored are what is compared.
-            if (!text_.isEmpty()) digest_ = fold(digest_, store.rowDigest(store.rowCount() - 1));
-        }
+        // Rows of a server cursor may have to be found again in a run of the
+        // statement made afresh, which reads them in text form: the values
+        // stored are what is compared.
+        if (!text_.isEmpty()) digest_ = store.foldRowDigests(first, store.rowCount(), digest_);
         done += stop - row_;
         handedOn_ += stop - row_;
         row_ = stop;

@@ -71,9 +71,6 @@ public:
 private:
     bool nextRows();
     void appendRow(RecordStore& store, const PGresult* r, int row, bool binary) const;
-    static std::size_t fold(std::size_t digest, std::size_t row) {
-        return (digest ^ row) * 0x100000001b3ULL + 1;
-    }
 
     PgCursorHost* host_;
     std::string name_;

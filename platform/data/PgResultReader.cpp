@@ -420,6 +420,44 @@ std::string pgNumericText(const char* p, std::size_t len) {
     }
     return out;
 }
+
+// A numeric of at most 15 significant digits, all of them at or after the
+// point's place (so none a double would round), as the double its text
+// gives: the digits and a power of ten are exact, and one division rounds
+// once, as parsing the text does. False where the text must be read.
+bool numericDouble(const char* p, std::size_t len, double* v) {
+    if (len < 8) return false;
+    const int ndigits = std::int16_t(be16(p));
+    const int weight = std::int16_t(be16(p + 2));
+    const std::uint16_t sign = be16(p + 4);
+    const int dscale = be16(p + 6);
+    if ((sign != 0 && sign != 0x4000) || ndigits < 0 || ndigits > 4 ||
+        len != 8 + 2 * std::size_t(ndigits))
+        return false;
+    std::int64_t n = 0;
+    for (int i = 0; i < ndigits; ++i) {
+        const int d = be16(p + 8 + 2 * i);
+        if (d > 9999) return false;
+        n = n * 10000 + d;
+    }
+    // Decimal places the digits reach; none may be left of the units.
+    const int places = 4 * (ndigits - weight - 1);
+    if (n >= 1000000000000000LL || places < 0 || places > 22) return false;
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    // Digits past the scale would not be in the text.
+    if (places > dscale + 15) return false;
+    if (places > dscale) {
+        std::int64_t cut = 1;
+        for (int i = dscale; i < places; ++i)
+            cut *= 10;
+        if (n % cut != 0) return false;
+    }
+    const double x = double(n) / kTens[places];
+    *v = sign == 0x4000 ? -x : x;
+    return true;
+}
 } // namespace
 
 void PgColumnReader::appendBinary(RecordStore& store, int col, const char* s,
@@ -450,6 +488,8 @@ void PgColumnReader::appendBinary(RecordStore& store, int col, const char* s,
         }
         break;
     case Binary::Numeric: {
+        double v = 0;
+        if (read_ == Read::Numeric && numericDouble(s, len, &v)) return sink.number(v);
         const std::string text = pgNumericText(s, len);
         if (!text.empty()) return read(sink, text.data(), text.size());
         break;

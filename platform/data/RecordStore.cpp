@@ -779,37 +779,48 @@ std::size_t foldBytes(std::size_t h, std::string_view bytes) {
 }
 } // namespace
 
-std::size_t RecordStore::rowDigest(std::size_t row) const {
-    std::size_t h = 0xcbf29ce484222325ULL;
+std::size_t RecordStore::foldRowDigests(std::size_t from, std::size_t to,
+                                        std::size_t digest) const {
+    if (to <= from) return digest;
+    // Column by column: each column's kind is looked at once, and its
+    // values are read in the order they lie.
+    std::vector<std::size_t> hs(to - from, 0xcbf29ce484222325ULL);
     for (int col = 0; col < columnCount(); ++col) {
         const Column& c = columns_[col];
-        std::uint64_t word = 0x9e3779b97f4a7c15ULL;
-        if (!c.nulls.get(row)) {
-            switch (c.kind) {
-            case Kind::Int:
-                word = std::uint64_t(c.ints[row]);
-                break;
-            case Kind::Double:
-                std::memcpy(&word, &c.doubles[row], sizeof word);
-                break;
-            case Kind::Text:
-                h = foldBytes(h, textAt(row, col));
-                break;
-            case Kind::Blob:
-                h = foldBytes(h, std::string_view(c.blobs[row].constData(),
-                                                  std::size_t(c.blobs[row].size())));
-                break;
-            case Kind::Variant:
-                h = foldBytes(h, c.variants[row].toString().toStdString());
-                break;
+        const bool exact = !c.exact.empty();
+        for (std::size_t row = from; row < to; ++row) {
+            std::size_t& h = hs[row - from];
+            std::uint64_t word = 0x9e3779b97f4a7c15ULL;
+            if (!c.nulls.get(row)) {
+                switch (c.kind) {
+                case Kind::Int:
+                    word = std::uint64_t(c.ints[row]);
+                    break;
+                case Kind::Double:
+                    std::memcpy(&word, &c.doubles[row], sizeof word);
+                    break;
+                case Kind::Text:
+                    h = foldBytes(h, textAt(row, col));
+                    break;
+                case Kind::Blob:
+                    h = foldBytes(h, std::string_view(c.blobs[row].constData(),
+                                                      std::size_t(c.blobs[row].size())));
+                    break;
+                case Kind::Variant:
+                    h = foldBytes(h, c.variants[row].toString().toStdString());
+                    break;
+                }
+                if (exact)
+                    if (const std::string* e = exactText(row, col)) h = foldBytes(h, *e);
             }
-            if (const std::string* exact = exactText(row, col)) h = foldBytes(h, *exact);
+            h = (h ^ word) * 0xff51afd7ed558ccdULL;
+            h ^= h >> 32;
+            h += std::size_t(col);
         }
-        h = (h ^ word) * 0xff51afd7ed558ccdULL;
-        h ^= h >> 32;
-        h += std::size_t(col);
     }
-    return h;
+    for (std::size_t h : hs)
+        digest = (digest ^ h) * 0x100000001b3ULL + 1;
+    return digest;
 }
 
 std::size_t RecordStore::memoryBytes() const {

@@ -235,9 +235,9 @@ public:
 
     // Gives back what growing the columns reserved; call when fetching ends.
     void compact();
-    // Folds a row's values into one number, the same for the same values
-    // however they were read.
-    std::size_t rowDigest(std::size_t row) const;
+    // Folds the values of rows [from, to), in order, into digest: the same
+    // number for the same values however they were read.
+    std::size_t foldRowDigests(std::size_t from, std::size_t to, std::size_t digest) const;
     // Bytes held, for measuring.
     std::size_t memoryBytes() const;
 

@@ -179,29 +179,29 @@ TEST_P(LazyReadTest, PostgreSQLValuesComeAsTheServerHoldsThem) {
 // kept beside a number or a time a stored word would round.
 TEST_P(LazyReadTest, PostgreSQLValuesReadTheSameInEveryBlock) {
     if (engine() != Engine::PostgreSQL) GTEST_SKIP() << "PostgreSQL's own types";
-    const char* columns = "i2, i4, i8, b, f, n, d, ts, by, t, vc, bc, nm";
+    const char* columns = "i2, i4, i8, b, f, n, d, ts, by, t, vc, bc, nm, n2, nx";
     // One row of values per pattern; rows of the table repeat them in turn.
     const std::vector<const char*> patterns = {
         "null::int2, null::int4, null::int8, null::bool, null::float8, null::numeric, "
         "null::date, null::timestamp, null::bytea, null::text, null::varchar(9), "
-        "null::char(5), null::name",
+        "null::char(5), null::name, null::numeric(12, 2), null::numeric",
         "-32768, -2147483648, -9223372036854775808, true, 0.1, "
         "12345678901234567890.123456789, '0044-03-15 BC', '2024-02-29 12:34:56.789012', "
-        "'\\x00ff10', 'é漢字', '', 'ab', 'nm'",
+        "'\\x00ff10', 'é漢字', '', 'ab', 'nm', 0.10, 98765.4321",
         "32767, 2147483647, 9223372036854775807, false, 'Infinity', 'NaN', 'infinity', "
-        "'-infinity', '\\x', 'x', 'y', 'abcde', ''",
+        "'-infinity', '\\x', 'x', 'y', 'abcde', '', 9999999999.99, 1.23456789012345",
         "0, 0, 0, true, 1e308, '-0.000012300', '1999-12-31', '1999-12-31 23:59:59.999999', "
-        "null, 't', 'v', '', 'n'",
+        "null, 't', 'v', '', 'n', -0.01, 0.000000000000000000001",
         "1, 10000, 123456789012345, false, 5e-324, 10000, '1970-01-01', "
-        "'2024-01-01 00:00:00.12', null, null, null, null, null",
+        "'2024-01-01 00:00:00.12', null, null, null, null, null, 0.00, -7.25",
         "-1, -10000, -1, true, -2.5, 1.5, '0001-01-01', '0001-12-31 23:59:59 BC', null, null, "
-        "null, null, null",
+        "null, null, null, 0.05, 0.3",
         "2, 3, 4, false, 3.25, 123456789012345, '9999-12-31', '10000-01-01 00:00:00', null, "
-        "null, null, null, null",
+        "null, null, null, null, -5.10, 100000000000000.5",
         "5, 6, 7, true, 0, 0, '2000-01-01', '2000-01-01 00:00:00.000001', null, null, null, "
-        "null, null",
+        "null, null, 1234567890.12, 0.1234567890123456",
         "8, 9, 10, false, -0.125, '-Infinity', '2024-02-29', '2024-02-29 23:59:58', null, null, "
-        "null, null, null",
+        "null, null, null, 1.00, 12.345",
     };
     const int count = int(patterns.size());
     QString values;
