@@ -898,14 +898,15 @@ void openMillionRows(benchmark::State& state, EngineFn engine) {
         state.counters["bare_whole_ms"] = bareMs / n;
         state.counters["bare_rows_ms"] = rowsMs / n;
         state.counters["bare_copy_ms"] = copyMs / n;
-        bareMs = std::min({bareMs, rowsMs, copyMs});
-        // Against the fastest bare read that keeps what it reads, as the
-        // dataset does.
         state.counters["bare_kept_rows_ms"] = keptMs / n;
         state.counters["bare_kept_copy_ms"] = copyKeptMs / n;
-        keptMs = std::min(keptMs, copyKeptMs);
-        state.counters["bare_kept_ms"] = keptMs / n;
-        state.counters["kept_ratio"] = openMs / keptMs;
+        // Beside the fastest read that keeps nothing, for the record...
+        const double discardMs = std::min({bareMs, rowsMs, copyMs});
+        state.counters["bare_discard_ms"] = discardMs / n;
+        state.counters["discard_ratio"] = openMs / discardMs;
+        // ...the figure is against the fastest that keeps what it reads, as
+        // the dataset does.
+        bareMs = std::min(keptMs, copyKeptMs);
     }
     state.counters["bare_ms"] = bareMs / n;
     state.counters["bare_raw_ms"] = rawMs / n;
