@@ -301,10 +301,9 @@ public:
         }
         return s;
     }
-    // The same rows by COPY in binary form: no text to write on the server
-    // nor to parse here, each row one buffer of values in network order.
-    // The column types come from describing the statement, outside the timer.
-    Scan scanCopy(const char* sql, const std::vector<Oid>& types) {
+    // Reads sql by COPY in binary form, handing each row's values to
+    // value(column, bytes or null, length) and counting rows in s.
+    template <typename Value> Scan copyRows(const char* sql, Value value) {
         PGresult* res = PQexec(conn_, (std::string("copy (") + sql + ") to stdout binary").c_str());
         const bool copying = PQresultStatus(res) == PGRES_COPY_OUT;
         PQclear(res);
@@ -331,43 +330,8 @@ public:
             for (int c = 0; c < fields && p < end; ++c) {
                 const std::int32_t n = std::int32_t(be32(p));
                 p += 4;
-                if (n < 0) continue;
-                ++s.values;
-                switch (types[std::size_t(c)]) {
-                case 20:
-                    benchmark::DoNotOptimize(std::int64_t(be64(p)));
-                    s.bytes += 8;
-                    break;
-                case 21:
-                    benchmark::DoNotOptimize(std::int16_t(be16(p)));
-                    s.bytes += 8;
-                    break;
-                case 23:
-                    benchmark::DoNotOptimize(std::int32_t(be32(p)));
-                    s.bytes += 8;
-                    break;
-                case 701: {
-                    const std::uint64_t bits = be64(p);
-                    double d = 0;
-                    std::memcpy(&d, &bits, sizeof d);
-                    benchmark::DoNotOptimize(d);
-                    s.bytes += 8;
-                    break;
-                }
-                case 1700:
-                    benchmark::DoNotOptimize(numericValue(p));
-                    s.bytes += 8;
-                    break;
-                case 1114:
-                    // Microseconds since 2000-01-01 to milliseconds since 1970.
-                    benchmark::DoNotOptimize(std::int64_t(be64(p)) / 1000 + 946684800000LL);
-                    s.bytes += 8;
-                    break;
-                default:
-                    benchmark::DoNotOptimize(p);
-                    s.bytes += std::size_t(n);
-                }
-                p += n;
+                value(std::size_t(c), n < 0 ? nullptr : p, n, s);
+                if (n > 0) p += n;
             }
             ++s.rows;
             PQfreemem(buf);
@@ -375,6 +339,49 @@ public:
         while (PGresult* r = PQgetResult(conn_))
             PQclear(r);
         return s;
+    }
+    // The same rows by COPY in binary form: no text to write on the server
+    // nor to parse here, each row one buffer of values in network order.
+    // The column types come from describing the statement, outside the timer.
+    Scan scanCopy(const char* sql, const std::vector<Oid>& types) {
+        return copyRows(sql, [&](std::size_t c, const char* p, std::int32_t n, Scan& s) {
+            if (!p) return;
+            ++s.values;
+            switch (types[c]) {
+            case 20:
+                benchmark::DoNotOptimize(std::int64_t(be64(p)));
+                s.bytes += 8;
+                break;
+            case 21:
+                benchmark::DoNotOptimize(std::int16_t(be16(p)));
+                s.bytes += 8;
+                break;
+            case 23:
+                benchmark::DoNotOptimize(std::int32_t(be32(p)));
+                s.bytes += 8;
+                break;
+            case 701: {
+                const std::uint64_t bits = be64(p);
+                double d = 0;
+                std::memcpy(&d, &bits, sizeof d);
+                benchmark::DoNotOptimize(d);
+                s.bytes += 8;
+                break;
+            }
+            case 1700:
+                benchmark::DoNotOptimize(numericValue(p));
+                s.bytes += 8;
+                break;
+            case 1114:
+                // Microseconds since 2000-01-01 to milliseconds since 1970.
+                benchmark::DoNotOptimize(std::int64_t(be64(p)) / 1000 + 946684800000LL);
+                s.bytes += 8;
+                break;
+            default:
+                benchmark::DoNotOptimize(p);
+                s.bytes += std::size_t(n);
+            }
+        });
     }
     // The column types of sql's result.
     std::vector<Oid> columnTypes(const char* sql) {
@@ -385,31 +392,32 @@ public:
         PQclear(res);
         return types;
     }
+    // The values a bare read keeps of one column.
+    struct KeptColumn {
+        std::vector<std::int64_t> ints;
+        std::vector<double> doubles;
+        std::string text;
+        std::vector<std::size_t> ends;
+        std::vector<bool> nulls;
+    };
     // Row by row as well, but keeping every value as a program that holds
     // the rows would: numbers and dates converted into a typed array per
     // column, texts in one buffer per column with their ends, a null mark
     // per value, every array sized ahead from what an earlier read of the
     // same statement found. Everything kept is given back before returning.
     Scan scanKept(const char* sql, std::size_t rows, const std::vector<std::size_t>& textBytes) {
-        struct Column {
-            std::vector<std::int64_t> ints;
-            std::vector<double> doubles;
-            std::string text;
-            std::vector<std::size_t> ends;
-            std::vector<bool> nulls;
-        };
         PQsendQuery(conn_, sql);
         PQsetSingleRowMode(conn_);
         Scan s;
         std::vector<Kind> kinds;
-        std::vector<Column> columns;
+        std::vector<KeptColumn> columns;
         while (PGresult* res = PQgetResult(conn_)) {
             if (PQresultStatus(res) == PGRES_SINGLE_TUPLE) {
                 if (kinds.empty()) {
                     kinds = kindsOf(res);
                     columns.resize(kinds.size());
                     for (std::size_t c = 0; c < kinds.size(); ++c) {
-                        Column& col = columns[c];
+                        KeptColumn& col = columns[c];
                         col.nulls.reserve(rows);
                         if (kinds[c] == Int || kinds[c] == Stamp) {
                             col.ints.reserve(rows);
@@ -422,7 +430,7 @@ public:
                     }
                 }
                 for (int c = 0; c < int(kinds.size()); ++c) {
-                    Column& col = columns[std::size_t(c)];
+                    KeptColumn& col = columns[std::size_t(c)];
                     const bool null = PQgetisnull(res, 0, c);
                     const char* v = PQgetvalue(res, 0, c);
                     const std::size_t len = std::size_t(PQgetlength(res, 0, c));
@@ -458,16 +466,9 @@ public:
     // fastest plain way found to do what the dataset does with its rows.
     Scan scanCopyKept(const char* sql, const std::vector<Oid>& types, std::size_t rows,
                       const std::vector<std::size_t>& textBytes) {
-        struct Column {
-            std::vector<std::int64_t> ints;
-            std::vector<double> doubles;
-            std::string text;
-            std::vector<std::size_t> ends;
-            std::vector<bool> nulls;
-        };
-        std::vector<Column> columns(types.size());
+        std::vector<KeptColumn> columns(types.size());
         for (std::size_t c = 0; c < types.size(); ++c) {
-            Column& col = columns[c];
+            KeptColumn& col = columns[c];
             col.nulls.reserve(rows);
             switch (types[c]) {
             case 20:
@@ -485,69 +486,38 @@ public:
                 if (c < textBytes.size()) col.text.reserve(textBytes[c]);
             }
         }
-        PGresult* res = PQexec(conn_, (std::string("copy (") + sql + ") to stdout binary").c_str());
-        const bool copying = PQresultStatus(res) == PGRES_COPY_OUT;
-        PQclear(res);
-        Scan s;
-        if (!copying) return s;
-        bool header = true;
-        char* buf = nullptr;
-        int len = 0;
-        while ((len = PQgetCopyData(conn_, &buf, 0)) > 0) {
-            const char* p = buf;
-            const char* end = buf + len;
-            if (header) {
-                header = false;
-                p += 11 + 4;
-                p += 4 + be32(p);
-            }
-            const int fields = std::int16_t(be16(p));
-            p += 2;
-            if (fields < 0) {
-                PQfreemem(buf);
-                continue;
-            }
-            for (int c = 0; c < fields && p < end; ++c) {
-                Column& col = columns[std::size_t(c)];
-                const std::int32_t n = std::int32_t(be32(p));
-                p += 4;
-                const bool null = n < 0;
-                col.nulls.push_back(null);
-                const Oid t = types[std::size_t(c)];
-                if (t == 20 || t == 21 || t == 23 || t == 1114) {
-                    std::int64_t v = 0;
-                    if (!null)
-                        v = t == 20   ? std::int64_t(be64(p))
-                            : t == 21 ? std::int16_t(be16(p))
-                            : t == 23 ? std::int32_t(be32(p))
-                                      : std::int64_t(be64(p)) / 1000 + 946684800000LL;
-                    col.ints.push_back(v);
-                } else if (t == 701 || t == 1700) {
-                    double d = 0;
-                    if (!null && t == 701) {
-                        const std::uint64_t bits = be64(p);
-                        std::memcpy(&d, &bits, sizeof d);
-                    } else if (!null) {
-                        d = numericValue(p);
-                    }
-                    col.doubles.push_back(d);
-                } else {
-                    if (!null) col.text.append(p, std::size_t(n));
-                    col.ends.push_back(col.text.size());
+        const Scan s = copyRows(sql, [&](std::size_t c, const char* p, std::int32_t n, Scan& s) {
+            KeptColumn& col = columns[c];
+            const bool null = !p;
+            col.nulls.push_back(null);
+            const Oid t = types[c];
+            const bool word = t == 20 || t == 21 || t == 23 || t == 1114;
+            if (word) {
+                std::int64_t v = 0;
+                if (!null)
+                    v = t == 20   ? std::int64_t(be64(p))
+                        : t == 21 ? std::int16_t(be16(p))
+                        : t == 23 ? std::int32_t(be32(p))
+                                  : std::int64_t(be64(p)) / 1000 + 946684800000LL;
+                col.ints.push_back(v);
+            } else if (t == 701 || t == 1700) {
+                double d = 0;
+                if (!null && t == 701) {
+                    const std::uint64_t bits = be64(p);
+                    std::memcpy(&d, &bits, sizeof d);
+                } else if (!null) {
+                    d = numericValue(p);
                 }
-                if (!null) {
-                    ++s.values;
-                    s.bytes += t == 20 || t == 21 || t == 23 || t == 1114 || t == 701 || t == 1700
-                                   ? 8
-                                   : std::size_t(n);
-                    p += n;
-                }
+                col.doubles.push_back(d);
+            } else {
+                if (!null) col.text.append(p, std::size_t(n));
+                col.ends.push_back(col.text.size());
             }
-            ++s.rows;
-            PQfreemem(buf);
-        }
-        while (PGresult* r = PQgetResult(conn_))
-            PQclear(r);
+            if (!null) {
+                ++s.values;
+                s.bytes += word || t == 701 || t == 1700 ? 8 : std::size_t(n);
+            }
+        });
         benchmark::DoNotOptimize(columns.data());
         return s;
     }
