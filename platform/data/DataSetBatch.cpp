@@ -717,15 +717,23 @@ DataSet::SaveSteps DataSet::saveSteps(std::vector<BatchRun>* together, QString m
     // once, so a second save inside the same transaction compares and writes
     // from there. Until the caller's transaction ends, how each row stood
     // before is kept: a rollback makes all of it pending again.
+    // The transaction's first save hands its originals over whole instead
+    // of copying them row by row: the saved rows keep none afterwards, and
+    // any others kept (rows discarded since) are never asked for.
+    const bool handOver = !own && savedInTransaction_.empty() && savedOriginals_.empty();
+    if (handOver) {
+        savedOriginals_ = std::move(originals_);
+        originals_.clear();
+    }
     auto settle = [&](const std::vector<std::size_t>& rows) {
         for (std::size_t r : rows) {
-            if (!own && !savedInTransaction_.count(r)) {
-                const bool had = originals_.has(r);
-                if (had) savedOriginals_.keepFrom(r, originals_);
-                savedInTransaction_.emplace(r, SavedState{flags_[r], had,
-                                                          readBack && flags_[r] == Inserted
-                                                              ? leftToTable(r)
-                                                              : std::vector<int>()});
+            if (!own && !savedInTransaction_.has(r)) {
+                const bool had = handOver ? savedOriginals_.has(r) : originals_.has(r);
+                if (had && !handOver) savedOriginals_.keepFrom(r, originals_);
+                savedInTransaction_.add(r, SavedState{flags_[r], had,
+                                                      readBack && flags_[r] == Inserted
+                                                          ? leftToTable(r)
+                                                          : std::vector<int>()});
             }
             flags_[r] = flags_[r] == Deleted ? Discarded : Unmodified;
             originals_.erase(r);

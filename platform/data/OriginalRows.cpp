@@ -18,9 +18,7 @@ void OriginalRows::keepSlot(std::size_t row, const RecordStore& from, std::size_
         for (int c = 0; c < from.columnCount(); ++c)
             values_.addColumn(from.columnType(c));
     }
-    const std::size_t slot = values_.appendRow();
-    for (int c = 0; c < from.columnCount(); ++c)
-        values_.copyValue(from, fromRow, slot, c);
+    const std::size_t slot = values_.appendRowFrom(from, fromRow);
     if (row >= slots_.size()) slots_.resize(row + 1, kNone);
     slots_[row] = std::uint32_t(slot);
     ++kept_;

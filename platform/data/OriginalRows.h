@@ -16,6 +16,7 @@ public:
     // Keeps what other keeps for row, unless the row is kept already.
     void keepFrom(std::size_t row, const OriginalRows& other);
     bool has(std::size_t row) const { return slotOf(row) != kNone; }
+    bool empty() const { return kept_ == 0; }
     // The kept value, as its exact text where it has one.
     QVariant value(std::size_t row, int col) const;
     // Puts the kept values back into to; false when the row is not kept.

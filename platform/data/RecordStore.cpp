@@ -871,6 +871,47 @@ void RecordStore::copyValue(const RecordStore& from, std::size_t fromRow, std::s
         setValue(toRow, col, from.value(fromRow, col));
 }
 
+std::size_t RecordStore::appendRowFrom(const RecordStore& from, std::size_t fromRow) {
+    const std::size_t row = rows_;
+    // Values another kind or an exact text keeps go through copyValue().
+    auto plain = [&](int col) {
+        const Column& f = from.columns_[std::size_t(col)];
+        return f.nulls.get(fromRow) ||
+               (f.kind == columns_[std::size_t(col)].kind &&
+                (f.kind == Kind::Int || f.kind == Kind::Double || f.kind == Kind::Text) &&
+                (f.exact.empty() || !f.exact.count(fromRow)));
+    };
+    bool rest = false;
+    for (int col = 0; col < columnCount(); ++col) {
+        Column& c = columns_[std::size_t(col)];
+        const Column& f = from.columns_[std::size_t(col)];
+        if (!plain(col) || f.nulls.get(fromRow)) {
+            rest = rest || !plain(col);
+            pushDefault(c, c.kind);
+            continue;
+        }
+        switch (c.kind) {
+        case Kind::Int:
+            c.ints.push_back(f.ints[fromRow]);
+            break;
+        case Kind::Double:
+            c.doubles.push_back(f.doubles[fromRow]);
+            break;
+        default: {
+            const std::string_view t = from.textAt(fromRow, col);
+            c.spans.push_back(placeText(c, t.data(), t.size()));
+            break;
+        }
+        }
+        c.nulls.push_back(false);
+    }
+    ++rows_;
+    if (rest)
+        for (int col = 0; col < columnCount(); ++col)
+            if (!plain(col)) copyValue(from, fromRow, row, col);
+    return row;
+}
+
 bool RecordStore::sameValue(const RecordStore& other, std::size_t otherRow, std::size_t row,
                             int col) const {
     const bool a = isNull(row, col), b = other.isNull(otherRow, col);
