@@ -103,3 +103,56 @@ TEST(RecordStoreAppend, BytesReadIntoATextColumnStayBytes) {
     s.endRow();
     EXPECT_EQ(s.value(0, 0), QVariant(QByteArray(bytes, sizeof bytes)));
 }
+
+// Keeping a row's originals copies it whole into a new row: each value must
+// come over as copying it alone does, also where a column holds another kind
+// in one store than in the other, or keeps an exact text beside its word.
+TEST(RecordStoreAppend, ARowAppendedFromAnotherStoreHoldsWhatCopyingEachValueGives) {
+    const FieldType types[] = {FieldType::String, FieldType::Integer, FieldType::Float,
+                               FieldType::DateTime, FieldType::Blob};
+    RecordStore from;
+    for (FieldType t : types)
+        from.addColumn(t);
+    const char* rows[][4] = {
+        {"Bulk item 12", "42", "12.5", "2024-01-02 03:04:05"},
+        {"", "-7", "0.1234567890123456789", "2024-01-02 03:04:05.067891"},
+        {nullptr, nullptr, nullptr, nullptr},
+        {"x", "9", "1e3", "2024-01-02T03:04:05"},
+    };
+    for (const auto& row : rows) {
+        for (int c = 0; c < 4; ++c) {
+            if (row[c])
+                from.appendText(c, row[c], std::strlen(row[c]));
+            else
+                from.appendNull(c);
+        }
+        if (row[0] && *row[0] == 'x')
+            from.appendBlob(4, "\0\1", 2);
+        else
+            from.appendNull(4);
+        from.endRow();
+    }
+    // The integer column of the source holds a text now: another kind.
+    from.setValue(3, 1, QStringLiteral("not a number"));
+    ASSERT_NE(from.columnKind(1), RecordStore::Kind::Int);
+    RecordStore appended, copied;
+    for (FieldType t : types) {
+        appended.addColumn(t);
+        copied.addColumn(t);
+    }
+    for (std::size_t r = 0; r < from.rowCount(); ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_EQ(appended.appendRowFrom(from, r), r);
+        const std::size_t at = copied.appendRow();
+        for (int c = 0; c < from.columnCount(); ++c)
+            copied.copyValue(from, r, at, c);
+        for (int c = 0; c < from.columnCount(); ++c) {
+            SCOPED_TRACE(c);
+            EXPECT_EQ(appended.isNull(r, c), copied.isNull(r, c));
+            EXPECT_EQ(appended.exactValue(r, c), copied.exactValue(r, c));
+            EXPECT_EQ(appended.value(r, c), copied.value(r, c));
+            EXPECT_TRUE(appended.sameValue(copied, r, r, c));
+        }
+    }
+    EXPECT_EQ(appended.rowCount(), from.rowCount());
+}
