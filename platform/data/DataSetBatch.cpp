@@ -677,7 +677,12 @@ DataSet::SaveSteps DataSet::saveSteps(std::vector<BatchRun>* together, QString m
         for (const auto& [row, at] : readRows) {
             bool same = true;
             for (const int c : backCols) {
-                same = same && store_.sameValue(back, at, row, c);
+                // A value as it was stays where it is: copied, a text would
+                // take new room in the store at every save.
+                if (store_.columnKind(c) == back.columnKind(c) &&
+                    store_.sameValue(back, at, row, c))
+                    continue;
+                same = false;
                 store_.copyValue(back, at, row, c);
             }
             if (!same && shown.size() <= kShownOneByOne) shown.push_back(row);
