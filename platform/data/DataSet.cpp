@@ -353,6 +353,10 @@ Bookmark DataSet::bookmarkAt(int position) const {
     return Bookmark(rowAtDisplay(position));
 }
 
+Bookmark DataSet::storedRowAt(int position) const {
+    return buffered(position) ? -1 : bookmarkAt(position);
+}
+
 bool DataSet::buffered(int position) const {
     return position == insertingAt() ||
            (position == pos_ && state_ == DataSetState::Edit && !buffer_.empty());

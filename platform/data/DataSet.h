@@ -201,6 +201,9 @@ public:
     // (nothing else moved); -1 at other resets.
     int postedInPlace() const { return postedInPlace_; }
     Bookmark bookmarkAt(int position) const; // -1 for the record being inserted
+    // Where the record at position keeps its values: its store() index, or
+    // -1 while they are an edit's or an insert's (valueAt() tells them then).
+    Bookmark storedRowAt(int position) const;
     const RecordStore& store() const { return store_; }
 
     // ---- events
