@@ -721,10 +721,10 @@ DataSet::SaveSteps DataSet::saveSteps(std::vector<BatchRun>* together, QString m
     // Saved rows carry their new values as originals and their new status at
     // once, so a second save inside the same transaction compares and writes
     // from there. Until the caller's transaction ends, how each row stood
-    // before is kept: a rollback makes all of it pending again.
-    // The transaction's first save hands its originals over whole instead
-    // of copying them row by row: the saved rows keep none afterwards, and
-    // any others kept (rows discarded since) are never asked for.
+    // before is kept: a rollback makes all of it pending again. The
+    // transaction's first save hands the originals over whole instead of
+    // copying them row by row: the saved rows keep none afterwards, and any
+    // others kept (rows discarded since) are never asked for.
     const bool handOver = !own && savedInTransaction_.empty() && savedOriginals_.empty();
     if (handOver) {
         savedOriginals_ = std::move(originals_);

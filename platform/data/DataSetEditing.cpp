@@ -116,13 +116,23 @@ void DataSet::checkSettable(int field) const {
 }
 
 bool DataSet::storeValueOf(std::size_t row, int field, const QVariant& converted) {
-    if (converted == store_.value(row, field)) return false;
+    // A whole number for a whole-number column (line numbers given to every
+    // line) is compared and written as the stored word, no value built.
+    const bool word = converted.typeId() == QMetaType::LongLong &&
+                      store_.columnKind(field) == RecordStore::Kind::Int &&
+                      store_.columnType(field) == FieldType::Integer;
+    if (word ? !store_.isNull(row, field) && store_.intAt(row, field) == converted.toLongLong()
+             : converted == store_.value(row, field))
+        return false;
     auto& flag = flags_[row];
     if (flag == Unmodified) {
         originals_.keep(row, store_);
         flag = Modified;
     }
-    store_.setValue(row, field, converted);
+    if (word)
+        store_.setInt(row, field, converted.toLongLong());
+    else
+        store_.setValue(row, field, converted);
     ++revision_;
     return true;
 }

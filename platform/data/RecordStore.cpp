@@ -885,8 +885,9 @@ std::size_t RecordStore::appendRowFrom(const RecordStore& from, std::size_t from
     for (int col = 0; col < columnCount(); ++col) {
         Column& c = columns_[std::size_t(col)];
         const Column& f = from.columns_[std::size_t(col)];
-        if (!plain(col) || f.nulls.get(fromRow)) {
-            rest = rest || !plain(col);
+        const bool direct = plain(col);
+        if (!direct || f.nulls.get(fromRow)) {
+            rest = rest || !direct;
             pushDefault(c, c.kind);
             continue;
         }
