@@ -135,6 +135,7 @@ void DataSet::resetRows() {
     ++revision_;
     originals_.clear();
     savedInTransaction_.clear();
+    savedOriginals_.clear();
     order_.clear();
     buffer_.clear();
     pos_ = -1;

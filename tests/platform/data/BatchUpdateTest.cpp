@@ -120,6 +120,28 @@ TEST_P(BatchUpdateTest, RollbackOfTheCallersTransactionKeepsRowsPendingForARetry
     EXPECT_EQ(ds.pendingCount(), 0);
 }
 
+// A dataset opened again inside a transaction starts afresh: how its rows
+// stood before an earlier save is none of the rows it reads now, and a
+// later rollback gives back the rows as read since.
+TEST_P(BatchUpdateTest, ARollbackAfterTheDataSetWasOpenedAgainKeepsTheRowsAsReadAgain) {
+    db().beginTrans();
+    editName("A001", "first");
+    ds.updateBatch();
+    ds.close();
+    ds.open();
+    db().commitTrans();
+    EXPECT_EQ(name("A001"), "first");
+
+    db().beginTrans();
+    editName("A001", "second");
+    ds.updateBatch();
+    db().rollbackTrans();
+    EXPECT_EQ(ds.pendingCount(), 1);
+    ds.updateBatch();
+    EXPECT_EQ(name("A001"), "second");
+    EXPECT_EQ(ds.pendingCount(), 0);
+}
+
 TEST_P(BatchUpdateTest, AFailedBatchInsideATransactionLeavesItUsable) {
     ds.append();
     ds.fieldByName("item_code")->setValue("A001"); // duplicate key
