@@ -308,6 +308,8 @@ private:
     // Writes one converted value into a row as a posted edit would; false
     // when the row held it already.
     bool storeValueOf(std::size_t row, int field, const QVariant& converted);
+    bool differsFromStored(std::size_t row, int field, const QVariant& converted) const;
+    bool wholeWordFor(int field, const QVariant& converted) const;
     void checkSettable(int field) const;
     void checkCanModify() const;
     void removeCurrent(bool storedGone);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace kelu::data;
 
@@ -104,10 +105,11 @@ TEST(RecordStoreAppend, BytesReadIntoATextColumnStayBytes) {
     EXPECT_EQ(s.value(0, 0), QVariant(QByteArray(bytes, sizeof bytes)));
 }
 
-// Keeping a row's originals copies it whole into a new row: each value must
-// come over as copying it alone does, also where a column holds another kind
-// in one store than in the other, or keeps an exact text beside its word.
-TEST(RecordStoreAppend, ARowAppendedFromAnotherStoreHoldsWhatCopyingEachValueGives) {
+// Keeping rows' originals copies them whole into new rows, one at a time or
+// many at once: each value must come over as copying it alone does, also
+// where a column holds another kind in one store than in the other, or
+// keeps an exact text beside its word.
+TEST(RecordStoreAppend, RowsAppendedFromAnotherStoreHoldWhatCopyingEachValueGives) {
     const FieldType types[] = {FieldType::String, FieldType::Integer, FieldType::Float,
                                FieldType::DateTime, FieldType::Blob};
     RecordStore from;
@@ -135,24 +137,29 @@ TEST(RecordStoreAppend, ARowAppendedFromAnotherStoreHoldsWhatCopyingEachValueGiv
     // The integer column of the source holds a text now: another kind.
     from.setValue(3, 1, QStringLiteral("not a number"));
     ASSERT_NE(from.columnKind(1), RecordStore::Kind::Int);
-    RecordStore appended, copied;
+    RecordStore one, many, copied;
     for (FieldType t : types) {
-        appended.addColumn(t);
+        one.addColumn(t);
+        many.addColumn(t);
         copied.addColumn(t);
     }
-    for (std::size_t r = 0; r < from.rowCount(); ++r) {
-        SCOPED_TRACE(r);
-        ASSERT_EQ(appended.appendRowFrom(from, r), r);
+    // In another order than stored, and one row twice.
+    const std::vector<std::size_t> order = {3, 0, 2, 1, 0};
+    ASSERT_EQ(many.appendRowsFrom(from, order.data(), order.size()), 0u);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(one.appendRowsFrom(from, &order[i], 1), i);
         const std::size_t at = copied.appendRow();
         for (int c = 0; c < from.columnCount(); ++c)
-            copied.copyValue(from, r, at, c);
-        for (int c = 0; c < from.columnCount(); ++c) {
-            SCOPED_TRACE(c);
-            EXPECT_EQ(appended.isNull(r, c), copied.isNull(r, c));
-            EXPECT_EQ(appended.exactValue(r, c), copied.exactValue(r, c));
-            EXPECT_EQ(appended.value(r, c), copied.value(r, c));
-            EXPECT_TRUE(appended.sameValue(copied, r, r, c));
-        }
+            copied.copyValue(from, order[i], at, c);
+        for (const RecordStore* appended : {&one, &many})
+            for (int c = 0; c < from.columnCount(); ++c) {
+                SCOPED_TRACE(c);
+                EXPECT_EQ(appended->isNull(i, c), copied.isNull(i, c));
+                EXPECT_EQ(appended->exactValue(i, c), copied.exactValue(i, c));
+                EXPECT_EQ(appended->value(i, c), copied.value(i, c));
+                EXPECT_TRUE(appended->sameValue(copied, i, i, c));
+            }
     }
-    EXPECT_EQ(appended.rowCount(), from.rowCount());
+    EXPECT_EQ(many.rowCount(), order.size());
 }
