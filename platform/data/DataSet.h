@@ -275,6 +275,7 @@ private:
             rows_.emplace_back(row, std::move(state));
         }
         bool empty() const { return rows_.empty(); }
+        void reserve(std::size_t n) { rows_.reserve(n); }
         void clear() {
             rows_.clear();
             slots_.clear();

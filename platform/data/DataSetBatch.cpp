@@ -727,6 +727,7 @@ DataSet::SaveSteps DataSet::saveSteps(std::vector<BatchRun>* together, QString m
     // others kept (rows discarded since) are never asked for.
     const bool handOver = !own && savedInTransaction_.empty() && savedOriginals_.empty();
     if (handOver) {
+        savedInTransaction_.reserve(total);
         savedOriginals_ = std::move(originals_);
         originals_.clear();
     }
