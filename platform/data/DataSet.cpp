@@ -135,6 +135,7 @@ void DataSet::resetRows() {
     ++revision_;
     originals_.clear();
     savedInTransaction_.clear();
+    savedOriginals_.clear();
     order_.clear();
     buffer_.clear();
     pos_ = -1;
@@ -351,6 +352,10 @@ Bookmark DataSet::bookmarkAt(int position) const {
     const int ins = insertingAt();
     if (position >= int(order_.size()) + (ins >= 0 ? 1 : 0)) return -1;
     return Bookmark(rowAtDisplay(position));
+}
+
+Bookmark DataSet::storedRowAt(int position) const {
+    return buffered(position) ? -1 : bookmarkAt(position);
 }
 
 bool DataSet::buffered(int position) const {

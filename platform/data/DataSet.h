@@ -201,6 +201,9 @@ public:
     // (nothing else moved); -1 at other resets.
     int postedInPlace() const { return postedInPlace_; }
     Bookmark bookmarkAt(int position) const; // -1 for the record being inserted
+    // Where the record at position keeps its values: its store() index, or
+    // -1 while they are an edit's or an insert's (valueAt() tells them then).
+    Bookmark storedRowAt(int position) const;
     const RecordStore& store() const { return store_; }
 
     // ---- events
@@ -261,6 +264,30 @@ private:
         bool hasOriginals;
         std::vector<int> leftToTable; // an insert's columns the table filled in
     };
+    // The rows saved inside the caller's transaction, in the order saved,
+    // found by row without hashing: a document's save holds every line.
+    class SavedRows {
+    public:
+        bool has(std::size_t row) const { return row < slots_.size() && slots_[row] != kNone; }
+        void add(std::size_t row, SavedState state) {
+            if (row >= slots_.size()) slots_.resize(row + 1, kNone);
+            slots_[row] = std::uint32_t(rows_.size());
+            rows_.emplace_back(row, std::move(state));
+        }
+        bool empty() const { return rows_.empty(); }
+        void reserve(std::size_t n) { rows_.reserve(n); }
+        void clear() {
+            rows_.clear();
+            slots_.clear();
+        }
+        auto begin() { return rows_.begin(); }
+        auto end() { return rows_.end(); }
+
+    private:
+        static constexpr std::uint32_t kNone = UINT32_MAX;
+        std::vector<std::pair<std::size_t, SavedState>> rows_;
+        std::vector<std::uint32_t> slots_;
+    };
     // Rows whose values a save changed are shown again one by one up to
     // this many; more, and the whole is shown again.
     static constexpr std::size_t kShownOneByOne = 64;
@@ -282,6 +309,8 @@ private:
     // Writes one converted value into a row as a posted edit would; false
     // when the row held it already.
     bool storeValueOf(std::size_t row, int field, const QVariant& converted);
+    bool differsFromStored(std::size_t row, int field, const QVariant& converted) const;
+    bool wholeWordFor(int field, const QVariant& converted) const;
     void checkSettable(int field) const;
     void checkCanModify() const;
     void removeCurrent(bool storedGone);
@@ -363,7 +392,7 @@ private:
     RecordStore store_;
     std::vector<std::uint8_t> flags_;
     OriginalRows originals_;
-    std::unordered_map<std::size_t, SavedState> savedInTransaction_;
+    SavedRows savedInTransaction_;
     OriginalRows savedOriginals_;
     std::vector<std::uint32_t> order_;
     std::unique_ptr<Cursor> cursor_;

@@ -677,7 +677,12 @@ DataSet::SaveSteps DataSet::saveSteps(std::vector<BatchRun>* together, QString m
         for (const auto& [row, at] : readRows) {
             bool same = true;
             for (const int c : backCols) {
-                same = same && store_.sameValue(back, at, row, c);
+                // A value as it was stays where it is: copied, a text would
+                // take new room in the store at every save.
+                if (store_.columnKind(c) == back.columnKind(c) &&
+                    store_.sameValue(back, at, row, c))
+                    continue;
+                same = false;
                 store_.copyValue(back, at, row, c);
             }
             if (!same && shown.size() <= kShownOneByOne) shown.push_back(row);
@@ -716,16 +721,25 @@ DataSet::SaveSteps DataSet::saveSteps(std::vector<BatchRun>* together, QString m
     // Saved rows carry their new values as originals and their new status at
     // once, so a second save inside the same transaction compares and writes
     // from there. Until the caller's transaction ends, how each row stood
-    // before is kept: a rollback makes all of it pending again.
+    // before is kept: a rollback makes all of it pending again. The
+    // transaction's first save hands the originals over whole instead of
+    // copying them row by row: the saved rows keep none afterwards, and any
+    // others kept (rows discarded since) are never asked for.
+    const bool handOver = !own && savedInTransaction_.empty() && savedOriginals_.empty();
+    if (handOver) {
+        savedInTransaction_.reserve(total);
+        savedOriginals_ = std::move(originals_);
+        originals_.clear();
+    }
     auto settle = [&](const std::vector<std::size_t>& rows) {
         for (std::size_t r : rows) {
-            if (!own && !savedInTransaction_.count(r)) {
-                const bool had = originals_.has(r);
-                if (had) savedOriginals_.keepFrom(r, originals_);
-                savedInTransaction_.emplace(r, SavedState{flags_[r], had,
-                                                          readBack && flags_[r] == Inserted
-                                                              ? leftToTable(r)
-                                                              : std::vector<int>()});
+            if (!own && !savedInTransaction_.has(r)) {
+                const bool had = handOver ? savedOriginals_.has(r) : originals_.has(r);
+                if (had && !handOver) savedOriginals_.keepFrom(r, originals_);
+                savedInTransaction_.add(r, SavedState{flags_[r], had,
+                                                      readBack && flags_[r] == Inserted
+                                                          ? leftToTable(r)
+                                                          : std::vector<int>()});
             }
             flags_[r] = flags_[r] == Deleted ? Discarded : Unmodified;
             originals_.erase(r);

@@ -115,14 +115,31 @@ void DataSet::checkSettable(int field) const {
     fields_[std::size_t(field)]->requireNotReadOnly();
 }
 
+bool DataSet::differsFromStored(std::size_t row, int field, const QVariant& converted) const {
+    // A whole number for a whole-number column (line numbers given to every
+    // line) is compared as the stored word, no value built.
+    if (wholeWordFor(field, converted))
+        return store_.isNull(row, field) || store_.intAt(row, field) != converted.toLongLong();
+    return converted != store_.value(row, field);
+}
+
+bool DataSet::wholeWordFor(int field, const QVariant& converted) const {
+    return converted.typeId() == QMetaType::LongLong &&
+           store_.columnKind(field) == RecordStore::Kind::Int &&
+           store_.columnType(field) == FieldType::Integer;
+}
+
 bool DataSet::storeValueOf(std::size_t row, int field, const QVariant& converted) {
-    if (converted == store_.value(row, field)) return false;
+    if (!differsFromStored(row, field, converted)) return false;
     auto& flag = flags_[row];
     if (flag == Unmodified) {
         originals_.keep(row, store_);
         flag = Modified;
     }
-    store_.setValue(row, field, converted);
+    if (wholeWordFor(field, converted))
+        store_.setInt(row, field, converted.toLongLong());
+    else
+        store_.setValue(row, field, converted);
     ++revision_;
     return true;
 }
@@ -165,6 +182,13 @@ void DataSet::setValuesOfRows(int field,
                                 .arg(qulonglong(row) + 1));
         converted.push_back(f.convertOrThrow(value)); // all or nothing
     }
+    // The values as read of the rows about to change are kept all at once.
+    std::vector<std::size_t> unkept;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (flags_[values[i].first] == Unmodified &&
+            differsFromStored(values[i].first, field, converted[i]))
+            unkept.push_back(values[i].first);
+    originals_.keep(unkept, store_);
     std::vector<std::size_t> changed;
     for (std::size_t i = 0; i < values.size(); ++i)
         if (storeValueOf(values[i].first, field, converted[i])) changed.push_back(values[i].first);

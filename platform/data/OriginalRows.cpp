@@ -11,16 +11,32 @@ void OriginalRows::keepFrom(std::size_t row, const OriginalRows& other) {
     if (slot != kNone) keepSlot(row, other.values_, slot);
 }
 
+void OriginalRows::keep(const std::vector<std::size_t>& rows, const RecordStore& from) {
+    std::vector<std::size_t> fresh;
+    fresh.reserve(rows.size());
+    for (std::size_t row : rows)
+        if (!has(row)) fresh.push_back(row);
+    if (fresh.empty()) return;
+    fitColumns(from);
+    std::size_t slot = values_.appendRowsFrom(from, fresh.data(), fresh.size());
+    for (std::size_t row : fresh) {
+        if (row >= slots_.size()) slots_.resize(row + 1, kNone);
+        if (slots_[row] == kNone) ++kept_;
+        slots_[row] = std::uint32_t(slot++);
+    }
+}
+
+void OriginalRows::fitColumns(const RecordStore& from) {
+    if (values_.columnCount() == from.columnCount()) return;
+    clear();
+    for (int c = 0; c < from.columnCount(); ++c)
+        values_.addColumn(from.columnType(c));
+}
+
 void OriginalRows::keepSlot(std::size_t row, const RecordStore& from, std::size_t fromRow) {
     if (has(row)) return;
-    if (values_.columnCount() != from.columnCount()) {
-        clear();
-        for (int c = 0; c < from.columnCount(); ++c)
-            values_.addColumn(from.columnType(c));
-    }
-    const std::size_t slot = values_.appendRow();
-    for (int c = 0; c < from.columnCount(); ++c)
-        values_.copyValue(from, fromRow, slot, c);
+    fitColumns(from);
+    const std::size_t slot = values_.appendRowsFrom(from, &fromRow, 1);
     if (row >= slots_.size()) slots_.resize(row + 1, kNone);
     slots_[row] = std::uint32_t(slot);
     ++kept_;

@@ -13,9 +13,12 @@ class OriginalRows {
 public:
     // Keeps row's values of from, unless the row is kept already.
     void keep(std::size_t row, const RecordStore& from);
+    // Keeps the rows' values of from, each row unless it is kept already.
+    void keep(const std::vector<std::size_t>& rows, const RecordStore& from);
     // Keeps what other keeps for row, unless the row is kept already.
     void keepFrom(std::size_t row, const OriginalRows& other);
     bool has(std::size_t row) const { return slotOf(row) != kNone; }
+    bool empty() const { return kept_ == 0; }
     // The kept value, as its exact text where it has one.
     QVariant value(std::size_t row, int col) const;
     // Puts the kept values back into to; false when the row is not kept.
@@ -33,6 +36,7 @@ public:
 
 private:
     void keepSlot(std::size_t row, const RecordStore& from, std::size_t fromRow);
+    void fitColumns(const RecordStore& from);
     static constexpr std::uint32_t kNone = UINT32_MAX;
     std::uint32_t slotOf(std::size_t row) const {
         return row < slots_.size() ? slots_[row] : kNone;

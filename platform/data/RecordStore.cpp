@@ -882,6 +882,48 @@ void RecordStore::copyValue(const RecordStore& from, std::size_t fromRow, std::s
         setValue(toRow, col, from.value(fromRow, col));
 }
 
+std::size_t RecordStore::appendRowsFrom(const RecordStore& from, const std::size_t* rows,
+                                        std::size_t n) {
+    const std::size_t first = rows_;
+    // Column by column: one look at each column's kind, then its values in a
+    // row. A column of another kind or with exact texts goes through
+    // copyValue(), once the rows are there.
+    std::vector<int> rest;
+    for (int col = 0; col < columnCount(); ++col) {
+        Column& c = columns_[std::size_t(col)];
+        const Column& f = from.columns_[std::size_t(col)];
+        const bool direct = f.kind == c.kind && f.exact.empty() &&
+                            (f.kind == Kind::Int || f.kind == Kind::Double || f.kind == Kind::Text);
+        if (!direct) rest.push_back(col);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t r = rows[i];
+            if (!direct || f.nulls.get(r)) {
+                pushDefault(c, c.kind);
+                continue;
+            }
+            switch (c.kind) {
+            case Kind::Int:
+                c.ints.push_back(f.ints[r]);
+                break;
+            case Kind::Double:
+                c.doubles.push_back(f.doubles[r]);
+                break;
+            default: {
+                const std::string_view t = from.textAt(r, col);
+                c.spans.push_back(placeText(c, t.data(), t.size()));
+                break;
+            }
+            }
+            c.nulls.push_back(false);
+        }
+    }
+    rows_ += n;
+    for (int col : rest)
+        for (std::size_t i = 0; i < n; ++i)
+            copyValue(from, rows[i], first + i, col);
+    return first;
+}
+
 bool RecordStore::sameValue(const RecordStore& other, std::size_t otherRow, std::size_t row,
                             int col) const {
     const bool a = isNull(row, col), b = other.isNull(otherRow, col);

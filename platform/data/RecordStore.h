@@ -208,6 +208,10 @@ public:
     bool sameValue(const RecordStore& other, std::size_t otherRow, std::size_t row, int col) const;
     // Copies one value of another store with the same column types.
     void copyValue(const RecordStore& from, std::size_t fromRow, std::size_t toRow, int col);
+    // New rows holding n rows of another store with the same column types,
+    // as copyValue() would copy each value into a new row; returns the first
+    // one's index. Columns of the same kind take their values as they are.
+    std::size_t appendRowsFrom(const RecordStore& from, const std::size_t* rows, std::size_t n);
     // Converts the value to the column's type; a value that does not fit turns
     // the column into a variant column rather than lose it.
     void setValue(std::size_t row, int col, const QVariant& v);

@@ -167,6 +167,41 @@ GridDelegate* delegateOf(const TWkdbgrid* grid) {
     return dynamic_cast<GridDelegate*>(grid->itemDelegate());
 }
 
+// The row header shows row numbers only, so its size hint changes only when
+// the last number gets another digit. Qt measures up to 200 labels again
+// each time a row comes or goes: a line deleted from a long document would
+// pay for it.
+class RowNumberHeader : public QHeaderView {
+public:
+    explicit RowNumberHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+        // As a table view's own row header.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override {
+        const int digits = count() == 0 ? 0 : int(QString::number(count()).size());
+        if (!hint_.isValid() || digits != hintDigits_) {
+            hint_ = QHeaderView::sizeHint();
+            hintDigits_ = digits;
+        }
+        return hint_;
+    }
+
+protected:
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) hint_ = QSize();
+        QHeaderView::changeEvent(e);
+    }
+    void setModel(QAbstractItemModel* model) override {
+        hint_ = QSize();
+        QHeaderView::setModel(model);
+    }
+
+private:
+    mutable QSize hint_;
+    mutable int hintDigits_ = -1;
+};
+
 // The wait cursor for the length of an action, on every path.
 struct WaitCursor {
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -182,6 +217,7 @@ bool isDateType(FieldType t) {
 TWkdbgrid::TWkdbgrid(QWidget* owner)
     : QTableView(owner), model_(new kelu::data::DataSetModel(this)), readOnlyColor_(clMoneyGreen) {
     setModel(model_);
+    setVerticalHeader(new RowNumberHeader(this));
     setItemDelegate(new GridDelegate(this));
     // Typing into a cell edits it, as in the screens' data grids.
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |

@@ -187,10 +187,19 @@ void DocumentWriter::checkDetailsBelongToMaster() {
             const Field* own = d.findField(p.name);
             if (!master || !own) continue;
             const QString want = m.isEmpty() ? QString() : master->asString().trimmed();
+            const QByteArray wantText = want.toUtf8();
+            const kelu::data::RecordStore& store = d.store();
+            const int column = own->index();
+            const bool text = store.columnKind(column) == kelu::data::RecordStore::Kind::Text;
             // Lines a filter hides are saved too.
             for (std::uint32_t row : d.liveRows()) {
                 if (d.updateStatusOfRow(row) == UpdateStatus::Unmodified) continue;
-                const QString have = d.store().value(row, own->index()).toString().trimmed();
+                // The stored text as the master has it, read where it lies.
+                if (text && !want.isEmpty() && !store.isNull(row, column) &&
+                    store.textAt(row, column) ==
+                        std::string_view(wantText.constData(), std::size_t(wantText.size())))
+                    continue;
+                const QString have = store.value(row, column).toString().trimmed();
                 if (have != want)
                     throw DataError(
                         QStringLiteral("無法保存:明細中有不屬於這張單據的資料行(%1 為 %2,單據為 "

@@ -138,8 +138,18 @@ Field* FindEmptyRequiredField(const QString& list, DataSet& dataSet) {
 }
 
 Field* FindEmptyRequiredField(const QString& list, DataSet& dataSet, int position) {
+    // Read where the values lie, not built into values for each line of a
+    // long document: a number is empty only as null, a text when it holds
+    // nothing.
+    const kelu::data::Bookmark row = dataSet.storedRowAt(position);
+    const kelu::data::RecordStore& store = dataSet.store();
     return firstEmptyListed(list, dataSet, [&](const Field& f) {
-        return isEmptyValue(f.dataType(), dataSet.valueAt(position, f.index()));
+        const int c = f.index();
+        if (f.dataType() == FieldType::Integer || f.dataType() == FieldType::Float)
+            return dataSet.isNullAt(position, c);
+        if (row >= 0 && store.columnKind(c) == kelu::data::RecordStore::Kind::Text)
+            return store.isNull(std::size_t(row), c) || store.textAt(std::size_t(row), c).empty();
+        return isEmptyValue(f.dataType(), dataSet.valueAt(position, c));
     });
 }
 

@@ -43,6 +43,27 @@ TEST_P(BatchUpdateTest, WritesDeletesUpdatesAndInserts) {
     EXPECT_EQ(count(), 3);
 }
 
+// Every save reads its rows back. Values that come back as they were
+// keep their place in the store: a long document saved again and again
+// would otherwise take room for all its lines' texts at each save.
+TEST_P(BatchUpdateTest, ValuesThatComeBackAsSavedKeepTheirPlaceInTheStore) {
+    ASSERT_TRUE(ds.locate("item_code", "A001"));
+    const std::size_t row = std::size_t(ds.bookmark());
+    const int code = ds.fieldByName("item_code")->index();
+    const int nameColumn = ds.fieldByName("item_name")->index();
+    for (const char* value : {"first", "second"}) {
+        SCOPED_TRACE(value);
+        editName("A001", value);
+        const char* codeAt = ds.store().textAt(row, code).data();
+        const char* nameAt = ds.store().textAt(row, nameColumn).data();
+        ds.updateBatch();
+        EXPECT_EQ(name("A001"), value);
+        EXPECT_EQ(ds.store().textAt(row, code).data(), codeAt);
+        EXPECT_EQ(ds.store().textAt(row, nameColumn).data(), nameAt);
+        EXPECT_EQ(ds.fieldByName("item_name")->asString(), value);
+    }
+}
+
 TEST_P(BatchUpdateTest, AnotherUsersChangeToTheSameColumnIsAConflict) {
     auto other = database().openSecond();
     other->execute("update item set item_name = 'theirs' where item_code = 'A001'");
@@ -96,6 +117,28 @@ TEST_P(BatchUpdateTest, RollbackOfTheCallersTransactionKeepsRowsPendingForARetry
     ds.updateBatch();
     db().commitTrans();
     EXPECT_EQ(name("A001"), "master and detail");
+    EXPECT_EQ(ds.pendingCount(), 0);
+}
+
+// A dataset opened again inside a transaction starts afresh: how its rows
+// stood before an earlier save is none of the rows it reads now, and a
+// later rollback gives back the rows as read since.
+TEST_P(BatchUpdateTest, ARollbackAfterTheDataSetWasOpenedAgainKeepsTheRowsAsReadAgain) {
+    db().beginTrans();
+    editName("A001", "first");
+    ds.updateBatch();
+    ds.close();
+    ds.open();
+    db().commitTrans();
+    EXPECT_EQ(name("A001"), "first");
+
+    db().beginTrans();
+    editName("A001", "second");
+    ds.updateBatch();
+    db().rollbackTrans();
+    EXPECT_EQ(ds.pendingCount(), 1);
+    ds.updateBatch();
+    EXPECT_EQ(name("A001"), "second");
     EXPECT_EQ(ds.pendingCount(), 0);
 }
 

@@ -199,9 +199,12 @@ TEST_P(DataSetTest, RowsAFilterHidesAreChangedAndSavedLikeShownOnes) {
     const std::uint64_t after = ds.revision();
     EXPECT_THROW(ds.setValuesOfRows(qty, {{rows[1], 70}, {4, 80}}), DataError) << "A005 is gone";
     EXPECT_EQ(ds.revision(), after) << "nothing changed";
+    // A row given twice ends with the later value, as if given one after the other.
+    ds.setValuesOfRows(qty, {{rows[1], 70}, {rows[1], 3}, {rows[2], 9}, {rows[2], 8}});
     ds.updateBatch();
     EXPECT_EQ(db().scalar("select qty from item where item_code='A001'").toDouble(), 50);
     EXPECT_EQ(db().scalar("select qty from item where item_code='A002'").toDouble(), 3);
+    EXPECT_EQ(db().scalar("select qty from item where item_code='A003'").toDouble(), 8);
     EXPECT_EQ(db().scalar("select count(*) from item").toInt(), 4);
 }
 

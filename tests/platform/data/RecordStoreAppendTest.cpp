@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace kelu::data;
 
@@ -102,4 +103,63 @@ TEST(RecordStoreAppend, BytesReadIntoATextColumnStayBytes) {
     s.appendBlob(0, bytes, sizeof bytes);
     s.endRow();
     EXPECT_EQ(s.value(0, 0), QVariant(QByteArray(bytes, sizeof bytes)));
+}
+
+// Keeping rows' originals copies them whole into new rows, one at a time or
+// many at once: each value must come over as copying it alone does, also
+// where a column holds another kind in one store than in the other, or
+// keeps an exact text beside its word.
+TEST(RecordStoreAppend, RowsAppendedFromAnotherStoreHoldWhatCopyingEachValueGives) {
+    const FieldType types[] = {FieldType::String, FieldType::Integer, FieldType::Float,
+                               FieldType::DateTime, FieldType::Blob};
+    RecordStore from;
+    for (FieldType t : types)
+        from.addColumn(t);
+    const char* rows[][4] = {
+        {"Bulk item 12", "42", "12.5", "2024-01-02 03:04:05"},
+        {"", "-7", "0.1234567890123456789", "2024-01-02 03:04:05.067891"},
+        {nullptr, nullptr, nullptr, nullptr},
+        {"x", "9", "1e3", "2024-01-02T03:04:05"},
+    };
+    for (const auto& row : rows) {
+        for (int c = 0; c < 4; ++c) {
+            if (row[c])
+                from.appendText(c, row[c], std::strlen(row[c]));
+            else
+                from.appendNull(c);
+        }
+        if (row[0] && *row[0] == 'x')
+            from.appendBlob(4, "\0\1", 2);
+        else
+            from.appendNull(4);
+        from.endRow();
+    }
+    // The integer column of the source holds a text now: another kind.
+    from.setValue(3, 1, QStringLiteral("not a number"));
+    ASSERT_NE(from.columnKind(1), RecordStore::Kind::Int);
+    RecordStore one, many, copied;
+    for (FieldType t : types) {
+        one.addColumn(t);
+        many.addColumn(t);
+        copied.addColumn(t);
+    }
+    // In another order than stored, and one row twice.
+    const std::vector<std::size_t> order = {3, 0, 2, 1, 0};
+    ASSERT_EQ(many.appendRowsFrom(from, order.data(), order.size()), 0u);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(one.appendRowsFrom(from, &order[i], 1), i);
+        const std::size_t at = copied.appendRow();
+        for (int c = 0; c < from.columnCount(); ++c)
+            copied.copyValue(from, order[i], at, c);
+        for (const RecordStore* appended : {&one, &many})
+            for (int c = 0; c < from.columnCount(); ++c) {
+                SCOPED_TRACE(c);
+                EXPECT_EQ(appended->isNull(i, c), copied.isNull(i, c));
+                EXPECT_EQ(appended->exactValue(i, c), copied.exactValue(i, c));
+                EXPECT_EQ(appended->value(i, c), copied.value(i, c));
+                EXPECT_TRUE(appended->sameValue(copied, i, i, c));
+            }
+    }
+    EXPECT_EQ(many.rowCount(), order.size());
 }

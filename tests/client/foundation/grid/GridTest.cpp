@@ -532,6 +532,40 @@ TEST_P(GridTest, AFilteredGridKeepsTheLineNumbersDistinctAndInLineOrder) {
     }
 }
 
+// The row header keeps its width while the rows' last number keeps its
+// digits, and takes another as rows come and go or its font changes.
+TEST_P(GridTest, TheRowHeaderIsAsWideAsTheLastRowNumber) {
+    grid_.show();
+    auto width = [&] { return grid_.verticalHeader()->sizeHint().width(); };
+    auto rowsTo = [&](int n) {
+        while (lines_.recordCount() < n) {
+            lines_.append();
+            lines_.post();
+        }
+        while (lines_.recordCount() > n) {
+            lines_.last();
+            lines_.deleteRecord();
+        }
+        ASSERT_EQ(grid_.verticalHeader()->count(), n);
+    };
+    const int one = width();
+    rowsTo(9);
+    EXPECT_EQ(width(), one);
+    rowsTo(10);
+    const int two = width();
+    EXPECT_GT(two, one);
+    rowsTo(99);
+    EXPECT_EQ(width(), two);
+    rowsTo(100);
+    EXPECT_GT(width(), two);
+    rowsTo(4);
+    EXPECT_EQ(width(), one);
+    QFont larger = grid_.verticalHeader()->font();
+    larger.setPointSize(larger.pointSize() * 3);
+    grid_.verticalHeader()->setFont(larger);
+    EXPECT_GT(width(), one);
+}
+
 TEST_P(GridTest, AClickThatPostsAnInsertedRowMakesTheClickedCellCurrent) {
     grid_.resize(600, 300);
     grid_.show();

@@ -178,44 +178,97 @@ TEST_P(DocumentWriterTest, ALineWrittenWithAnEmptyRequiredFieldRefusesTheWholeSa
     lineRequired = "2,3";
     // A stored line nobody changes is not checked: it is not written.
     other->execute("update line set item=NULL where doc_no='D1' and line=1");
-    enum Change { ClearedStoredLine, NewLinePosted, NewLineInEdit };
-    for (Change change : {ClearedStoredLine, NewLinePosted, NewLineInEdit}) {
-        SCOPED_TRACE(int(change));
+    enum Change { ClearedStoredLine, EmptiedTextOfStoredLine, NewLinePosted, NewLineInEdit };
+    struct Case {
+        Change change;
+        const char* field; // the one left empty
+        QVariant emptyValue;
+        QVariant typed;
+    };
+    const Case cases[] = {
+        {ClearedStoredLine, "qty", QVariant(), 7},
+        {EmptiedTextOfStoredLine, "item", QString(""), QStringLiteral("R0003")},
+        {NewLinePosted, "qty", QVariant(), 7},
+        {NewLineInEdit, "qty", QVariant(), 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.change));
+        const Change change = c.change;
+        const bool stored = change == ClearedStoredLine || change == EmptiedTextOfStoredLine;
         openDocument("D1");
         head.edit();
         head.fieldByName("remark")->setValue("mine");
         head.post();
         addLine(3, "R0001", 1);
-        if (change == ClearedStoredLine) {
+        if (stored) {
             lines.first();
             lines.next();
             lines.edit();
-            lines.fieldByName("qty")->setValue(QVariant());
+            lines.fieldByName(c.field)->setValue(c.emptyValue);
             lines.post();
         } else {
             addLine(4, "R0002", 1);
             lines.edit();
-            lines.fieldByName("qty")->setValue(QVariant());
+            lines.fieldByName(c.field)->setValue(c.emptyValue);
             if (change == NewLinePosted) lines.post();
         }
         lines.last(); // the save finds the line wherever the cursor is
         if (change == NewLinePosted) lines.first();
         const DocumentOutcome out = save();
         EXPECT_EQ(out.kind, DocumentOutcome::EmptyField);
-        EXPECT_EQ(out.field, "qty");
+        EXPECT_EQ(out.field, c.field);
         EXPECT_EQ(out.rows, &lines);
-        EXPECT_TRUE(lines.fieldByName("qty")->isNull()) << "the line lacking it is current";
-        EXPECT_EQ(lines.fieldByName("line")->asInteger(), change == ClearedStoredLine ? 2 : 4);
+        EXPECT_TRUE(lines.fieldByName(c.field)->asString().isEmpty())
+            << "the line lacking it is current";
+        EXPECT_EQ(lines.fieldByName("line")->asInteger(), stored ? 2 : 4);
         EXPECT_EQ(theirs("select remark from head where doc_no='D1'"), "first");
         EXPECT_EQ(count("select count(*) from line where doc_no='D1'"), 2);
         // Typed in, the same save goes through.
         if (!lines.editing()) lines.edit();
-        lines.fieldByName("qty")->setValue(7);
+        lines.fieldByName(c.field)->setValue(c.typed);
         EXPECT_EQ(save().kind, DocumentOutcome::Done);
-        EXPECT_EQ(count("select count(*) from line where doc_no='D1' and qty=7"), 1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from line where doc_no='D1' and %1='%2'")
+                            .arg(c.field, c.typed.toString())),
+                  1);
         other->execute("delete from line where doc_no='D1' and line>2");
         other->execute("update line set qty=2 where doc_no='D1'");
+        other->execute("update line set item='R0009' where doc_no='D1' and line=2");
         other->execute("update head set remark='first' where doc_no='D1'");
+    }
+}
+
+// Every line written must carry the document's number (blanks around it
+// aside): a line of another document is refused and nothing is written.
+TEST_P(DocumentWriterTest, ALineCarryingAnotherDocumentsNumberRefusesTheSave) {
+    struct Case {
+        const char* docNo;
+        bool refused;
+    };
+    const Case cases[] = {{"D1", false}, {" D1 ", false}, {"D2", true}, {"D10", true}};
+    int line = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.docNo);
+        openDocument("D1");
+        addLine(line, "R0001", 1);
+        lines.edit();
+        lines.fieldByName("doc_no")->setValue(c.docNo);
+        lines.post();
+        if (!c.refused) {
+            EXPECT_EQ(save().kind, DocumentOutcome::Done);
+            EXPECT_EQ(count(QStringLiteral("select count(*) from line where line=%1").arg(line)),
+                      1);
+            ++line;
+            continue;
+        }
+        try {
+            save();
+            ADD_FAILURE() << "a line of another document was saved";
+        } catch (const kelu::data::DataError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("不屬於這張單據")))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(count(QStringLiteral("select count(*) from line where line=%1").arg(line)), 0);
+        EXPECT_EQ(lines.pendingCount(), 1);
     }
 }
 
