@@ -66,7 +66,9 @@ select coalesce((select case when initcount = 1 then 1 else -1 end
 -- Bill-of-materials explosion of one item: every component below it, level
 -- by level, depth first in BOM line order, with the quantity per parent and
 -- the total quantity per one item. The rows also replace the contents of
--- bomexplode, which the report screens read after running it.
+-- bomexplode, which the report screens read after running it. Quantities
+-- multiply unrounded and are stored at their columns' three decimals, as a
+-- numeric column rounds them.
 INSERT INTO sysproc (name, params, body) VALUES ('PrGetChItem', 'item_code varchar(20)',
 'delete from bomexplode;
 insert into bomexplode (seq, root_code, lvl, cprn_code, citem_code, item_name, unit,
@@ -77,13 +79,13 @@ with recursive x (lvl, cprn_code, citem_code, qty, totqty, path) as (
       from bom b
      where b.cprn_code = :item_code
     union all
-    select x.lvl + 1, b.cprn_code, b.citem_code, b.qty, round(x.totqty * b.qty, 4),
+    select x.lvl + 1, b.cprn_code, b.citem_code, b.qty, x.totqty * b.qty,
            x.path || ''/'' || substr(''0000'' || coalesce(b.line, 0), -4) || b.citem_code
       from x
       join bom b on b.cprn_code = x.citem_code
      where x.lvl < 10)
 select row_number() over (order by x.path), :item_code, x.lvl, x.cprn_code, x.citem_code,
-       i.item_name, i.unit, x.qty, x.totqty
+       i.item_name, i.unit, round(x.qty, 3), round(x.totqty, 3)
   from x
   left join item i on i.item_code = x.citem_code;
 select seq, lvl, root_code, cprn_code, citem_code, item_name, unit, qty, totqty

@@ -252,6 +252,30 @@ TEST_P(DemoDatabaseTest, MonthEndStoresQuantitiesAtTheirColumnsScale) {
               QStringList{"2"});
 }
 
+// A bill of materials whose quantities multiply past the total's three
+// decimals: the explosion stores the totals as the column holds them,
+// rounded half away from zero, on either engine.
+TEST_P(DemoDatabaseTest, BillOfMaterialsTotalsAreStoredAtTheirColumnsScale) {
+    db().executeScript("insert into bom (cprn_code, citem_code, line, qty) values "
+                       "('S1001', 'R0005', 9, 0.125), ('R0005', 'R0006', 1, 0.3), "
+                       "('R0006', 'R0007', 1, 0.7);");
+    callProcedure("PrGetChItem", {{"item_code", "S1001"}});
+    const struct {
+        const char* item;
+        double total; // 0.125, 0.0375 and 0.02625 as numeric(14, 3) holds them
+    } expected[] = {{"R0005", 0.125}, {"R0006", 0.038}, {"R0007", 0.026}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.item);
+        DataSet ds;
+        ds.setConnection(&db());
+        ds.setCommandText("select totqty from bomexplode where citem_code = :item");
+        ds.setParamValue("item", QString::fromLatin1(e.item));
+        ds.open();
+        ASSERT_EQ(ds.recordCount(), 1);
+        EXPECT_EQ(ds.field(0)->asFloat(), e.total);
+    }
+}
+
 TEST_P(DemoDatabaseTest, AFailedCreationLeavesNothingBehind) {
     TestDatabase fresh(engine());
     ASSERT_TRUE(fresh.available());
