@@ -98,7 +98,13 @@ bool TF_opdet::SetStatus(const QString& status) {
     if (!CheckStatusColumnIsSaved(*q_m, *field)) return false;
     const WaitCursor wait;
     DocumentWriter writer(documentParts());
-    return ShowDocumentOutcome(writer.setStatus(*field, status));
+    const DocumentOutcome outcome = writer.setStatus(*field, status);
+    // What another workstation stored is what the view shows and the next
+    // try goes against.
+    if (outcome.kind == DocumentOutcome::StatusChanged ||
+        outcome.kind == DocumentOutcome::MasterGone)
+        Tf_singbasic::TbrefreshClick();
+    return ShowDocumentOutcome(outcome);
 }
 
 void TF_opdet::TbnextClick() {

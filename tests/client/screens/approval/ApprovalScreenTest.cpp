@@ -309,6 +309,30 @@ TEST_P(ApprovalScreenTest, DetailViewShowsTheRowAndAuditsItWithTheColumnKeptAtOp
     EXPECT_TRUE(messages_->texts().isEmpty());
 }
 
+// The detail view refuses a status another workstation changed meanwhile
+// and then shows the stored one, so the next try goes against it.
+TEST_P(ApprovalScreenTest, TheDetailViewShowsTheStoredStatusAfterARefusal) {
+    TF_OpNa* s = openApproval();
+    ASSERT_TRUE(s);
+    s->q_brow->setRecNo(3);
+    s->tbcancelClick();
+    ASSERT_EQ(s->DetailViews().size(), 1);
+    TF_opdet* view = s->DetailViews().first();
+    ASSERT_EQ(view->q_m->fieldByName("po_no")->asString(), "24000003");
+    ASSERT_EQ(view->q_m->fieldByName("status")->asString().trimmed(), "OP");
+    openSecond()->execute("update pomaster set status='FP' where po_no='24000003'");
+    view->tblastClick();
+    EXPECT_EQ(scalar("select status from pomaster where po_no='24000003'"), "FP")
+        << "nothing written";
+    ASSERT_FALSE(messages_->messages().isEmpty());
+    EXPECT_TRUE(messages_->texts().last().contains(QStringLiteral("其他使用者")));
+    EXPECT_EQ(view->q_m->fieldByName("po_no")->asString(), "24000003");
+    EXPECT_EQ(view->q_m->fieldByName("status")->asString().trimmed(), "FP");
+    view->tblastClick(); // now against what is stored
+    EXPECT_EQ(scalar("select status from pomaster where po_no='24000003'"), "NA");
+    EXPECT_TRUE(messages_->unexpected().isEmpty());
+}
+
 TEST_P(ApprovalScreenTest, F6OnTheDetailViewCancelsTheEditThoughTheFormHidesItsButton) {
     TF_OpNa* s = openApproval();
     ASSERT_TRUE(s);
