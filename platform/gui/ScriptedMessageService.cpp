@@ -31,15 +31,19 @@ ScriptedMessageService::~ScriptedMessageService() {
 }
 
 void ScriptedMessageService::expectQuestion(bool answer) {
-    script_.push_back(Answer{AnswerKind::Question, answer, Cancel, {}});
+    script_.push_back(Answer{AnswerKind::Question, answer, Cancel, {}, {}});
+}
+
+void ScriptedMessageService::expectQuestion(std::function<bool()> answer) {
+    script_.push_back(Answer{AnswerKind::Question, false, Cancel, {}, std::move(answer)});
 }
 
 void ScriptedMessageService::expectChoice(Choice answer) {
-    script_.push_back(Answer{AnswerKind::Choice, false, answer, {}});
+    script_.push_back(Answer{AnswerKind::Choice, false, answer, {}, {}});
 }
 
 void ScriptedMessageService::expectDialog(DialogHandler handler) {
-    script_.push_back(Answer{AnswerKind::Dialog, false, Cancel, std::move(handler)});
+    script_.push_back(Answer{AnswerKind::Dialog, false, Cancel, std::move(handler), {}});
 }
 
 void ScriptedMessageService::expectDialogResult(int result) {
@@ -70,11 +74,13 @@ void ScriptedMessageService::showMessage(const QString& text, Icon icon, const Q
 }
 
 bool ScriptedMessageService::askOkCancel(const QString& text, const QString& title) {
-    return take(AnswerKind::Question, Entry{Kind::OkCancel, text, title, Question}).question;
+    const Answer a = take(AnswerKind::Question, Entry{Kind::OkCancel, text, title, Question});
+    return a.ask ? a.ask() : a.question;
 }
 
 bool ScriptedMessageService::askYesNo(const QString& text, const QString& title) {
-    return take(AnswerKind::Question, Entry{Kind::YesNo, text, title, Question}).question;
+    const Answer a = take(AnswerKind::Question, Entry{Kind::YesNo, text, title, Question});
+    return a.ask ? a.ask() : a.question;
 }
 
 MessageService::Choice ScriptedMessageService::askYesNoCancel(const QString& text,

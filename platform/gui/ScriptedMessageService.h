@@ -47,6 +47,9 @@ public:
 
     // Answers the next askOkCancel / askYesNo (true: OK / Yes).
     void expectQuestion(bool answer);
+    // The same with what answer returns, called while the question is open
+    // (what another workstation does meanwhile).
+    void expectQuestion(std::function<bool()> answer);
     // Answers the next askYesNoCancel.
     void expectChoice(Choice answer);
     // Handles the next runDialog. The dialog is shown (not exec'd) first, so
@@ -79,6 +82,7 @@ private:
         bool question = false;
         Choice choice = Cancel;
         DialogHandler dialog;
+        std::function<bool()> ask;
     };
 
     Answer take(AnswerKind wanted, const Entry& asked);

@@ -124,12 +124,8 @@ QDate Tf_mondend::storedLastClosing() {
 }
 
 void Tf_mondend::BitBtn1Click() {
-    // Another workstation may have closed since the grid was read: the
-    // check goes by the database, and the grid then shows that closing.
-    const QDate last = storedLastClosing();
-    if (last != ClosingDate(*qmondendline)) reopenLine();
-    const QDate chosen = StrToDate(Eddate->text());
     auto& messages = kelu::MessageService::instance();
+    const QDate chosen = StrToDate(Eddate->text());
     if (!chosen.isValid()) {
         // A typing mistake: said, and the text stays to be corrected.
         messages.showMessage(QStringLiteral("「%1」不是有效的日期，請按 %2 的格式輸入或選擇日期。")
@@ -139,16 +135,24 @@ void Tf_mondend::BitBtn1Click() {
         Eddate->selectAll();
         return;
     }
-    if (last >= chosen) {
-        messages.showMessage(QStringLiteral("你") + DateToStr(last) +
-                             QStringLiteral("已經月結過,請檢查......"));
-        return;
-    }
-    if (!messages.askYesNo(QStringLiteral("請注意!月結以後,交易日期在") + DateToStr(last) +
-                           QStringLiteral("----") + DateToStr(chosen) +
-                           QStringLiteral("之間的所有單據(狀態=OP or NA "
-                                          ")將不能做任何變更(隻能查詢),請確認......")))
-        return;
+    QDate last;
+    do {
+        // Another workstation may have closed since the grid was read, or
+        // while the question below was open: the check goes by the
+        // database, and the grid then shows that closing.
+        last = storedLastClosing();
+        if (last != ClosingDate(*qmondendline)) reopenLine();
+        if (last >= chosen) {
+            messages.showMessage(QStringLiteral("你") + DateToStr(last) +
+                                 QStringLiteral("已經月結過,請檢查......"));
+            return;
+        }
+        if (!messages.askYesNo(QStringLiteral("請注意!月結以後,交易日期在") + DateToStr(last) +
+                               QStringLiteral("----") + DateToStr(chosen) +
+                               QStringLiteral("之間的所有單據(狀態=OP or NA "
+                                              ")將不能做任何變更(隻能查詢),請確認......")))
+            return;
+    } while (storedLastClosing() != last);
     // The date travels as a date: a text in the regional format is not one
     // every database reads the same way.
     RunStoredProcedure("prMonCalc", {{"enddate", QDateTime(chosen, QTime(0, 0))}});

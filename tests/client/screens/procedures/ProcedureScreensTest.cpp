@@ -133,6 +133,20 @@ TEST_P(ProcedureScreensTest, MonthEndChecksTheClosingStoredWhenRun) {
     screen->BitBtn1Click();
     EXPECT_TRUE(messages_->texts().last().contains("2024/02/29----2024/03/31"));
     EXPECT_EQ(count(), before);
+
+    // March is closed elsewhere while this workstation's question is open:
+    // the yes is for a range that no longer stands.
+    messages_->expectQuestion([&] {
+        other->execute("insert into mondendline (end_code, line, mondate, item_code, "
+                       "loca_code) values ('20240331', 1, '2024-03-31 00:00:00', 'F1001', "
+                       "'A01')");
+        return true;
+    });
+    screen->BitBtn1Click();
+    EXPECT_EQ(messages_->texts().last(), QStringLiteral("你2024/03/31已經月結過,請檢查......"));
+    EXPECT_EQ(count(), QString::number(before.toInt() + 1)) << "only the other's line";
+    screen->qmondendline->first();
+    EXPECT_EQ(screen->qmondendline->fieldValue("end_code").toString().trimmed(), "20240331");
     EXPECT_TRUE(messages_->unexpected().isEmpty());
 }
 
