@@ -314,6 +314,15 @@ void Connection::executeBatches(const std::vector<BatchRun>& runs, std::size_t* 
     std::vector<BatchStatement> statements;
     std::vector<StoreCell> cells;
     std::vector<std::size_t> runOf, firstOf;
+    std::size_t statementCount = 0, cellCount = 0;
+    for (const BatchRun& run : runs) {
+        statementCount += run.statements->size();
+        cellCount += run.cells->size();
+    }
+    statements.reserve(statementCount);
+    runOf.reserve(statementCount);
+    cells.reserve(cellCount);
+    firstOf.reserve(runs.size());
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const std::size_t base = cells.size();
         cells.insert(cells.end(), runs[r].cells->begin(), runs[r].cells->end());

@@ -677,7 +677,10 @@ DataSet::SaveSteps DataSet::saveSteps(std::vector<BatchRun>* together, QString m
         for (const auto& [row, at] : readRows) {
             bool same = true;
             for (const int c : backCols) {
-                same = same && store_.sameValue(back, at, row, c);
+                // A value the row holds already is not copied: a text would
+                // take new room in its column at every save.
+                if (store_.sameValue(back, at, row, c)) continue;
+                same = false;
                 store_.copyValue(back, at, row, c);
             }
             if (!same && shown.size() <= kShownOneByOne) shown.push_back(row);
