@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/prctl.h>
 #include <thread>
 #include <vector>
 
@@ -78,6 +79,10 @@ private:
             }
         }).detach();
         std::thread([lane, to] {
+            // A sleep ends up to the timer slack (50 us by default) late: every
+            // hop would take that much longer than the delay, and a program
+            // waiting twice would pay it twice as often.
+            ::prctl(PR_SET_TIMERSLACK, 1UL);
             for (;;) {
                 Chunk c;
                 {
