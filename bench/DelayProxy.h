@@ -12,7 +12,10 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
+#include <sys/prctl.h>
 #include <thread>
 #include <vector>
 
@@ -64,6 +67,7 @@ private:
         auto lane = std::make_shared<Lane>();
         const auto delay = delay_;
         std::thread([lane, from, delay] {
+            aheadOfPrograms();
             std::vector<char> buf(64 * 1024);
             for (;;) {
                 const ssize_t n = ::recv(from, buf.data(), buf.size(), 0);
@@ -78,6 +82,11 @@ private:
             }
         }).detach();
         std::thread([lane, to] {
+            // A sleep ends up to the timer slack (50 us by default) late: every
+            // hop would take that much longer than the delay, and a program
+            // waiting twice would pay it twice as often.
+            ::prctl(PR_SET_TIMERSLACK, 1UL);
+            aheadOfPrograms();
             for (;;) {
                 Chunk c;
                 {
@@ -94,6 +103,16 @@ private:
                 if (!kelu::test::sendAll(to, c.bytes)) return;
             }
         }).detach();
+    }
+
+    // A network carries what was sent however busy the sender is: a relay
+    // thread waiting for a processor the program holds (a core it shares with
+    // the benchmark) would hold the bytes back until the program waits. Where
+    // the system allows it, the relay's threads come before ordinary ones.
+    static void aheadOfPrograms() {
+        sched_param p{};
+        p.sched_priority = 1;
+        ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &p);
     }
 
     int target_;

@@ -10,6 +10,7 @@
 #include <QAtomicInt>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QThread>
@@ -311,9 +312,30 @@ void Connection::executeBatch(const std::vector<BatchStatement>& statements,
 
 void Connection::executeBatches(const std::vector<BatchRun>& runs, std::size_t* passed) {
     *passed = 0;
-    std::vector<BatchStatement> statements;
-    std::vector<StoreCell> cells;
-    std::vector<std::size_t> runOf, firstOf;
+    // The lists keep their room from one save to the next: taken new each
+    // time, a document's lists would fault in fresh pages before its first
+    // statement leaves. A very large batch's room is given back.
+    constexpr std::size_t kKeptCells = std::size_t(1) << 16;
+    BatchScratch scratch = std::exchange(batchScratch_, {});
+    const auto keep = qScopeGuard([&] {
+        if (scratch.cells.capacity() <= kKeptCells) batchScratch_ = std::move(scratch);
+    });
+    std::vector<BatchStatement>& statements = scratch.statements;
+    std::vector<StoreCell>& cells = scratch.cells;
+    std::vector<std::size_t>& runOf = scratch.runOf;
+    statements.clear();
+    cells.clear();
+    runOf.clear();
+    std::vector<std::size_t> firstOf;
+    std::size_t statementCount = 0, cellCount = 0;
+    for (const BatchRun& run : runs) {
+        statementCount += run.statements->size();
+        cellCount += run.cells->size();
+    }
+    statements.reserve(statementCount);
+    runOf.reserve(statementCount);
+    cells.reserve(cellCount);
+    firstOf.reserve(runs.size());
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const std::size_t base = cells.size();
         cells.insert(cells.end(), runs[r].cells->begin(), runs[r].cells->end());

@@ -176,6 +176,13 @@ private:
     std::vector<std::pair<void*, std::function<void()>>> pendingFetches_;
     TableCatalogue catalogue_;
     QHash<QString, sqltext::Positional> positionalCache_;
+    // What executeBatches gathers the batches into, kept for the next save.
+    struct BatchScratch {
+        std::vector<BatchStatement> statements;
+        std::vector<StoreCell> cells;
+        std::vector<std::size_t> runOf;
+    };
+    BatchScratch batchScratch_;
 };
 
 } // namespace kelu::data

@@ -153,7 +153,9 @@ public:
             std::size_t end = next;
             while (end < statements.size()) {
                 const BatchStatement& s = statements[end];
-                if (!isPrepared(*s.sql)) {
+                // Rows of one shape share one text object: looked up once.
+                const bool asBefore = end > next && statements[end - 1].sql == s.sql;
+                if (!asBefore && !isPrepared(*s.sql)) {
                     if (end > next) break;
                     prepare(*s.sql, qsizetype(s.cellCount));
                 }

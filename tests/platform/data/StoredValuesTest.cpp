@@ -227,3 +227,32 @@ TEST_P(StoredValuesTest, ATableWhoseNameNeedsQuotesHoldsWhatItStored) {
     ds.post();
     EXPECT_THROW(ds.updateBatch(), ConflictError);
 }
+
+// Rows saved again and again (a screen kept open all day) take no new room
+// for the texts the engine gives back unchanged.
+TEST_P(StoredValuesTest, SavingAgainTakesNoRoomForTextsThatStayTheSame) {
+    db().execute("create table note (id integer primary key, remark varchar(200), qty integer)");
+    openRows("select * from note order by id");
+    const QString remark(150, QLatin1Char('x'));
+    for (int id = 1; id <= 200; ++id) {
+        ds.append();
+        ds.fieldByName("id")->setValue(id);
+        ds.fieldByName("remark")->setValue(remark);
+        ds.fieldByName("qty")->setValue(0);
+        ds.post();
+    }
+    ds.updateBatch();
+    const std::size_t held = ds.store().memoryBytes();
+    for (int round = 1; round <= 10; ++round) {
+        for (ds.first(); !ds.eof(); ds.next()) {
+            ds.edit();
+            ds.fieldByName("qty")->setValue(round);
+            ds.post();
+        }
+        ds.updateBatch();
+    }
+    EXPECT_EQ(ds.store().memoryBytes(), held);
+    EXPECT_EQ(text("select sum(qty) from note"), "2000");
+    ds.first();
+    EXPECT_EQ(ds.fieldByName("remark")->value().toString(), remark);
+}
