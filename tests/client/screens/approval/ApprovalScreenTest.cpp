@@ -35,6 +35,14 @@ protected:
         const auto subs = main->mdiArea->subWindowList(QMdiArea::CreationOrder);
         return subs.isEmpty() ? nullptr : qobject_cast<TF_OpNa*>(subs.last()->widget());
     }
+    // The detail view of the approval screen's row (from 1), opened with F6.
+    TF_opdet* openDetailView(int row) {
+        TF_OpNa* s = openApproval();
+        if (!s) return nullptr;
+        s->q_brow->setRecNo(row);
+        s->tbcancelClick();
+        return s->DetailViews().size() == 1 ? s->DetailViews().first() : nullptr;
+    }
     // A single-record purchase-order screen whose rights row holds `rights`
     // (opop, naop, fpop), opened from its browse screen.
     TF_insert* openPurchaseOrders(const char* rights) {
@@ -312,12 +320,8 @@ TEST_P(ApprovalScreenTest, DetailViewShowsTheRowAndAuditsItWithTheColumnKeptAtOp
 // The detail view refuses a status another workstation changed meanwhile
 // and then shows the stored one, so the next try goes against it.
 TEST_P(ApprovalScreenTest, TheDetailViewShowsTheStoredStatusAfterARefusal) {
-    TF_OpNa* s = openApproval();
-    ASSERT_TRUE(s);
-    s->q_brow->setRecNo(3);
-    s->tbcancelClick();
-    ASSERT_EQ(s->DetailViews().size(), 1);
-    TF_opdet* view = s->DetailViews().first();
+    TF_opdet* view = openDetailView(3);
+    ASSERT_TRUE(view);
     ASSERT_EQ(view->q_m->fieldByName("po_no")->asString(), "24000003");
     ASSERT_EQ(view->q_m->fieldByName("status")->asString().trimmed(), "OP");
     openSecond()->execute("update pomaster set status='FP' where po_no='24000003'");
@@ -334,12 +338,8 @@ TEST_P(ApprovalScreenTest, TheDetailViewShowsTheStoredStatusAfterARefusal) {
 }
 
 TEST_P(ApprovalScreenTest, F6OnTheDetailViewCancelsTheEditThoughTheFormHidesItsButton) {
-    TF_OpNa* s = openApproval();
-    ASSERT_TRUE(s);
-    s->q_brow->setRecNo(1);
-    s->tbcancelClick();
-    ASSERT_EQ(s->DetailViews().size(), 1);
-    TF_opdet* view = s->DetailViews().first();
+    TF_opdet* view = openDetailView(1);
+    ASSERT_TRUE(view);
     ASSERT_TRUE(view->tbcancel->isHidden());
     const QString stored = view->q_m->fieldByName("remark")->asString();
     view->TbeditClick();
