@@ -293,7 +293,7 @@ public:
                 receiveAhead(c);
             } else {
                 const int rows = c.blockRows();
-                if (!PQsendQuery(conn_, fetchSql(c, rows).c_str())) {
+                if (!PQsendQuery(conn_, PgReadAhead::fetchSql(c.name(), rows).c_str())) {
                     c.fail(pgMessage(conn_, nullptr));
                     closeOnServer(c);
                     return;
@@ -346,10 +346,6 @@ private:
     bool isoDates() const {
         const char* style = PQparameterStatus(conn_, "DateStyle");
         return style && qstrncmp(style, "ISO", 3) == 0;
-    }
-
-    static std::string fetchSql(const PgCursor& c, int rows) {
-        return "fetch " + std::to_string(rows) + " from " + c.name();
     }
 
     // Declares the cursor and reads its first block in one round trip. Null

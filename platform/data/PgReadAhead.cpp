@@ -88,7 +88,7 @@ bool PgReadAhead::start(const std::string& name, int rows, bool binary) {
 }
 
 bool PgReadAhead::send(int rows) {
-    const std::string sql = "fetch " + std::to_string(rows) + " from " + name_;
+    const std::string sql = fetchSql(name_, rows);
     // In binary form where every column's type reads so: the server then
     // writes no text for numbers and times, nor is it parsed.
     return PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr,

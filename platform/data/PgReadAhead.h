@@ -52,6 +52,10 @@ public:
     static int nextRows(const PGresult* block, int asked);
     // The answer to the oldest statement sent on conn, read whole.
     static Answer read(PGconn* conn, int asked);
+    // The statement that fetches `rows` more rows of cursor `name`.
+    static std::string fetchSql(const std::string& name, int rows) {
+        return "fetch " + std::to_string(rows) + " from " + name;
+    }
 
 private:
     void run();

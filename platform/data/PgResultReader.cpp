@@ -380,13 +380,20 @@ int pgDateText(std::int64_t julian, std::int64_t us, char* out, std::size_t size
     return n;
 }
 
+// A numeric's header in binary form: base-10000 digits follow it.
+struct NumericHead {
+    int ndigits, weight;
+    std::uint16_t sign;
+    int dscale;
+};
+NumericHead numericHead(const char* p) {
+    return {std::int16_t(be16(p)), std::int16_t(be16(p + 2)), be16(p + 4), be16(p + 6)};
+}
+
 // The text PostgreSQL writes for a numeric in binary form.
 std::string pgNumericText(const char* p, std::size_t len) {
     if (len < 8) return {};
-    const int ndigits = std::int16_t(be16(p));
-    const int weight = std::int16_t(be16(p + 2));
-    const std::uint16_t sign = be16(p + 4);
-    const int dscale = be16(p + 6);
+    const auto [ndigits, weight, sign, dscale] = numericHead(p);
     if (sign == 0xC000) return "NaN";
     if (sign == 0xD000) return "Infinity";
     if (sign == 0xF000) return "-Infinity";
@@ -427,10 +434,7 @@ std::string pgNumericText(const char* p, std::size_t len) {
 // once, as parsing the text does. False where the text must be read.
 bool numericDouble(const char* p, std::size_t len, double* v) {
     if (len < 8) return false;
-    const int ndigits = std::int16_t(be16(p));
-    const int weight = std::int16_t(be16(p + 2));
-    const std::uint16_t sign = be16(p + 4);
-    const int dscale = be16(p + 6);
+    const auto [ndigits, weight, sign, dscale] = numericHead(p);
     if ((sign != 0 && sign != 0x4000) || ndigits < 0 || ndigits > 4 ||
         len != 8 + 2 * std::size_t(ndigits))
         return false;

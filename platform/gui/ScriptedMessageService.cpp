@@ -73,14 +73,17 @@ void ScriptedMessageService::showMessage(const QString& text, Icon icon, const Q
     messages_.append(Entry{Kind::Message, text, title, icon});
 }
 
-bool ScriptedMessageService::askOkCancel(const QString& text, const QString& title) {
-    const Answer a = take(AnswerKind::Question, Entry{Kind::OkCancel, text, title, Question});
+bool ScriptedMessageService::answerQuestion(const Entry& asked) {
+    const Answer a = take(AnswerKind::Question, asked);
     return a.ask ? a.ask() : a.question;
 }
 
+bool ScriptedMessageService::askOkCancel(const QString& text, const QString& title) {
+    return answerQuestion(Entry{Kind::OkCancel, text, title, Question});
+}
+
 bool ScriptedMessageService::askYesNo(const QString& text, const QString& title) {
-    const Answer a = take(AnswerKind::Question, Entry{Kind::YesNo, text, title, Question});
-    return a.ask ? a.ask() : a.question;
+    return answerQuestion(Entry{Kind::YesNo, text, title, Question});
 }
 
 MessageService::Choice ScriptedMessageService::askYesNoCancel(const QString& text,

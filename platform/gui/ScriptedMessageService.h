@@ -86,6 +86,7 @@ private:
     };
 
     Answer take(AnswerKind wanted, const Entry& asked);
+    bool answerQuestion(const Entry& asked);
 
     MessageService* previous_;
     std::deque<Answer> script_;
