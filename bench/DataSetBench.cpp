@@ -1167,7 +1167,7 @@ void saveDocument(benchmark::State& state, EngineFn engine) {
         editMs += msSince(t);
         c.beginTrans();
         try {
-            DataSet::updateBatches({&head, &body});
+            DataSet::updateBatches({&head, &body}, nullptr, true);
             c.commitTrans();
         } catch (...) {
             c.rollbackTrans();

@@ -3,6 +3,7 @@
 #include "platform/data/Types.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <functional>
 #include <memory>
@@ -81,6 +82,23 @@ public:
     // caller rolls the transaction back.
     virtual void executeBatch(const std::vector<BatchStatement>& statements,
                               const std::vector<StoreCell>& cells, const BatchCheck& check);
+    // The same, ending the transaction: an engine that can sends the commit
+    // after the statements without waiting for their answers. Only for
+    // statements that fail by an error, never by a count the check refuses:
+    // the check comes too late to stop the commit. insertedInto names the
+    // tables written, to be found still fit for that when the commit runs.
+    // True when the commit went with them and succeeded; false when it was
+    // not sent, and the caller commits as usual.
+    virtual bool executeBatchAndCommit(const std::vector<BatchStatement>& statements,
+                                       const std::vector<StoreCell>& cells, const BatchCheck& check,
+                                       const QStringList& insertedInto) {
+        (void)insertedInto;
+        executeBatch(statements, cells, check);
+        return false;
+    }
+    // The link broke after a commit went with a batch, before its answer:
+    // only the server can tell what became of the transaction.
+    virtual bool commitUnanswered() const { return false; }
     // A statement that only tidies up inside the open transaction (a
     // savepoint's release): an engine may send it with the next statement,
     // or leave it to the transaction's end, which does the same.

@@ -214,6 +214,8 @@ void Connection::close() {
     connectionName_.clear();
     inTransaction_ = false;
     engineEnded_ = false;
+    committedAhead_ = false;
+    lostAhead_.clear();
     catalogue_.clear();
 }
 
@@ -310,7 +312,8 @@ void Connection::executeBatch(const std::vector<BatchStatement>& statements,
     }
 }
 
-void Connection::executeBatches(const std::vector<BatchRun>& runs, std::size_t* passed) {
+void Connection::executeBatches(const std::vector<BatchRun>& runs, std::size_t* passed,
+                                bool thenCommit) {
     *passed = 0;
     // The lists keep their room from one save to the next: taken new each
     // time, a document's lists would fault in fresh pages before its first
@@ -351,18 +354,69 @@ void Connection::executeBatches(const std::vector<BatchRun>& runs, std::size_t* 
         return;
     }
     std::size_t checked = 0;
+    const BatchCheck check = [&](std::size_t i, qint64 n) {
+        const std::size_t r = runOf[i];
+        (*runs[r].check)(i - firstOf[r], n);
+        checked = i + 1;
+    };
+    bool ahead = thenCommit && inTransaction_;
+    QStringList tables;
+    for (const BatchRun& run : runs) {
+        ahead = ahead && run.failsByError && run.table;
+        if (ahead && !tables.contains(*run.table)) tables << *run.table;
+    }
     try {
-        executeBatch(statements, cells, [&](std::size_t i, qint64 n) {
-            const std::size_t r = runOf[i];
-            (*runs[r].check)(i - firstOf[r], n);
-            checked = i + 1;
-        });
+        if (!ahead) {
+            executeBatch(statements, cells, check);
+        } else if (commitBatchAhead(statements, cells, check, tables, checked)) {
+            *passed = runs.size();
+            return;
+        }
     } catch (...) {
         // The batch of the first statement not checked is the one that failed.
         *passed = runOf[std::min(checked, runOf.size() - 1)];
         throw;
     }
     *passed = runs.size();
+}
+
+bool Connection::commitBatchAhead(const std::vector<BatchStatement>& statements,
+                                  const std::vector<StoreCell>& cells, const BatchCheck& check,
+                                  const QStringList& tables, const std::size_t& checked) {
+    writing();
+    try {
+        committedAhead_ = backend_->executeBatchAndCommit(statements, cells, check, tables);
+        return false;
+    } catch (const ConflictError&) {
+        throw;
+    } catch (const TableChangedError& e) {
+        // Read afresh, the tables make the next save wait for its answers.
+        for (const QString& table : tables) {
+            try {
+                refreshTable(table);
+            } catch (const DataError&) {
+                // The save's own error is the one to report.
+            }
+        }
+        failed(e);
+    } catch (const DataError& e) {
+        if (!backend_->commitUnanswered()) failed(e);
+        // The commit left before the link broke: the save stands as sent
+        // until commitTrans() asks the server what became of it. Rows whose
+        // answers were lost take what was sent as what is stored.
+        lostAhead_ = backend_->transactionToken();
+        lostAheadWhy_ = scrub(e.message());
+        for (std::size_t i = checked; i < statements.size(); ++i) {
+            const RowTarget& back = statements[i].back;
+            if (!back.store) continue;
+            for (std::size_t k = 0; k < statements[i].cellCount; ++k) {
+                const StoreCell& cell = cells[statements[i].firstCell + k];
+                back.store->copyValue(*cell.store, cell.row, back.row, cell.col);
+            }
+        }
+        return true;
+    }
+    return false;
 }
 
 void Connection::executeLater(const QString& sql) {
@@ -471,7 +525,7 @@ std::shared_ptr<const TableInfo> Connection::readTableInfo(const QString& name) 
     info->name = table;
     readColumns(*info);
     info->primaryKey = readPrimaryKey(table);
-    info->rewritesRows = readRewritesRows(table);
+    readWriteTraits(*info);
     return info;
 }
 
@@ -559,30 +613,36 @@ QStringList Connection::readPrimaryKey(const QString& table) {
     return cols;
 }
 
-bool Connection::readRewritesRows(const QString& table) {
-    QStringList found;
+void Connection::readWriteTraits(TableInfo& info) {
+    const QString table = info.name.trimmed();
     switch (provider()) {
     case Provider::SQLite:
         // Its triggers cannot change the row being written, only write it again.
-        found = firstColumn("select name from sqlite_master where type = 'trigger' "
-                            "and tbl_name = ? collate nocase limit 1",
-                            {table.trimmed()});
+        info.rewritesRows = !firstColumn("select name from sqlite_master where type = 'trigger' "
+                                         "and tbl_name = ? collate nocase limit 1",
+                                         {table})
+                                 .isEmpty();
         break;
-    case Provider::PostgreSQL:
+    case Provider::PostgreSQL: {
         // A row trigger run before the write changes what "returning" gives;
         // one run after it (tgtype: 1 row, 2 before) may write the row again.
-        found =
-            firstColumn("select t.tgname from pg_trigger t join pg_class c on c.oid = t.tgrelid "
-                        "join pg_namespace n on n.oid = c.relnamespace "
-                        "where not t.tgisinternal and t.tgtype & 3 = 1 "
-                        "and lower(c.relname) = lower(?) "
-                        "and n.nspname = any (current_schemas(false)) limit 1",
-                        {table.trimmed()});
+        // One run before an insert (4) may drop the row, as a rule may.
+        const QStringList traits = leadingColumns(
+            "select coalesce(bool_or(t.tgtype & 3 = 1), false)::text, "
+            "(c.relkind = 'r' and not c.relhasrules and "
+            "not coalesce(bool_or(t.tgtype & 7 = 7), false))::text "
+            "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+            "left join pg_trigger t on t.tgrelid = c.oid and not t.tgisinternal "
+            "where lower(c.relname) = lower(?) and n.nspname = any (current_schemas(false)) "
+            "group by c.oid, c.relkind, c.relhasrules limit 1",
+            {table}, 2);
+        info.rewritesRows = traits.value(0) == QLatin1String("true");
+        info.insertsLand = traits.value(1) == QLatin1String("true");
         break;
+    }
     case Provider::SqlServer:
         break;
     }
-    return !found.isEmpty();
 }
 
 void Connection::beginTrans() {
@@ -603,6 +663,7 @@ bool Connection::beginTransIfNone() {
 void Connection::commitTrans() {
     requireOpen();
     if (!inTransaction_) throw DataError("這個連線上沒有進行中的交易。");
+    if (settleCommitAhead()) return;
     finishPendingFetches();
     QString why;
     if (engineEnded_) {
@@ -638,6 +699,19 @@ void Connection::commitTrans() {
     engineEnded_ = false;
     emit rolledBack();
     throw DataError(why);
+}
+
+bool Connection::settleCommitAhead() {
+    if (std::exchange(committedAhead_, false)) {
+        backend_->commit();
+        inTransaction_ = false;
+        emit committed();
+        return true;
+    }
+    if (lostAhead_.isNull()) return false;
+    const QVariant token = std::exchange(lostAhead_, QVariant());
+    settleLostCommit(token, lostAheadWhy_);
+    return true;
 }
 
 void Connection::settleLostCommit(const QVariant& token, const QString& why) {
@@ -730,6 +804,8 @@ void Connection::rollbackTrans() {
     } catch (const DataError&) {
         // Rows that could not be read do not keep the transaction open.
     }
+    // Too late to roll back: what the server did decides.
+    if (settleCommitAhead()) return;
     inTransaction_ = false;
     engineEnded_ = false;
     // Whatever the rollback call says, nothing of the transaction stays, so

@@ -23,6 +23,10 @@ struct BatchRun {
     const std::vector<BatchStatement>* statements;
     const std::vector<StoreCell>* cells;
     const BatchCheck* check;
+    // Every statement fails by an error when it fails, never by a count
+    // the check refuses: inserts into table, a table whose inserts land.
+    bool failsByError = false;
+    const QString* table = nullptr;
 };
 
 // One database connection. All statements bind their values; nothing the
@@ -67,7 +71,10 @@ public:
     // its own batch's statements. passed is set to how many batches ran and
     // were checked whole; the failure of the next one is thrown, later ones
     // may have run as well.
-    void executeBatches(const std::vector<BatchRun>& runs, std::size_t* passed);
+    // thenCommit: the caller commits right after; when every run fails by
+    // an error, the commit may go with them (see DataSet::updateBatches).
+    void executeBatches(const std::vector<BatchRun>& runs, std::size_t* passed,
+                        bool thenCommit = false);
     // A statement without values that only tidies up inside the open
     // transaction (a savepoint's release): it may travel with the next
     // statement instead of waiting alone, and its failure is told there.
@@ -152,7 +159,7 @@ private:
     QString lookUpTable(const QString& name);
     void readColumns(TableInfo& info);
     QStringList readPrimaryKey(const QString& table);
-    bool readRewritesRows(const QString& table);
+    void readWriteTraits(TableInfo& info);
     QString scrub(QString message) const;
     const sqltext::Positional& positional(const QString& sql);
     void writing();
@@ -161,6 +168,13 @@ private:
     // what became of the transaction. Returns when it committed; throws
     // CommitLostError otherwise.
     void settleLostCommit(const QVariant& token, const QString& why);
+    // The batch run with the commit sent along; true when the link broke
+    // after the commit left (the rows stand as sent until settled).
+    bool commitBatchAhead(const std::vector<BatchStatement>& statements,
+                          const std::vector<StoreCell>& cells, const BatchCheck& check,
+                          const QStringList& tables, const std::size_t& checked);
+    // Ends a transaction whose commit went with its last batch.
+    bool settleCommitAhead();
     // Opens again with the same settings; false when the server stays away
     // past the deadline.
     bool reopen(const QDeadlineTimer& patience);
@@ -170,8 +184,11 @@ private:
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<Dialect> dialect_;
     bool inTransaction_ = false;
-    bool engineEnded_ = false; // the engine rolled the open transaction back itself
-    QVariant unsettled_;       // the token of a commit whose fate is not known yet
+    bool engineEnded_ = false;    // the engine rolled the open transaction back itself
+    QVariant unsettled_;          // the token of a commit whose fate is not known yet
+    bool committedAhead_ = false; // the last batch took the commit along, and it went
+    QVariant lostAhead_;          // ...or the link broke before its answer: its token
+    QString lostAheadWhy_;
     bool serverLost_ = false;
     std::vector<std::pair<void*, std::function<void()>>> pendingFetches_;
     TableCatalogue catalogue_;

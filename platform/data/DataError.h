@@ -23,6 +23,13 @@ public:
     using DataError::DataError;
 };
 
+// Another program changed a table since it was read, in a way the save
+// cannot go on over; nothing was saved, and the table is read afresh.
+class TableChangedError : public DataError {
+public:
+    using DataError::DataError;
+};
+
 // The connection broke while a commit was under way, and afterwards the
 // transaction proved not committed, or whether it committed could not be
 // found out. Either way its rows stay pending. After NotKnown the rows may

@@ -139,7 +139,11 @@ public:
     // after another: each conflict rolls back to its own batch's start, the
     // first failure is thrown (failing, when given, names its dataset), the
     // datasets before it stay saved and those after it pending.
-    static void updateBatches(const std::vector<DataSet*>& sets, DataSet** failing = nullptr);
+    // thenCommit: the caller commits right after, doing nothing between; a
+    // save whose statements all fail by an error when they fail (new rows
+    // only) may then take the commit along, and commitTrans() only settles.
+    static void updateBatches(const std::vector<DataSet*>& sets, DataSet** failing = nullptr,
+                              bool thenCommit = false);
     void cancelBatch();
     int pendingCount() const;
     UpdateStatus updateStatus() const;

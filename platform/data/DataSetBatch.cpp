@@ -165,7 +165,7 @@ void DataSet::saveBatch() {
     if (steps.failure()) std::rethrow_exception(steps.failure());
 }
 
-void DataSet::updateBatches(const std::vector<DataSet*>& sets, DataSet** failing) {
+void DataSet::updateBatches(const std::vector<DataSet*>& sets, DataSet** failing, bool thenCommit) {
     if (failing) *failing = nullptr;
     auto blame = [&](DataSet* d) {
         if (failing) *failing = d;
@@ -226,13 +226,13 @@ void DataSet::updateBatches(const std::vector<DataSet*>& sets, DataSet** failing
     // a failed one rolls back to its savepoint, which takes those of the
     // later ones with it, and releases of the saved ones stay in order.
     // Gives the first failed one's position and failure.
-    auto flush = [&] {
+    auto flush = [&](bool last) {
         using Answer = SaveSteps::Answer;
         std::size_t passed = group.size();
         std::exception_ptr failure;
         if (!runs.empty()) {
             try {
-                db->executeBatches(runs, &passed);
+                db->executeBatches(runs, &passed, last && thenCommit);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -274,7 +274,7 @@ void DataSet::updateBatches(const std::vector<DataSet*>& sets, DataSet** failing
                 continue;
             }
             // What was gathered before it goes first, and its failure first.
-            if (auto [at, earlier] = flush(); earlier) {
+            if (auto [at, earlier] = flush(false); earlier) {
                 again(at, earlier);
                 i = at + 1;
                 continue;
@@ -284,7 +284,7 @@ void DataSet::updateBatches(const std::vector<DataSet*>& sets, DataSet** failing
             if (failure) again(i, failure);
             ++i;
         }
-        auto [at, failure] = flush();
+        auto [at, failure] = flush(true);
         if (!failure) return;
         again(at, failure);
         i = at + 1;
@@ -543,6 +543,8 @@ DataSet::SaveSteps DataSet::saveSteps(std::vector<BatchRun>* together, QString m
         return left;
     };
     QString reread; // outlives the statements that point at it
+    // A delete or update may find no row, which only its count tells.
+    bool failsByError = tableInfo->insertsLand;
     try {
         if (!savepoint.isEmpty()) add(savepoint, cells.size(), 0, nullptr);
         for (std::size_t row : deletes) {
@@ -555,6 +557,7 @@ DataSet::SaveSteps DataSet::saveSteps(std::vector<BatchRun>* together, QString m
                 return "delete from " + qtable + " where " + w;
             });
             add(sql, first, row, "刪除");
+            failsByError = false;
         }
         std::vector<const ColumnTarget*> changed;
         for (std::size_t row : updates) {
@@ -583,6 +586,7 @@ DataSet::SaveSteps DataSet::saveSteps(std::vector<BatchRun>* together, QString m
                 return "update " + qtable + " set " + sets + " where " + w + returning;
             });
             add(sql, first, row, "修改", backOf(row));
+            failsByError = false;
         }
         // Rows with the same columns filled share one statement text, so the
         // engine prepares it once for the whole batch.
@@ -628,6 +632,7 @@ DataSet::SaveSteps DataSet::saveSteps(std::vector<BatchRun>* together, QString m
         if (readBack && tableInfo->rewritesRows && !keyTargets.empty() && !readRows.empty()) {
             // The keys to read by are those the writes gave back.
             run();
+            failsByError = false;
             QStringList cols, terms;
             for (const ColumnTarget& t : targets)
                 cols << t.quoted;
@@ -650,7 +655,7 @@ DataSet::SaveSteps DataSet::saveSteps(std::vector<BatchRun>* together, QString m
         if (together && !statements.empty()) {
             // Answered once the batches sent with it are: an earlier one's
             // failure rolls this one back with it, leaving its rows pending.
-            together->push_back({&statements, &cells, &check});
+            together->push_back({&statements, &cells, &check, failsByError, &qtable});
             if (co_await SaveSteps::Stop{SaveSteps::Turn::Sent} == SaveSteps::Answer::Dropped)
                 co_return;
         } else {

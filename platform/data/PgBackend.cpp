@@ -25,6 +25,7 @@
 #include <poll.h>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace kelu::data {
 
@@ -73,6 +74,16 @@ QString pgPlaceholders(const QString& sql, int* count) {
 }
 
 namespace {
+
+// Fails when inserts into the table named may be dropped without an error.
+constexpr const char* kInsertsLandGuard =
+    "select (c.relname || ' 的插入可能被規則或觸發器略過')::int from pg_class c "
+    "where c.oid = $1::text::regclass and (c.relkind <> 'r' or c.relhasrules or "
+    "exists (select 1 from pg_trigger t where t.tgrelid = c.oid and "
+    "not t.tgisinternal and t.tgtype & 7 = 7))";
+
+constexpr const char* kRolledBackAtCommit =
+    "交易中有語句失敗，資料庫已經復原了這筆交易，其中的資料都沒有保存。";
 
 struct Prepared {
     std::string name;
@@ -145,26 +156,21 @@ public:
     // the pipeline, and no further one is sent.
     void executeBatch(const std::vector<BatchStatement>& statements,
                       const std::vector<StoreCell>& cells, const BatchCheck& check) override {
-        settle(false);
-        std::size_t next = 0;
-        while (next < statements.size()) {
-            // Statements not yet prepared are prepared before the pipeline
-            // starts, which allows no synchronous call inside it.
-            std::size_t end = next;
-            while (end < statements.size()) {
-                const BatchStatement& s = statements[end];
-                // Rows of one shape share one text object: looked up once.
-                const bool asBefore = end > next && statements[end - 1].sql == s.sql;
-                if (!asBefore && !isPrepared(*s.sql)) {
-                    if (end > next) break;
-                    prepare(*s.sql, qsizetype(s.cellCount));
-                }
-                ++end;
-            }
-            pipeline(statements, cells, next, end, check);
-            next = end;
-        }
+        runBatch(statements, cells, check, nullptr);
     }
+    bool executeBatchAndCommit(const std::vector<BatchStatement>& statements,
+                               const std::vector<StoreCell>& cells, const BatchCheck& check,
+                               const QStringList& insertedInto) override {
+        // The commit needs the transaction's id in hand before it leaves,
+        // for a lookup should its answer be lost.
+        if (!inTransaction_ || (!beginAhead_ && txid_ <= 0)) {
+            runBatch(statements, cells, check, nullptr);
+            return false;
+        }
+        runBatch(statements, cells, check, &insertedInto);
+        return committedAhead_;
+    }
+    bool commitUnanswered() const override { return commitUnanswered_; }
 
     QVariant lastInsertId() override {
         settle();
@@ -178,6 +184,7 @@ public:
     }
     void begin() override {
         settle();
+        committedAhead_ = commitUnanswered_ = false;
         // Sent with the transaction's first statement rather than waiting
         // alone: a batch carries it in its pipeline.
         txid_ = 0;
@@ -185,6 +192,8 @@ public:
         inTransaction_ = true;
     }
     void executeLater(const QString& sql) override {
+        // The commit sent with the last batch ends every savepoint.
+        if (committedAhead_ || commitUnanswered_) return;
         if (!inTransaction_) return void(execute(sql, {}));
         ahead_.push_back(sql.toStdString());
     }
@@ -223,6 +232,7 @@ public:
     }
     bool inTransaction() const { return inTransaction_; }
     void commit() override {
+        if (std::exchange(committedAhead_, false)) return;
         // Nothing was sent since the begin: nothing to commit. The commit
         // ends every savepoint, whose releases need not go first.
         const bool begun = !beginAhead_;
@@ -240,8 +250,7 @@ public:
         const QString why = pgMessage(conn_, res);
         PQclear(res);
         if (!ok) throw DataError(why);
-        if (rolledBack)
-            throw DataError("交易中有語句失敗，資料庫已經復原了這筆交易，其中的資料都沒有保存。");
+        if (rolledBack) throw DataError(kRolledBackAtCommit);
     }
     void rollback() override {
         inTransaction_ = false;
@@ -882,13 +891,44 @@ private:
                prepared_.count(sql);
     }
 
+    void runBatch(const std::vector<BatchStatement>& statements,
+                  const std::vector<StoreCell>& cells, const BatchCheck& check,
+                  const QStringList* commitAfter) {
+        settle(false);
+        std::size_t next = 0;
+        while (next < statements.size()) {
+            // Statements not yet prepared are prepared before the pipeline
+            // starts, which allows no synchronous call inside it.
+            std::size_t end = next;
+            while (end < statements.size()) {
+                const BatchStatement& s = statements[end];
+                // Rows of one shape share one text object: looked up once.
+                const bool asBefore = end > next && statements[end - 1].sql == s.sql;
+                if (!asBefore && !isPrepared(*s.sql)) {
+                    if (end > next) break;
+                    prepare(*s.sql, qsizetype(s.cellCount));
+                }
+                ++end;
+            }
+            const bool last = end == statements.size();
+            const bool guarded = last && commitAfter && prepareGuard();
+            pipeline(statements, cells, next, end, check, guarded ? commitAfter : nullptr);
+            next = end;
+        }
+    }
+
     // Sends statements [from, to) in one pipeline, all prepared already, and
     // reads every answer up to its end whatever happens, so the connection
     // is usable again afterwards. The first failure, or the first check
     // that throws, is raised once the pipeline is done.
+    // With commitAfter, the transaction's commit follows the statements
+    // unanswered: each of them fails by an error when it fails, which makes
+    // the server skip the commit. Before it, each table named is looked at
+    // once more inside the transaction, since another program may have
+    // given it a rule or trigger that drops inserts without an error.
     void pipeline(const std::vector<BatchStatement>& statements,
                   const std::vector<StoreCell>& cells, std::size_t from, std::size_t to,
-                  const BatchCheck& check) {
+                  const BatchCheck& check, const QStringList* commitAfter) {
         if (!PQenterPipelineMode(conn_)) throw DataError(pgMessage(conn_, nullptr));
         // What waits for the next statement goes first: the begin, the id
         // asked with it, releases of savepoints whose batches are done.
@@ -903,11 +943,12 @@ private:
             if (!PQsendQueryParams(conn_, lead[leadSent].c_str(), 0, nullptr, nullptr, nullptr,
                                    nullptr, 0))
                 break;
-        if (leadSent < lead.size()) {
+        const bool begins = beginAhead_;
+        // The id comes back at once, while the server works through the rest.
+        if (leadSent < lead.size() || (commitAfter && begins && !PQsendFlushRequest(conn_))) {
             PQexitPipelineMode(conn_);
             throw DataError(pgMessage(conn_, nullptr));
         }
-        const bool begins = beginAhead_;
         dropAhead();
         std::size_t sent = from;
         // A value that cannot be bound stops the sending; it is raised after
@@ -928,28 +969,57 @@ private:
             }
         }
         std::exception_ptr failure;
-        const bool synced = PQpipelineSync(conn_) == 1;
-        for (std::size_t i = 0; i < lead.size() && synced && !failure; ++i) {
-            PGresult* res = PQgetResult(conn_);
-            const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-            if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-                failure = std::make_exception_ptr(DataError(QStringLiteral("%1\n%2").arg(
-                    pgMessage(conn_, res), QString::fromStdString(lead[i]))));
-            else if (begins && i == 1 && PQntuples(res) == 1)
-                txid_ = QByteArray(PQgetvalue(res, 0, 0)).toLongLong();
-            if (!res) break;
-            PQclear(res);
-            while (PGresult* extra = PQgetResult(conn_))
-                PQclear(extra);
-        }
-        for (std::size_t i = from; i < sent && synced; ++i) {
-            PGresult* res = PQgetResult(conn_);
-            if (!res) {
-                // The connection broke: nothing more will come.
-                if (!failure)
-                    failure = std::make_exception_ptr(DataError(pgMessage(conn_, nullptr)));
-                break;
+        bool leadRead = false;
+        auto readLead = [&] {
+            leadRead = true;
+            for (std::size_t i = 0; i < lead.size() && !failure; ++i) {
+                PGresult* res = PQgetResult(conn_);
+                const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+                if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+                    failure = std::make_exception_ptr(DataError(QStringLiteral("%1\n%2").arg(
+                        pgMessage(conn_, res), QString::fromStdString(lead[i]))));
+                else if (begins && i == 1 && PQntuples(res) == 1)
+                    txid_ = QByteArray(PQgetvalue(res, 0, 0)).toLongLong();
+                if (!res) break;
+                PQclear(res);
+                while (PGresult* extra = PQgetResult(conn_))
+                    PQclear(extra);
             }
+        };
+        std::size_t tail = 0; // guards and the commit, sent after the statements
+        bool commitSent = false;
+        if (commitAfter && !sendFailure) {
+            bool sending = true;
+            for (const QString& table : *commitAfter) {
+                const QByteArray name = table.toUtf8();
+                const char* value = name.constData();
+                if (!(sending = PQsendQueryPrepared(conn_, guardName_.c_str(), 1, &value, nullptr,
+                                                    nullptr, 0) == 1))
+                    break;
+                ++tail;
+            }
+            if (sending && begins) {
+                sending = PQflush(conn_) == 0;
+                if (sending) readLead();
+            }
+            if (sending && !failure && txid_ > 0) {
+                commitSent = PQsendQueryParams(conn_, "commit", 0, nullptr, nullptr, nullptr,
+                                               nullptr, 0) == 1;
+                tail += commitSent;
+            }
+        }
+        const bool synced = PQpipelineSync(conn_) == 1;
+        if (synced && !leadRead) readLead();
+        // The next answer, or null when the connection broke: nothing more will come.
+        auto answer = [&]() -> PGresult* {
+            PGresult* res = PQgetResult(conn_);
+            if (!res && !failure)
+                failure = std::make_exception_ptr(DataError(pgMessage(conn_, nullptr)));
+            return res;
+        };
+        for (std::size_t i = from; i < sent && synced; ++i) {
+            PGresult* res = answer();
+            if (!res) break;
             const ExecStatusType st = PQresultStatus(res);
             if (!failure) {
                 if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
@@ -971,8 +1041,39 @@ private:
             while (PGresult* extra = PQgetResult(conn_))
                 PQclear(extra);
         }
+        bool committed = false;
+        for (std::size_t i = 0; i < tail && synced; ++i) {
+            PGresult* res = answer();
+            if (!res) break;
+            const ExecStatusType st = PQresultStatus(res);
+            const bool isCommit = commitSent && i + 1 == tail;
+            if (!failure && st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+                const QString why = pgMessage(conn_, res);
+                failure = isCommit ? std::make_exception_ptr(DataError(why))
+                                   : std::make_exception_ptr(TableChangedError(
+                                         QStringLiteral("資料表 %1 剛被其他程式改了結構 (加了規則"
+                                                        "或觸發器)，這次什麼都沒有保存：請再保存"
+                                                        "一次。\n%2")
+                                             .arg((*commitAfter)[qsizetype(i)], why)));
+            } else if (isCommit && st == PGRES_COMMAND_OK) {
+                committed = qstrcmp(PQcmdStatus(res), "COMMIT") == 0;
+                if (!committed && !failure)
+                    failure = std::make_exception_ptr(DataError(kRolledBackAtCommit));
+            }
+            // The server ends the transaction however its commit went.
+            if (isCommit && (st == PGRES_COMMAND_OK || st == PGRES_FATAL_ERROR)) {
+                inTransaction_ = false;
+                txid_ = 0;
+            }
+            PQclear(res);
+            while (PGresult* extra = PQgetResult(conn_))
+                PQclear(extra);
+        }
         // Up to the end of the pipeline.
-        if (synced) readToSync(conn_, lead.size() + to - from + 1);
+        if (synced) readToSync(conn_, lead.size() + to - from + tail + 1);
+        committedAhead_ = committed;
+        // Sent, and neither answered nor refused: only the server can tell.
+        commitUnanswered_ = commitSent && inTransaction_ && PQstatus(conn_) == CONNECTION_BAD;
         if (!failure) failure = sendFailure;
         if (!PQexitPipelineMode(conn_) && !failure)
             failure = std::make_exception_ptr(DataError(pgMessage(conn_, nullptr)));
@@ -1066,11 +1167,24 @@ private:
         return it->second;
     }
 
+    // Prepared apart from the statements' cache, so that preparing it never
+    // puts out one of theirs. Without it the commit waits for the answers.
+    bool prepareGuard() {
+        if (!guardName_.empty()) return true;
+        const std::string name = "kelu_" + std::to_string(++counter_);
+        PGresult* res = PQprepare(conn_, name.c_str(), kInsertsLandGuard, 0, nullptr);
+        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+        PQclear(res);
+        if (ok) guardName_ = name;
+        return ok;
+    }
+
     void forgetPrepared() {
         // Names are never used twice: one that the server could not let go
         // of (a failed transaction) stands in nobody's way.
         if (!prepared_.empty()) PQclear(PQexec(conn_, "deallocate all"));
         prepared_.clear();
+        guardName_.clear();
         last_ = nullptr;
         lastSql_.clear();
     }
@@ -1215,6 +1329,9 @@ private:
     bool beginAhead_ = false;        // the begin waits to go with the next statement
     std::vector<std::string> ahead_; // so do these, in order
     qlonglong txid_ = 0;
+    std::string guardName_;         // see prepareGuard()
+    bool committedAhead_ = false;   // the last batch took the commit with it, and it went
+    bool commitUnanswered_ = false; // ...or the link broke before its answer came
     // What was read of a table's column, by table oid and column number.
     struct Attribute {
         QByteArray name;

@@ -15,6 +15,9 @@ struct TableInfo {
     QStringList primaryKey; // in the key's order; empty without one
     // Triggers may change a row after the statement that wrote it.
     bool rewritesRows = false;
+    // Every insert into it writes its row or fails: no rule or row trigger
+    // may drop or redirect it, so its count needs no look before a commit.
+    bool insertsLand = false;
     bool operator==(const TableInfo&) const = default;
 };
 

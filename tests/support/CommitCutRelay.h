@@ -45,6 +45,9 @@ public:
         state_->cut = how;
     }
     bool cutMade() const { return state_->made; }
+    // Whether the commit cut was sent in a pipeline, after statements not
+    // yet answered.
+    bool cutCommitWasPipelined() const { return state_->pipelined; }
     // The server is reached again, as when it is back after an outage.
     void reachAgain() { state_->unreachableAfterCut = false; }
     // The next n links that ask what became of a transaction break before
@@ -76,6 +79,7 @@ private:
         std::vector<std::weak_ptr<Pair>> pairs;
         std::atomic<Cut> cut{Cut::None};
         std::atomic<bool> made{false};
+        std::atomic<bool> pipelined{false};
         std::atomic<bool> unreachableAfterCut{false};
         std::atomic<int> breakLookups{0};
         std::atomic<bool> awayAfterLookup{false};
@@ -84,11 +88,23 @@ private:
         ~State() { ::close(listener); }
     };
 
-    // The query message libpq sends for PQexec(conn, "commit").
+    // The query message libpq sends for PQexec(conn, "commit")...
     static const std::string& commitMessage() {
         static const std::string bytes("Q\0\0\0\x0b"
                                        "commit\0",
                                        12);
+        return bytes;
+    }
+    // ...and the parse message of a commit sent in a pipeline.
+    static const std::string& pipelinedCommit() {
+        static const std::string bytes("P\0\0\0\x0e\0"
+                                       "commit\0",
+                                       13);
+        return bytes;
+    }
+    // The server's "ready" after the commit's answer, in either way of sending it.
+    static const std::string& readyMessage() {
+        static const std::string bytes("Z\0\0\0\x05", 5);
         return bytes;
     }
 
@@ -123,10 +139,12 @@ private:
             // The client's write transactions begin by asking for their id;
             // its read-only cursor transactions end with a commit too.
             if (chunk.find("txid_current()") != std::string::npos) pair->writing = true;
-            const bool commit = chunk.find(commitMessage()) != std::string::npos;
+            const bool pipelined = chunk.find(pipelinedCommit()) != std::string::npos;
+            const bool commit = pipelined || chunk.find(commitMessage()) != std::string::npos;
             Cut how = state.cut;
             if (commit && pair->writing && how != Cut::None &&
                 state.cut.compare_exchange_strong(how, Cut::None)) {
+                state.pipelined = pipelined;
                 if (how == Cut::BeforeCommit) {
                     state.made = true;
                     break;
@@ -146,12 +164,15 @@ private:
 
     static void toClient(State& state, std::shared_ptr<Pair> pair) {
         std::vector<char> buf(64 * 1024);
+        std::string swallowed;
         for (;;) {
             const ssize_t n = ::recv(pair->server, buf.data(), buf.size(), 0);
             if (n <= 0) break;
-            // The server has answered the commit: it is done, and the
-            // answer is what gets lost.
+            // Everything the server says from the commit on is lost; once
+            // it is ready again it has answered the commit, and the link breaks.
             if (pair->swallowAnswers) {
+                swallowed.append(buf.data(), std::size_t(n));
+                if (swallowed.find(readyMessage()) == std::string::npos) continue;
                 state.made = true;
                 break;
             }

@@ -273,7 +273,8 @@ DocumentOutcome DocumentWriter::save() {
         sets.push_back(&m);
         DataSet* failing = nullptr;
         try {
-            DataSet::updateBatches(sets, &failing);
+            // Nothing runs between the save and the commit.
+            DataSet::updateBatches(sets, &failing, transaction.began());
         } catch (const kelu::data::ConflictError&) {
             // The stored master is there (read under lock above) but not as
             // it was read: another user saved the document meanwhile.

@@ -32,10 +32,14 @@ protected:
     int stored() { return db().scalar("select count(*) from head").toInt(); }
     // Saves the pending rows as the screens do: their own transaction,
     // rolled back on failure.
-    void save() {
+    // withRows: the commit may go along with the new rows, unanswered.
+    void save(bool withRows = false) {
         const bool began = linked->beginTransIfNone();
         try {
-            heads.updateBatch();
+            if (withRows)
+                DataSet::updateBatches({&heads}, nullptr, began);
+            else
+                heads.updateBatch();
             if (began) linked->commitTrans();
         } catch (...) {
             if (began && linked->inTransaction()) linked->rollbackTrans();
@@ -82,42 +86,45 @@ TEST_P(LostCommitTest, TheSaveTellsWhetherTheServerCommitted) {
         {"server unreachable afterwards", CommitCutRelay::Cut::AfterCommit, true, Outcome::NotKnown,
          1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        typeNewRow();
-        relay->cutAtNextCommit(c.cut, c.unreachable);
-        std::optional<Outcome> error;
-        QString message;
-        try {
-            save();
-        } catch (const CommitLostError& e) {
-            error = e.outcome();
-            message = e.message();
+    for (const bool withRows : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(withRows ? "commit sent with the rows" : "commit after the answers");
+            typeNewRow();
+            relay->cutAtNextCommit(c.cut, c.unreachable);
+            std::optional<Outcome> error;
+            QString message;
+            try {
+                save(withRows);
+            } catch (const CommitLostError& e) {
+                error = e.outcome();
+                message = e.message();
+            }
+            EXPECT_TRUE(relay->cutMade());
+            EXPECT_EQ(relay->cutCommitWasPipelined(), withRows);
+            EXPECT_EQ(error, c.error) << message.toStdString();
+            EXPECT_EQ(stored(), c.storedAfter);
+            EXPECT_FALSE(linked->inTransaction());
+            relay->cutAtNextCommit(CommitCutRelay::Cut::None);
+            if (!error) {
+                // Saved: nothing is pending, and saving again stores nothing twice.
+                EXPECT_EQ(heads.pendingCount(), 0);
+                findTablesAgain();
+                save();
+                EXPECT_EQ(stored(), 1);
+            } else if (*error == Outcome::NotCommitted) {
+                // Not saved: the row is pending still, and the next save stores it once.
+                EXPECT_EQ(heads.pendingCount(), 1);
+                findTablesAgain();
+                save();
+                EXPECT_EQ(stored(), 1);
+                EXPECT_EQ(heads.pendingCount(), 0);
+            } else {
+                // Unknown: said so, with the row kept for the user to check.
+                EXPECT_EQ(heads.pendingCount(), 1);
+                EXPECT_TRUE(message.contains("無法確定")) << message.toStdString();
+            }
         }
-        EXPECT_TRUE(relay->cutMade());
-        EXPECT_EQ(error, c.error) << message.toStdString();
-        EXPECT_EQ(stored(), c.storedAfter);
-        EXPECT_FALSE(linked->inTransaction());
-        relay->cutAtNextCommit(CommitCutRelay::Cut::None);
-        if (!error) {
-            // Saved: nothing is pending, and saving again stores nothing twice.
-            EXPECT_EQ(heads.pendingCount(), 0);
-            findTablesAgain();
-            save();
-            EXPECT_EQ(stored(), 1);
-        } else if (*error == Outcome::NotCommitted) {
-            // Not saved: the row is pending still, and the next save stores it once.
-            EXPECT_EQ(heads.pendingCount(), 1);
-            findTablesAgain();
-            save();
-            EXPECT_EQ(stored(), 1);
-            EXPECT_EQ(heads.pendingCount(), 0);
-        } else {
-            // Unknown: said so, with the row kept for the user to check.
-            EXPECT_EQ(heads.pendingCount(), 1);
-            EXPECT_TRUE(message.contains("無法確定")) << message.toStdString();
-        }
-    }
 }
 
 TEST_P(LostCommitTest, AFateNotKnownIsAskedOfTheServerAtTheNextSave) {
