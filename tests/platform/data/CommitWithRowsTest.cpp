@@ -151,3 +151,18 @@ TEST_P(CommitWithRowsTest, ChangedRowsStillWaitForTheirAnswersBeforeTheCommit) {
     EXPECT_EQ(stored(), "2/119/1");
     EXPECT_EQ(lines.pendingCount(), 2);
 }
+
+TEST_P(CommitWithRowsTest, ARollbackAfterTheCommitWentAlongKeepsTheRowsSaved) {
+    // A caller that gives up after all: the commit has gone, so the rows
+    // show what the server holds, and saving again stores nothing twice.
+    type("D1");
+    db().beginTrans();
+    DataSet::updateBatches({&lines, &head}, nullptr, true);
+    db().rollbackTrans();
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(stored(), "2/30/1");
+    EXPECT_EQ(head.pendingCount(), 0);
+    EXPECT_EQ(lines.pendingCount(), 0);
+    save();
+    EXPECT_EQ(stored(), "2/30/1");
+}
