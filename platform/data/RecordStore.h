@@ -276,6 +276,7 @@ private:
     // form the store writes.
     static bool readStamp(const Column& c, std::string_view text, std::int64_t* v, bool* inForm);
     void setTextSpan(Column& c, std::size_t row, const char* utf8, std::size_t len);
+    static std::string_view textIn(const Column& c, std::size_t row);
     // Copies a text into the column's arena; returns its span.
     static std::uint64_t placeText(Column& c, const char* utf8, std::size_t len);
 
