@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -335,11 +336,18 @@ std::uint16_t be16(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     return std::uint16_t(u[0] << 8 | u[1]);
 }
-std::uint32_t be32(const char* p) {
-    return std::uint32_t(be16(p)) << 16 | be16(p + 2);
+// One load each, as a million-row read wants.
+inline std::uint32_t be32(const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+    return v;
 }
-std::uint64_t be64(const char* p) {
-    return std::uint64_t(be32(p)) << 32 | be32(p + 4);
+inline std::uint64_t be64(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
 }
 
 // Julian day of 2000-01-01, where PostgreSQL's binary dates and times count from.
@@ -453,16 +461,101 @@ bool numericDouble(const char* p, std::size_t len, double* v) {
     // Digits past the scale would not be in the text.
     if (places > dscale + 15) return false;
     if (places > dscale) {
-        std::int64_t cut = 1;
-        for (int i = dscale; i < places; ++i)
-            cut *= 10;
-        if (n % cut != 0) return false;
+        // Those digits are the last base-10000 digit's lowest ones where
+        // fewer than four (the usual scales of money and quantities), so a
+        // division by a constant tells.
+        const int last = ndigits > 0 ? be16(p + 8 + 2 * (ndigits - 1)) : 0;
+        switch (places - dscale) {
+        case 1:
+            if (last % 10 != 0) return false;
+            break;
+        case 2:
+            if (last % 100 != 0) return false;
+            break;
+        case 3:
+            if (last % 1000 != 0) return false;
+            break;
+        default: {
+            std::int64_t cut = 1;
+            for (int i = dscale; i < places; ++i)
+                cut *= 10;
+            if (n % cut != 0) return false;
+        }
+        }
     }
     const double x = double(n) / kTens[places];
     *v = sign == 0x4000 ? -x : x;
     return true;
 }
 } // namespace
+
+template <typename Take>
+void PgColumnReader::eachValue(RecordStore& store, int col, const PGresult* r, int from, int to,
+                               Take take) {
+    for (int row = from; row < to; ++row) {
+        // Only an empty value can be a null.
+        const int len = PQgetlength(r, row, col);
+        if (len == 0 && PQgetisnull(r, row, col))
+            store.appendNull(col);
+        else
+            take(PQgetvalue(r, row, col), std::size_t(len));
+    }
+}
+
+void PgColumnReader::appendBinaryRows(RecordStore& store, int col, const PGresult* r, int from,
+                                      int to) const {
+    // The common types in loops of their own; anything else, and any value
+    // of an unexpected size, as appendBinary() reads it.
+    auto other = [&](const char* s, std::size_t len) { appendBinary(store, col, s, len); };
+    switch (binary_) {
+    case Binary::Int4:
+        return eachValue(store, col, r, from, to, [&](const char* s, std::size_t len) {
+            if (len == 4)
+                store.appendInt(col, std::int32_t(be32(s)));
+            else
+                other(s, len);
+        });
+    case Binary::Int8:
+        return eachValue(store, col, r, from, to, [&](const char* s, std::size_t len) {
+            if (len == 8)
+                store.appendInt(col, std::int64_t(be64(s)));
+            else
+                other(s, len);
+        });
+    case Binary::Double:
+        return eachValue(store, col, r, from, to, [&](const char* s, std::size_t len) {
+            if (len != 8) return other(s, len);
+            const std::uint64_t bits = be64(s);
+            double v = 0;
+            std::memcpy(&v, &bits, sizeof v);
+            store.appendDouble(col, v);
+        });
+    case Binary::Numeric:
+        return eachValue(store, col, r, from, to, [&](const char* s, std::size_t len) {
+            double v = 0;
+            if (read_ == Read::Numeric && numericDouble(s, len, &v))
+                store.appendDouble(col, v);
+            else
+                other(s, len);
+        });
+    case Binary::Stamp:
+        return eachValue(store, col, r, from, to, [&](const char* s, std::size_t len) {
+            if (len != 8) return other(s, len);
+            const std::int64_t v = std::int64_t(be64(s));
+            // Whole seconds after 2000: the rest (and infinity) as appendBinary() reads them.
+            const std::int64_t days = v / kUsPerDay, us = v % kUsPerDay;
+            if (v < 0 || us % 1000000 != 0 ||
+                !store.appendStamp(col, days + kPgEpochDay,
+                                   (days + kPgEpochDay) * 86400000 + us / 1000))
+                other(s, len);
+        });
+    case Binary::Text:
+        return eachValue(store, col, r, from, to,
+                         [&](const char* s, std::size_t len) { store.appendText(col, s, len); });
+    default:
+        return eachValue(store, col, r, from, to, other);
+    }
+}
 
 void PgColumnReader::appendBinary(RecordStore& store, int col, const char* s,
                                   std::size_t len) const {

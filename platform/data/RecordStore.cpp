@@ -337,12 +337,12 @@ void RecordStore::appendOtherNull(int col) {
 
 void RecordStore::appendOtherInt(int col, std::int64_t v) {
     pushDefault(columns_[col], columns_[col].kind);
-    setInt(rows_, col, v);
+    setInt(columns_[col].nulls.size() - 1, col, v);
 }
 
 void RecordStore::appendOtherDouble(int col, double v) {
     pushDefault(columns_[col], columns_[col].kind);
-    setDouble(rows_, col, v);
+    setDouble(columns_[col].nulls.size() - 1, col, v);
 }
 
 // Dates a stored word holds exactly go straight to their place: a large
@@ -357,18 +357,7 @@ void RecordStore::appendOtherText(int col, const char* utf8, std::size_t len) {
         return;
     }
     pushDefault(c, c.kind);
-    setTextAsRead(rows_, col, utf8, len);
-}
-
-bool RecordStore::appendStamp(int col, std::int64_t julian, std::int64_t v) {
-    Column& c = columns_[col];
-    // 0001-01-01 to 9999-12-31.
-    if (c.kind != Kind::Int || (c.type != FieldType::Date && c.type != FieldType::DateTime) ||
-        julian < 1721426 || julian > 5373484)
-        return false;
-    c.ints.push_back(v);
-    c.nulls.push_back(false);
-    return true;
+    setTextAsRead(c.nulls.size() - 1, col, utf8, len);
 }
 
 bool RecordStore::readStamp(const Column& c, std::string_view text, std::int64_t* v, bool* inForm) {
@@ -384,7 +373,7 @@ bool RecordStore::readStamp(const Column& c, std::string_view text, std::int64_t
 void RecordStore::appendBlob(int col, const void* data, std::size_t len) {
     Column& c = columns_[col];
     pushDefault(c, c.kind);
-    setBlobAsRead(rows_, col, data, len);
+    setBlobAsRead(c.nulls.size() - 1, col, data, len);
 }
 
 void RecordStore::setTextAsRead(std::size_t row, int col, const char* utf8, std::size_t len) {
@@ -419,7 +408,7 @@ void RecordStore::setBlobAsRead(std::size_t row, int col, const void* data, std:
 void RecordStore::appendVariant(int col, const QVariant& v) {
     Column& c = columns_[col];
     pushDefault(c, c.kind);
-    setVariant(rows_, col, v);
+    setVariant(c.nulls.size() - 1, col, v);
 }
 
 void RecordStore::setVariant(std::size_t row, int col, const QVariant& v) {
@@ -751,6 +740,19 @@ void RecordStore::toVariant(int col) {
     c.blockSizes = {};
     c.blockUsed = 0;
     c.blobs = {};
+}
+
+void RecordStore::dropUnended() {
+    for (Column& c : columns_) {
+        c.nulls.truncate(rows_);
+        c.ints.truncate(rows_);
+        c.doubles.truncate(rows_);
+        // The texts' bytes stay in the arena, unreferenced.
+        c.spans.truncate(rows_);
+        if (c.blobs.size() > rows_) c.blobs.resize(rows_);
+        if (c.variants.size() > rows_) c.variants.resize(rows_);
+        std::erase_if(c.exact, [&](const auto& e) { return e.first >= rows_; });
+    }
 }
 
 void RecordStore::compact() {

@@ -47,6 +47,20 @@ public:
         while (size_ < n)
             push_back(v);
     }
+    // Drops the values from n on.
+    void truncate(std::size_t n) {
+        if (n >= size_) return;
+        size_ = n;
+        if (chunks_.size() == 1) {
+            cur_ = chunks_[0].get() + n;
+            end_ = chunks_[0].get() + firstCapacity_;
+            return;
+        }
+        // With more than one chunk every chunk is whole.
+        chunks_.resize((n >> kShift) + 1);
+        cur_ = chunks_.back().get() + (n & (kChunk - 1));
+        end_ = chunks_.back().get() + kChunk;
+    }
     void clear() {
         chunks_.clear();
         size_ = 0;
@@ -97,13 +111,21 @@ public:
         else
             words_[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
     }
+    // Bits past the last are 0, so a value that is there costs no write.
     void push_back(bool v) {
         if ((size_ & 63) == 0) words_.push_back(0);
-        set(size_++, v);
+        if (v) set(size_, true);
+        ++size_;
     }
     void resize(std::size_t n, bool v) {
         while (size_ < n)
             push_back(v);
+    }
+    void truncate(std::size_t n) {
+        if (n >= size_) return;
+        words_.truncate((n + 63) >> 6);
+        if (n & 63) words_[n >> 6] &= (std::uint64_t(1) << (n & 63)) - 1;
+        size_ = n;
     }
     std::size_t size() const { return size_; }
     std::size_t memoryBytes() const { return words_.memoryBytes(); }
@@ -179,10 +201,24 @@ public:
     // A date or date and time of a year 1 to 9999 by its day (Julian) and
     // its stored word, what the text in the store's own form would give;
     // false, nothing appended, where the column holds no such word.
-    bool appendStamp(int col, std::int64_t julian, std::int64_t v);
+    bool appendStamp(int col, std::int64_t julian, std::int64_t v) {
+        Column& c = columns_[col];
+        // 0001-01-01 to 9999-12-31.
+        if (c.kind != Kind::Int || (c.type != FieldType::Date && c.type != FieldType::DateTime) ||
+            julian < 1721426 || julian > 5373484)
+            return false;
+        c.ints.push_back(v);
+        c.nulls.push_back(false);
+        return true;
+    }
     // A value kept exactly as given; the column becomes a variant column.
     void appendVariant(int col, const QVariant& v);
     void endRow() { ++rows_; }
+    // Values may also be appended column by column, n rows' worth each.
+    void endRows(std::size_t n) { rows_ += n; }
+    // Drops the values appended since the last row ended (a read that failed
+    // part way), so every column holds rowCount() values again.
+    void dropUnended();
 
     void setNull(std::size_t row, int col);
     void setInt(std::size_t row, int col, std::int64_t v);
