@@ -27,6 +27,12 @@ void LargeFree::operator()(void* p) const {
     std::free(p);
 }
 
+void* growBlock(void* p, std::size_t bytes) {
+    void* q = std::realloc(p, bytes ? bytes : 1);
+    if (!q) throw std::bad_alloc();
+    return q;
+}
+
 void* allocateBlock(std::size_t bytes) {
     // Plain pages: a huge page is zeroed whole when first touched, which
     // cost more than the page faults it saves while a large result is read.

@@ -21,6 +21,9 @@ struct LargeFree {
     void operator()(void* p) const;
 };
 void* allocateBlock(std::size_t bytes);
+// The block at p made `bytes` long, its contents kept; p is then no longer
+// valid. On failure p stays as it was and std::bad_alloc is thrown.
+void* growBlock(void* p, std::size_t bytes);
 template <typename T> using BlockPtr = std::unique_ptr<T[], LargeFree>;
 template <typename T> BlockPtr<T> makeBlock(std::size_t count) {
     return BlockPtr<T>(static_cast<T*>(allocateBlock(count * sizeof(T))));
@@ -79,9 +82,11 @@ private:
     void grow() {
         if (!chunks_.empty() && chunks_.size() == 1 && firstCapacity_ < kChunk) {
             const std::size_t cap = std::min(kChunk, firstCapacity_ * 2);
-            auto bigger = makeBlock<T>(cap);
-            std::memcpy(bigger.get(), chunks_[0].get(), size_ * sizeof(T));
-            chunks_[0] = std::move(bigger);
+            // Grown in place where it can be: a large one moves by its page
+            // mapping, its pages neither copied nor touched afresh.
+            T* bigger = static_cast<T*>(growBlock(chunks_[0].get(), cap * sizeof(T)));
+            static_cast<void>(chunks_[0].release());
+            chunks_[0].reset(bigger);
             firstCapacity_ = cap;
             cur_ = chunks_[0].get() + size_;
             end_ = chunks_[0].get() + cap;
