@@ -441,16 +441,20 @@ std::string pgNumericText(const char* p, std::size_t len) {
 // gives: the digits and a power of ten are exact, and one division rounds
 // once, as parsing the text does. False where the text must be read.
 bool numericDouble(const char* p, std::size_t len, double* v) {
-    if (len < 8) return false;
-    const auto [ndigits, weight, sign, dscale] = numericHead(p);
-    if ((sign != 0 && sign != 0x4000) || ndigits < 0 || ndigits > 4 ||
-        len != 8 + 2 * std::size_t(ndigits))
+    // At most four base-10000 digits: 8 to 16 bytes, the header in one load.
+    if (len < 8 || len > 16) return false;
+    const std::uint64_t head = be64(p);
+    const int ndigits = std::int16_t(head >> 48), weight = std::int16_t(head >> 32);
+    const unsigned sign = unsigned(head >> 16) & 0xffff;
+    const int dscale = int(head & 0xffff);
+    if ((sign != 0 && sign != 0x4000) || ndigits < 0 || len != 8 + 2 * std::size_t(ndigits))
         return false;
     std::int64_t n = 0;
+    int last = 0;
     for (int i = 0; i < ndigits; ++i) {
-        const int d = be16(p + 8 + 2 * i);
-        if (d > 9999) return false;
-        n = n * 10000 + d;
+        last = be16(p + 8 + 2 * i);
+        if (last > 9999) return false;
+        n = n * 10000 + last;
     }
     // Decimal places the digits reach; none may be left of the units.
     const int places = 4 * (ndigits - weight - 1);
@@ -458,29 +462,26 @@ bool numericDouble(const char* p, std::size_t len, double* v) {
     static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    // Digits past the scale would not be in the text.
-    if (places > dscale + 15) return false;
-    if (places > dscale) {
-        // Those digits are the last base-10000 digit's lowest ones where
-        // fewer than four (the usual scales of money and quantities), so a
-        // division by a constant tells.
-        const int last = ndigits > 0 ? be16(p + 8 + 2 * (ndigits - 1)) : 0;
-        switch (places - dscale) {
-        case 1:
-            if (last % 10 != 0) return false;
-            break;
-        case 2:
-            if (last % 100 != 0) return false;
-            break;
-        case 3:
-            if (last % 1000 != 0) return false;
-            break;
-        default: {
+    // Digits past the scale would not be in the text. Fewer than four of
+    // them (the usual scales of money and quantities) are the last digit's
+    // lowest, which a division by a constant tells.
+    switch (places - dscale) {
+    case 1:
+        if (last % 10 != 0) return false;
+        break;
+    case 2:
+        if (last % 100 != 0) return false;
+        break;
+    case 3:
+        if (last % 1000 != 0) return false;
+        break;
+    default:
+        if (places > dscale + 15) return false;
+        if (places > dscale) {
             std::int64_t cut = 1;
             for (int i = dscale; i < places; ++i)
                 cut *= 10;
             if (n % cut != 0) return false;
-        }
         }
     }
     const double x = double(n) / kTens[places];
