@@ -508,21 +508,20 @@ void PgColumnReader::appendBinaryRows(RecordStore& store, int col, const PGresul
     // The common types in loops of their own; anything else, and any value
     // of an unexpected size, as appendBinary() reads it.
     auto other = [&](const char* s, std::size_t len) { appendBinary(store, col, s, len); };
+    // Integers of `size` bytes, each read by `word`.
+    auto integers = [&](std::size_t size, auto word) {
+        eachValue(store, col, r, from, to, [&](const char* s, std::size_t len) {
+            if (len == size)
+                store.appendInt(col, word(s));
+            else
+                other(s, len);
+        });
+    };
     switch (binary_) {
     case Binary::Int4:
-        return eachValue(store, col, r, from, to, [&](const char* s, std::size_t len) {
-            if (len == 4)
-                store.appendInt(col, std::int32_t(be32(s)));
-            else
-                other(s, len);
-        });
+        return integers(4, [](const char* s) { return std::int64_t(std::int32_t(be32(s))); });
     case Binary::Int8:
-        return eachValue(store, col, r, from, to, [&](const char* s, std::size_t len) {
-            if (len == 8)
-                store.appendInt(col, std::int64_t(be64(s)));
-            else
-                other(s, len);
-        });
+        return integers(8, [](const char* s) { return std::int64_t(be64(s)); });
     case Binary::Double:
         return eachValue(store, col, r, from, to, [&](const char* s, std::size_t len) {
             if (len != 8) return other(s, len);
