@@ -90,6 +90,31 @@ void PgCursor::appendRow(RecordStore& store, const PGresult* r, int row, bool bi
     store.endRow();
 }
 
+void PgCursor::appendRows(RecordStore& store, const PGresult* r, int from, int to,
+                          bool binary) const {
+    if (binary) {
+        try {
+            // Column by column: each column's type is looked at once.
+            for (int c = 0; c < int(readers_.size()); ++c)
+                readers_[std::size_t(c)].appendBinaryRows(store, c, r, from, to);
+            store.endRows(std::size_t(to - from));
+            return;
+        } catch (...) {
+            // Read again row by row below, which fails at the same value
+            // having kept the rows before it.
+            store.dropUnended();
+        }
+    }
+    for (int row = from; row < to; ++row) {
+        try {
+            appendRow(store, r, row, binary);
+        } catch (...) {
+            store.dropUnended();
+            throw;
+        }
+    }
+}
+
 // Makes blocks_.front() a block with rows left; false when none are.
 bool PgCursor::nextRows() {
     while (true) {
@@ -116,8 +141,7 @@ bool PgCursor::fetch(RecordStore& store, qint64 maxRows) {
         if (maxRows >= 0 && maxRows - done < stop - row_) stop = row_ + int(maxRows - done);
         const bool binary = n > 0 && PQfformat(r, 0) == 1;
         const std::size_t first = store.rowCount();
-        for (int row = row_; row < stop; ++row)
-            appendRow(store, r, row, binary);
+        appendRows(store, r, row_, stop, binary);
         // Rows of a server cursor may have to be found again in a run of the
         // statement made afresh, which reads them in text form: the values
         // stored are what is compared.

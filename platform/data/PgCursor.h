@@ -71,6 +71,9 @@ public:
 private:
     bool nextRows();
     void appendRow(RecordStore& store, const PGresult* r, int row, bool binary) const;
+    // Rows [from, to) of r; a value that cannot be read is raised with the
+    // rows before it kept, whole.
+    void appendRows(RecordStore& store, const PGresult* r, int from, int to, bool binary) const;
 
     PgCursorHost* host_;
     std::string name_;

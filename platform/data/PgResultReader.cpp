@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -335,11 +336,18 @@ std::uint16_t be16(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     return std::uint16_t(u[0] << 8 | u[1]);
 }
-std::uint32_t be32(const char* p) {
-    return std::uint32_t(be16(p)) << 16 | be16(p + 2);
+// One load each, as a million-row read wants.
+inline std::uint32_t be32(const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+    return v;
 }
-std::uint64_t be64(const char* p) {
-    return std::uint64_t(be32(p)) << 32 | be32(p + 4);
+inline std::uint64_t be64(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
 }
 
 // Julian day of 2000-01-01, where PostgreSQL's binary dates and times count from.
@@ -433,16 +441,20 @@ std::string pgNumericText(const char* p, std::size_t len) {
 // gives: the digits and a power of ten are exact, and one division rounds
 // once, as parsing the text does. False where the text must be read.
 bool numericDouble(const char* p, std::size_t len, double* v) {
-    if (len < 8) return false;
-    const auto [ndigits, weight, sign, dscale] = numericHead(p);
-    if ((sign != 0 && sign != 0x4000) || ndigits < 0 || ndigits > 4 ||
-        len != 8 + 2 * std::size_t(ndigits))
+    // At most four base-10000 digits: 8 to 16 bytes, the header in one load.
+    if (len < 8 || len > 16) return false;
+    const std::uint64_t head = be64(p);
+    const int ndigits = std::int16_t(head >> 48), weight = std::int16_t(head >> 32);
+    const unsigned sign = unsigned(head >> 16) & 0xffff;
+    const int dscale = int(head & 0xffff);
+    if ((sign != 0 && sign != 0x4000) || ndigits < 0 || len != 8 + 2 * std::size_t(ndigits))
         return false;
     std::int64_t n = 0;
+    int last = 0;
     for (int i = 0; i < ndigits; ++i) {
-        const int d = be16(p + 8 + 2 * i);
-        if (d > 9999) return false;
-        n = n * 10000 + d;
+        last = be16(p + 8 + 2 * i);
+        if (last > 9999) return false;
+        n = n * 10000 + last;
     }
     // Decimal places the digits reach; none may be left of the units.
     const int places = 4 * (ndigits - weight - 1);
@@ -450,19 +462,100 @@ bool numericDouble(const char* p, std::size_t len, double* v) {
     static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    // Digits past the scale would not be in the text.
-    if (places > dscale + 15) return false;
-    if (places > dscale) {
-        std::int64_t cut = 1;
-        for (int i = dscale; i < places; ++i)
-            cut *= 10;
-        if (n % cut != 0) return false;
+    // Digits past the scale would not be in the text. Fewer than four of
+    // them (the usual scales of money and quantities) are the last digit's
+    // lowest, which a division by a constant tells.
+    switch (places - dscale) {
+    case 1:
+        if (last % 10 != 0) return false;
+        break;
+    case 2:
+        if (last % 100 != 0) return false;
+        break;
+    case 3:
+        if (last % 1000 != 0) return false;
+        break;
+    default:
+        if (places > dscale + 15) return false;
+        if (places > dscale) {
+            std::int64_t cut = 1;
+            for (int i = dscale; i < places; ++i)
+                cut *= 10;
+            if (n % cut != 0) return false;
+        }
     }
     const double x = double(n) / kTens[places];
     *v = sign == 0x4000 ? -x : x;
     return true;
 }
 } // namespace
+
+template <typename Take>
+void PgColumnReader::eachValue(RecordStore& store, int col, const PGresult* r, int from, int to,
+                               Take take) {
+    for (int row = from; row < to; ++row) {
+        // Only an empty value can be a null.
+        const int len = PQgetlength(r, row, col);
+        if (len == 0 && PQgetisnull(r, row, col))
+            store.appendNull(col);
+        else
+            take(PQgetvalue(r, row, col), std::size_t(len));
+    }
+}
+
+void PgColumnReader::appendBinaryRows(RecordStore& store, int col, const PGresult* r, int from,
+                                      int to) const {
+    // The common types in loops of their own; anything else, and any value
+    // of an unexpected size, as appendBinary() reads it.
+    auto other = [&](const char* s, std::size_t len) { appendBinary(store, col, s, len); };
+    // Integers of `size` bytes, each read by `word`.
+    auto integers = [&](std::size_t size, auto word) {
+        eachValue(store, col, r, from, to, [&](const char* s, std::size_t len) {
+            if (len == size)
+                store.appendInt(col, word(s));
+            else
+                other(s, len);
+        });
+    };
+    switch (binary_) {
+    case Binary::Int4:
+        return integers(4, [](const char* s) { return std::int64_t(std::int32_t(be32(s))); });
+    case Binary::Int8:
+        return integers(8, [](const char* s) { return std::int64_t(be64(s)); });
+    case Binary::Double:
+        return eachValue(store, col, r, from, to, [&](const char* s, std::size_t len) {
+            if (len != 8) return other(s, len);
+            const std::uint64_t bits = be64(s);
+            double v = 0;
+            std::memcpy(&v, &bits, sizeof v);
+            store.appendDouble(col, v);
+        });
+    case Binary::Numeric:
+        return eachValue(store, col, r, from, to, [&](const char* s, std::size_t len) {
+            double v = 0;
+            if (read_ == Read::Numeric && numericDouble(s, len, &v))
+                store.appendDouble(col, v);
+            else
+                other(s, len);
+        });
+    case Binary::Stamp:
+        return eachValue(store, col, r, from, to, [&](const char* s, std::size_t len) {
+            if (len != 8) return other(s, len);
+            const std::int64_t v = std::int64_t(be64(s));
+            // Whole seconds after 2000: the rest (and infinity) as appendBinary() reads them.
+            const std::int64_t days = v / kUsPerDay, us = v % kUsPerDay;
+            if (v < 0 || us % 1000000 != 0 ||
+                !store.appendStamp(col, days + kPgEpochDay,
+                                   (days + kPgEpochDay) * 86400000 + us / 1000))
+                other(s, len);
+        });
+    case Binary::Text:
+        return eachValue(store, col, r, from, to,
+                         [&](const char* s, std::size_t len) { store.appendText(col, s, len); });
+    default:
+        return eachValue(store, col, r, from, to, other);
+    }
+}
 
 void PgColumnReader::appendBinary(RecordStore& store, int col, const char* s,
                                   std::size_t len) const {

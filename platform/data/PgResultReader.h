@@ -5,6 +5,7 @@
 #include <cstddef>
 
 typedef unsigned int Oid;
+typedef struct pg_result PGresult;
 
 namespace kelu::data {
 
@@ -39,11 +40,17 @@ public:
     static bool readsBinary(Oid type);
     // A value in binary form, of a type readsBinary() allows.
     void appendBinary(RecordStore& store, int col, const char* data, std::size_t len) const;
+    // Column col of rows [from, to) of a result in binary form, appended in
+    // order: a million-row read takes this for every column of every block.
+    void appendBinaryRows(RecordStore& store, int col, const PGresult* r, int from, int to) const;
     // The same into a row the store holds already (values read back after a save).
     void put(RecordStore& store, std::size_t row, int col, const char* text, std::size_t len) const;
 
 private:
     template <typename Sink> void read(Sink& sink, const char* s, std::size_t len) const;
+    template <typename Take>
+    static void eachValue(RecordStore& store, int col, const PGresult* r, int from, int to,
+                          Take take);
 
     // How a value in binary form is read.
     enum class Binary : unsigned char {

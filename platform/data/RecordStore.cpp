@@ -27,6 +27,12 @@ void LargeFree::operator()(void* p) const {
     std::free(p);
 }
 
+void* growBlock(void* p, std::size_t bytes) {
+    void* q = std::realloc(p, bytes ? bytes : 1);
+    if (!q) throw std::bad_alloc();
+    return q;
+}
+
 void* allocateBlock(std::size_t bytes) {
     // Plain pages: a huge page is zeroed whole when first touched, which
     // cost more than the page faults it saves while a large result is read.
@@ -337,12 +343,12 @@ void RecordStore::appendOtherNull(int col) {
 
 void RecordStore::appendOtherInt(int col, std::int64_t v) {
     pushDefault(columns_[col], columns_[col].kind);
-    setInt(rows_, col, v);
+    setInt(columns_[col].nulls.size() - 1, col, v);
 }
 
 void RecordStore::appendOtherDouble(int col, double v) {
     pushDefault(columns_[col], columns_[col].kind);
-    setDouble(rows_, col, v);
+    setDouble(columns_[col].nulls.size() - 1, col, v);
 }
 
 // Dates a stored word holds exactly go straight to their place: a large
@@ -357,18 +363,7 @@ void RecordStore::appendOtherText(int col, const char* utf8, std::size_t len) {
         return;
     }
     pushDefault(c, c.kind);
-    setTextAsRead(rows_, col, utf8, len);
-}
-
-bool RecordStore::appendStamp(int col, std::int64_t julian, std::int64_t v) {
-    Column& c = columns_[col];
-    // 0001-01-01 to 9999-12-31.
-    if (c.kind != Kind::Int || (c.type != FieldType::Date && c.type != FieldType::DateTime) ||
-        julian < 1721426 || julian > 5373484)
-        return false;
-    c.ints.push_back(v);
-    c.nulls.push_back(false);
-    return true;
+    setTextAsRead(c.nulls.size() - 1, col, utf8, len);
 }
 
 bool RecordStore::readStamp(const Column& c, std::string_view text, std::int64_t* v, bool* inForm) {
@@ -384,7 +379,7 @@ bool RecordStore::readStamp(const Column& c, std::string_view text, std::int64_t
 void RecordStore::appendBlob(int col, const void* data, std::size_t len) {
     Column& c = columns_[col];
     pushDefault(c, c.kind);
-    setBlobAsRead(rows_, col, data, len);
+    setBlobAsRead(c.nulls.size() - 1, col, data, len);
 }
 
 void RecordStore::setTextAsRead(std::size_t row, int col, const char* utf8, std::size_t len) {
@@ -419,7 +414,7 @@ void RecordStore::setBlobAsRead(std::size_t row, int col, const void* data, std:
 void RecordStore::appendVariant(int col, const QVariant& v) {
     Column& c = columns_[col];
     pushDefault(c, c.kind);
-    setVariant(rows_, col, v);
+    setVariant(c.nulls.size() - 1, col, v);
 }
 
 void RecordStore::setVariant(std::size_t row, int col, const QVariant& v) {
@@ -659,7 +654,10 @@ void RecordStore::setValue(std::size_t row, int col, const QVariant& v) {
 }
 
 std::string_view RecordStore::textAt(std::size_t row, int col) const {
-    const Column& c = columns_[col];
+    return textIn(columns_[col], row);
+}
+
+std::string_view RecordStore::textIn(const Column& c, std::size_t row) {
     const std::uint64_t span = c.spans[row];
     if (c.blocks.empty()) return {};
     const std::size_t block = span >> (2 * kFieldBits);
@@ -750,6 +748,19 @@ void RecordStore::toVariant(int col) {
     c.blobs = {};
 }
 
+void RecordStore::dropUnended() {
+    for (Column& c : columns_) {
+        c.nulls.truncate(rows_);
+        c.ints.truncate(rows_);
+        c.doubles.truncate(rows_);
+        // The texts' bytes stay in the arena, unreferenced.
+        c.spans.truncate(rows_);
+        if (c.blobs.size() > rows_) c.blobs.resize(rows_);
+        if (c.variants.size() > rows_) c.variants.resize(rows_);
+        std::erase_if(c.exact, [&](const auto& e) { return e.first >= rows_; });
+    }
+}
+
 void RecordStore::compact() {
     for (Column& c : columns_) {
         c.blobs.shrink_to_fit();
@@ -758,24 +769,48 @@ void RecordStore::compact() {
 }
 
 namespace {
-// A word at a time: every row read through a server cursor is folded.
-std::size_t foldBytes(std::size_t h, std::string_view bytes) {
-    const char* p = bytes.data();
-    std::size_t n = bytes.size();
-    h ^= (n + 1) * 0x9e3779b97f4a7c15ULL;
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ w) * 0xff51afd7ed558ccdULL;
-        h ^= h >> 32;
+constexpr std::uint64_t kNullWord = 0x9e3779b97f4a7c15ULL;
+
+std::uint64_t load8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+std::uint64_t load4(const char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+std::uint64_t mix(std::uint64_t h) {
+    h *= 0xff51afd7ed558ccdULL;
+    return h ^ (h >> 32);
+}
+
+// Bytes as one word. Short texts, which most are, take a few loads that may
+// overlap and never reach past the end: every row read through a server
+// cursor is folded, so no byte-wise copy of a length only known here.
+std::uint64_t bytesWord(const char* s, std::size_t len) {
+    std::uint64_t a = (len + 1) * kNullWord, b = 0;
+    std::uint64_t x = 0, y = 0;
+    if (len >= 8) {
+        const char* p = s;
+        std::size_t n = len;
+        for (; n > 16; p += 16, n -= 16) {
+            a = mix(a ^ load8(p));
+            b = mix(b ^ load8(p + 8));
+        }
+        // What is left, 1 to 16 bytes, within the last 16 (or all) of them.
+        y = load8(s + len - 8);
+        x = n > 8 ? load8(p) : y;
+    } else if (len >= 4) {
+        x = load4(s) << 32 | load4(s + len - 4);
+    } else if (len > 0) {
+        const auto* u = reinterpret_cast<const unsigned char*>(s);
+        x = std::uint64_t(u[0]) << 16 | std::uint64_t(u[len / 2]) << 8 | u[len - 1];
     }
-    if (n) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, p, n);
-        h = (h ^ w) * 0xc4ceb9fe1a85ec53ULL;
-        h ^= h >> 29;
-    }
-    return h;
+    a = mix(a ^ x);
+    b = mix(b ^ y ^ 0xc4ceb9fe1a85ec53ULL);
+    return a ^ (b >> 1 | b << 63);
 }
 } // namespace
 
@@ -784,41 +819,54 @@ std::size_t RecordStore::foldRowDigests(std::size_t from, std::size_t to,
     if (to <= from) return digest;
     // Column by column: each column's kind is looked at once, and its
     // values are read in the order they lie.
-    std::vector<std::size_t> hs(to - from, 0xcbf29ce484222325ULL);
+    std::vector<std::uint64_t> hs(to - from, 0xcbf29ce484222325ULL);
     for (int col = 0; col < columnCount(); ++col) {
         const Column& c = columns_[col];
         const bool exact = !c.exact.empty();
-        for (std::size_t row = from; row < to; ++row) {
-            std::size_t& h = hs[row - from];
-            std::uint64_t word = 0x9e3779b97f4a7c15ULL;
-            if (!c.nulls.get(row)) {
-                switch (c.kind) {
-                case Kind::Int:
-                    word = std::uint64_t(c.ints[row]);
-                    break;
-                case Kind::Double:
-                    std::memcpy(&word, &c.doubles[row], sizeof word);
-                    break;
-                case Kind::Text:
-                    h = foldBytes(h, textAt(row, col));
-                    break;
-                case Kind::Blob:
-                    h = foldBytes(h, std::string_view(c.blobs[row].constData(),
-                                                      std::size_t(c.blobs[row].size())));
-                    break;
-                case Kind::Variant:
-                    h = foldBytes(h, c.variants[row].toString().toStdString());
-                    break;
+        auto fold = [&](auto wordOf) {
+            for (std::size_t row = from; row < to; ++row) {
+                std::uint64_t& h = hs[row - from];
+                std::uint64_t word = kNullWord;
+                if (!c.nulls.get(row)) {
+                    word = wordOf(row);
+                    if (exact)
+                        if (const std::string* e = exactText(row, col))
+                            h = mix(h ^ bytesWord(e->data(), e->size()));
                 }
-                if (exact)
-                    if (const std::string* e = exactText(row, col)) h = foldBytes(h, *e);
+                h = mix(h ^ word) + std::uint64_t(col);
             }
-            h = (h ^ word) * 0xff51afd7ed558ccdULL;
-            h ^= h >> 32;
-            h += std::size_t(col);
+        };
+        switch (c.kind) {
+        case Kind::Int:
+            fold([&](std::size_t row) { return std::uint64_t(c.ints[row]); });
+            break;
+        case Kind::Double:
+            fold([&](std::size_t row) {
+                std::uint64_t word;
+                std::memcpy(&word, &c.doubles[row], sizeof word);
+                return word;
+            });
+            break;
+        case Kind::Text:
+            fold([&](std::size_t row) {
+                const std::string_view t = textIn(c, row);
+                return bytesWord(t.data(), t.size());
+            });
+            break;
+        case Kind::Blob:
+            fold([&](std::size_t row) {
+                return bytesWord(c.blobs[row].constData(), std::size_t(c.blobs[row].size()));
+            });
+            break;
+        case Kind::Variant:
+            fold([&](std::size_t row) {
+                const QByteArray t = c.variants[row].toString().toUtf8();
+                return bytesWord(t.constData(), std::size_t(t.size()));
+            });
+            break;
         }
     }
-    for (std::size_t h : hs)
+    for (std::uint64_t h : hs)
         digest = (digest ^ h) * 0x100000001b3ULL + 1;
     return digest;
 }

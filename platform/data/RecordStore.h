@@ -21,6 +21,9 @@ struct LargeFree {
     void operator()(void* p) const;
 };
 void* allocateBlock(std::size_t bytes);
+// The block at p made `bytes` long, its contents kept; p is then no longer
+// valid. On failure p stays as it was and std::bad_alloc is thrown.
+void* growBlock(void* p, std::size_t bytes);
 template <typename T> using BlockPtr = std::unique_ptr<T[], LargeFree>;
 template <typename T> BlockPtr<T> makeBlock(std::size_t count) {
     return BlockPtr<T>(static_cast<T*>(allocateBlock(count * sizeof(T))));
@@ -47,6 +50,20 @@ public:
         while (size_ < n)
             push_back(v);
     }
+    // Drops the values from n on.
+    void truncate(std::size_t n) {
+        if (n >= size_) return;
+        size_ = n;
+        if (chunks_.size() == 1) {
+            cur_ = chunks_[0].get() + n;
+            end_ = chunks_[0].get() + firstCapacity_;
+            return;
+        }
+        // With more than one chunk every chunk is whole.
+        chunks_.resize((n >> kShift) + 1);
+        cur_ = chunks_.back().get() + (n & (kChunk - 1));
+        end_ = chunks_.back().get() + kChunk;
+    }
     void clear() {
         chunks_.clear();
         size_ = 0;
@@ -65,9 +82,11 @@ private:
     void grow() {
         if (!chunks_.empty() && chunks_.size() == 1 && firstCapacity_ < kChunk) {
             const std::size_t cap = std::min(kChunk, firstCapacity_ * 2);
-            auto bigger = makeBlock<T>(cap);
-            std::memcpy(bigger.get(), chunks_[0].get(), size_ * sizeof(T));
-            chunks_[0] = std::move(bigger);
+            // Grown in place where it can be: a large one moves by its page
+            // mapping, its pages neither copied nor touched afresh.
+            T* bigger = static_cast<T*>(growBlock(chunks_[0].get(), cap * sizeof(T)));
+            static_cast<void>(chunks_[0].release());
+            chunks_[0].reset(bigger);
             firstCapacity_ = cap;
             cur_ = chunks_[0].get() + size_;
             end_ = chunks_[0].get() + cap;
@@ -97,13 +116,21 @@ public:
         else
             words_[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
     }
+    // Bits past the last are 0, so a value that is there costs no write.
     void push_back(bool v) {
         if ((size_ & 63) == 0) words_.push_back(0);
-        set(size_++, v);
+        if (v) set(size_, true);
+        ++size_;
     }
     void resize(std::size_t n, bool v) {
         while (size_ < n)
             push_back(v);
+    }
+    void truncate(std::size_t n) {
+        if (n >= size_) return;
+        words_.truncate((n + 63) >> 6);
+        if (n & 63) words_[n >> 6] &= (std::uint64_t(1) << (n & 63)) - 1;
+        size_ = n;
     }
     std::size_t size() const { return size_; }
     std::size_t memoryBytes() const { return words_.memoryBytes(); }
@@ -179,10 +206,24 @@ public:
     // A date or date and time of a year 1 to 9999 by its day (Julian) and
     // its stored word, what the text in the store's own form would give;
     // false, nothing appended, where the column holds no such word.
-    bool appendStamp(int col, std::int64_t julian, std::int64_t v);
+    bool appendStamp(int col, std::int64_t julian, std::int64_t v) {
+        Column& c = columns_[col];
+        // 0001-01-01 to 9999-12-31.
+        if (c.kind != Kind::Int || (c.type != FieldType::Date && c.type != FieldType::DateTime) ||
+            julian < 1721426 || julian > 5373484)
+            return false;
+        c.ints.push_back(v);
+        c.nulls.push_back(false);
+        return true;
+    }
     // A value kept exactly as given; the column becomes a variant column.
     void appendVariant(int col, const QVariant& v);
     void endRow() { ++rows_; }
+    // Values may also be appended column by column, n rows' worth each.
+    void endRows(std::size_t n) { rows_ += n; }
+    // Drops the values appended since the last row ended (a read that failed
+    // part way), so every column holds rowCount() values again.
+    void dropUnended();
 
     void setNull(std::size_t row, int col);
     void setInt(std::size_t row, int col, std::int64_t v);
@@ -276,6 +317,7 @@ private:
     // form the store writes.
     static bool readStamp(const Column& c, std::string_view text, std::int64_t* v, bool* inForm);
     void setTextSpan(Column& c, std::size_t row, const char* utf8, std::size_t len);
+    static std::string_view textIn(const Column& c, std::size_t row);
     // Copies a text into the column's arena; returns its span.
     static std::uint64_t placeText(Column& c, const char* utf8, std::size_t len);
 

@@ -1,7 +1,9 @@
 #include "platform/data/RecordStore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 using namespace kelu::data;
@@ -162,4 +164,45 @@ TEST(RecordStoreAppend, RowsAppendedFromAnotherStoreHoldWhatCopyingEachValueGive
             }
     }
     EXPECT_EQ(many.rowCount(), order.size());
+}
+
+// Rows read again after a server cursor was lost are matched to the ones
+// handed on by their digest: a change in any byte of a text of any length,
+// or a null for an empty text, must show, and folding block by block must
+// give what folding all rows at once gives.
+TEST(RecordStoreAppend, RowDigestsSeeEveryByteAndAreTheSameInBlocks) {
+    auto digestOf = [](const std::vector<std::string>& texts, int nullAt = -1) {
+        RecordStore s;
+        s.addColumn(FieldType::String);
+        s.addColumn(FieldType::Integer);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (int(i) == nullAt)
+                s.appendNull(0);
+            else
+                s.appendText(0, texts[i].data(), texts[i].size());
+            s.appendInt(1, std::int64_t(i));
+            s.endRow();
+        }
+        const std::size_t whole = s.foldRowDigests(0, s.rowCount(), 0);
+        std::size_t blocks = 0;
+        for (std::size_t r = 0; r < s.rowCount(); r += 3)
+            blocks = s.foldRowDigests(r, std::min(s.rowCount(), r + 3), blocks);
+        EXPECT_EQ(whole, blocks);
+        return whole;
+    };
+    for (std::size_t len = 0; len <= 40; ++len) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < 7; ++i)
+            texts.push_back(std::string(len, char('a' + i)));
+        const std::size_t base = digestOf(texts);
+        EXPECT_EQ(base, digestOf(texts));
+        if (len == 0) {
+            EXPECT_NE(base, digestOf(texts, 2)) << "a null read as an empty text";
+        }
+        for (std::size_t at = 0; at < len; ++at) {
+            std::vector<std::string> changed = texts;
+            changed[4][at] = 'z';
+            EXPECT_NE(base, digestOf(changed)) << "length " << len << ", byte " << at;
+        }
+    }
 }
