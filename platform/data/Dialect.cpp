@@ -25,9 +25,16 @@ class PostgresDialect : public Dialect {
 public:
     Provider provider() const override { return Provider::PostgreSQL; }
     QString blobType() const override { return "bytea"; }
+    // The base tables information_schema.tables shows, asked of the catalogue
+    // itself: a screen's datasets ask at every open, and the view costs
+    // about twice as much.
     QString tableListSql() const override {
-        return "select table_name from information_schema.tables where table_type='BASE TABLE' "
-               "and table_schema = any (current_schemas(false)) order by table_name";
+        return "select c.relname::text from pg_class c join pg_namespace n on n.oid = "
+               "c.relnamespace where c.relkind in ('r', 'p') and n.nspname = any "
+               "(current_schemas(false)) and (pg_has_role(c.relowner, 'USAGE') or "
+               "has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, "
+               "REFERENCES, TRIGGER') or has_any_column_privilege(c.oid, 'SELECT, INSERT, "
+               "UPDATE, REFERENCES')) order by c.relname";
     }
     // The server takes backslash as LIKE's escape unless told otherwise.
     QString likeEscape() const override { return " escape ''"; }

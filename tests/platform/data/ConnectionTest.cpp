@@ -60,3 +60,24 @@ TEST(Connection, RefusesWhatCannotBeOpened) {
     EXPECT_FALSE(c.isOpen());
     EXPECT_THROW(c.execute("select 1"), DataError);
 }
+
+TEST_P(ConnectionTest, TheTableListHoldsTheBaseTablesOnTheSearchPathInNameOrder) {
+    if (engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite has no schemas or views of this kind";
+    const QString off = db().scalar("select current_schema()").toString() + "_off";
+    db().executeScript("create table zeta (id integer); create table \"Alpha\" (id integer); "
+                       "create view v_x as select 1 as id; "
+                       "create table part_p (id integer) partition by range (id); "
+                       "create table part_p1 partition of part_p for values from (0) to (9); "
+                       "create temporary table tmp_x (id integer); create schema " +
+                       off + "; create table " + off + ".hidden_t (id integer)");
+    const QStringList expected{"Alpha", "part_p", "part_p1", "zeta"};
+    EXPECT_EQ(db().tables(), expected);
+    // As the standard view lists them.
+    EXPECT_EQ(db().scalar("select string_agg(table_name, ',' order by table_name) from "
+                          "information_schema.tables where table_type = 'BASE TABLE' and "
+                          "table_schema = any (current_schemas(false))")
+                  .toString(),
+              expected.join(','));
+    db().execute("drop schema " + off + " cascade");
+}
