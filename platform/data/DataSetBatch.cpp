@@ -116,13 +116,16 @@ bool DataSet::sameAsOriginal(std::size_t row, int col) const {
 }
 
 QString DataSet::describeRow(std::size_t row, const QStringList& keys) const {
+    // A stored row by what was read of it, a new one by what it holds.
+    const bool fresh = row < flags_.size() && flags_[row] == Inserted;
+    auto shownValue = [&](int c) { return fresh ? store_.value(row, c) : originalValue(row, c); };
     QStringList parts;
     for (const QString& k : keys) {
         const Field* f = findField(k);
-        if (f) parts << k + '=' + originalValue(row, f->index()).toString();
+        if (f) parts << k + '=' + shownValue(f->index()).toString();
     }
     if (parts.isEmpty() && !fields_.empty())
-        parts << fields_[0]->fieldName() + '=' + originalValue(row, 0).toString();
+        parts << fields_[0]->fieldName() + '=' + shownValue(0).toString();
     return parts.join(", ");
 }
 
@@ -439,6 +442,14 @@ DataSet::SaveSteps DataSet::saveSteps(std::vector<BatchRun>* together, QString m
     std::optional<std::pair<std::size_t, const char*>> missing;
     auto requireOne = [&](qint64 n, std::size_t row, const char* what) {
         if (n == 1) return;
+        // A new row no other user can have touched: the table itself passed
+        // it over (a rule, a trigger that returns nothing).
+        if (n == 0 && flags_[row] == Inserted)
+            throw ConflictError(
+                QStringLiteral("%2 的記錄 (%3) %1失敗：資料庫沒有寫入這筆記錄 (資料表的規則或"
+                               "觸發器略過了它)，這次什麼都沒有保存。請系統管理員檢查這個資料"
+                               "表的規則和觸發器。")
+                    .arg(what, shownTable, describeRow(row, keyNames)));
         if (n == 0 && !keyTargets.empty()) missing.emplace(row, what);
         throw ConflictError(
             n == 0

@@ -243,3 +243,32 @@ TEST_P(BatchUpdateTest, AnUnknownUpdateTableIsAClearError) {
     ds.updateBatch();
     EXPECT_EQ(name("A001"), "x");
 }
+
+// A new row the table passes over without an error (a trigger that returns
+// nothing) is no other user's doing: the refusal says what happened to it.
+TEST_P(BatchUpdateTest, ANewRowTheTablePassesOverIsToldAsNotWritten) {
+    if (engine() == Engine::SQLite)
+        db().execute("create trigger item_skip before insert on item when new.item_code = 'A777' "
+                     "begin select raise(ignore); end");
+    else
+        db().executeScript(
+            "create function item_skip() returns trigger language plpgsql as 'begin if "
+            "new.item_code = ''A777'' then return null; end if; return new; end'; "
+            "create trigger item_skip before insert on item for each row execute function "
+            "item_skip()");
+    ds.append();
+    ds.fieldByName("item_code")->setValue("A777");
+    ds.fieldByName("item_name")->setValue("skipped");
+    ds.post();
+    QString message;
+    try {
+        ds.updateBatch();
+    } catch (const ConflictError& e) {
+        message = e.message();
+    }
+    EXPECT_TRUE(message.contains("item_code=A777")) << message.toStdString();
+    EXPECT_TRUE(message.contains("沒有寫入")) << message.toStdString();
+    EXPECT_FALSE(message.contains("其他使用者")) << message.toStdString();
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(ds.pendingCount(), 1);
+}
