@@ -4,6 +4,7 @@
 #include "platform/data/ConnectTimeout.h"
 #include "platform/data/DataError.h"
 #include "platform/data/PgRoutine.h"
+#include "platform/data/PgWire.h"
 #include "platform/data/RecordStore.h"
 #include "platform/data/SqlText.h"
 
@@ -626,16 +627,13 @@ void Connection::readWriteTraits(TableInfo& info) {
     case Provider::PostgreSQL: {
         // A row trigger run before the write changes what "returning" gives;
         // one run after it (tgtype: 1 row, 2 before) may write the row again.
-        // One run before an insert (4) may drop the row, as a rule may.
+        // The table found as the save's statements find it, on the search path.
         const QStringList traits = leadingColumns(
-            "select coalesce(bool_or(t.tgtype & 3 = 1), false)::text, "
-            "(c.relkind = 'r' and not c.relhasrules and "
-            "not coalesce(bool_or(t.tgtype & 7 = 7), false))::text "
-            "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
-            "left join pg_trigger t on t.tgrelid = c.oid and not t.tgisinternal "
-            "where lower(c.relname) = lower(?) and n.nspname = any (current_schemas(false)) "
-            "group by c.oid, c.relkind, c.relhasrules limit 1",
-            {table}, 2);
+            QStringLiteral("select exists (select 1 from pg_trigger t where t.tgrelid = c.oid "
+                           "and not t.tgisinternal and t.tgtype & 3 = 1)::text, (not %1)::text "
+                           "from pg_class c where c.oid = to_regclass(?)")
+                .arg(QLatin1String(kPgInsertsMayBeDropped)),
+            {dialect().quoteIdentifier(table)}, 2);
         info.rewritesRows = traits.value(0) == QLatin1String("true");
         info.insertsLand = traits.value(1) == QLatin1String("true");
         break;

@@ -75,13 +75,6 @@ QString pgPlaceholders(const QString& sql, int* count) {
 
 namespace {
 
-// Fails when inserts into the table named may be dropped without an error.
-constexpr const char* kInsertsLandGuard =
-    "select (c.relname || ' 的插入可能被規則或觸發器略過')::int from pg_class c "
-    "where c.oid = $1::text::regclass and (c.relkind <> 'r' or c.relhasrules or "
-    "exists (select 1 from pg_trigger t where t.tgrelid = c.oid and "
-    "not t.tgisinternal and t.tgtype & 7 = 7))";
-
 constexpr const char* kRolledBackAtCommit =
     "交易中有語句失敗，資料庫已經復原了這筆交易，其中的資料都沒有保存。";
 
@@ -1172,7 +1165,12 @@ private:
     bool prepareGuard() {
         if (!guardName_.empty()) return true;
         const std::string name = "kelu_" + std::to_string(++counter_);
-        PGresult* res = PQprepare(conn_, name.c_str(), kInsertsLandGuard, 0, nullptr);
+        // Fails, by a text that is no number, where inserts may be dropped.
+        const std::string guard =
+            std::string("select (c.relname || ' 的插入可能被規則或觸發器略過')::int from "
+                        "pg_class c where c.oid = $1::text::regclass and ") +
+            kPgInsertsMayBeDropped;
+        PGresult* res = PQprepare(conn_, name.c_str(), guard.c_str(), 0, nullptr);
         const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
         PQclear(res);
         if (ok) guardName_ = name;

@@ -4,6 +4,10 @@
 
 namespace kelu::data {
 
+const char* const kPgInsertsMayBeDropped =
+    "(c.relkind <> 'r' or c.relhasrules or exists (select 1 from pg_trigger t where t.tgrelid = "
+    "c.oid and not t.tgisinternal and t.tgtype & 7 = 7))";
+
 void readToSync(PGconn* conn, std::size_t nulls) {
     for (std::size_t seen = 0; seen <= nulls;) {
         PGresult* res = PQgetResult(conn);
