@@ -183,6 +183,12 @@ using StationFn = Workstation& (*)();
 enum class Screen { Browse, BrowseWithDetail, BrowseOnly };
 enum class Paint { AtOnce, AfterEventLoopPass };
 
+double threadCpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // The raw bytes of a store's values: 8 for a number or date, a text's length.
 double rawMb(const RecordStore& store) {
     std::size_t bytes = 0;
@@ -201,7 +207,7 @@ using kelu::client::TWkADOQuery;
 void firstRows(benchmark::State& state, StationFn station, Screen kind, Paint paint) {
     Workstation& w = station();
     kelu::ScriptedMessageService messages;
-    double screenMs = 0, bareMs = 0, allMs = 0, peakMb = 0, rowsMb = 0;
+    double cpuMs = 0, screenMs = 0, bareMs = 0, allMs = 0, peakMb = 0, rowsMb = 0;
     int rows = 0;
     for (auto _ : state) {
         if (w.bare->firstRows(kStatement, kFirstRows, &bareMs) != kFirstRows)
@@ -213,6 +219,7 @@ void firstRows(benchmark::State& state, StationFn station, Screen kind, Paint pa
         std::optional<kelu::bench::PeakHeap> heap;
         if (kind == Screen::BrowseWithDetail) heap.emplace();
         const auto t = Clock::now();
+        const double cpu0 = threadCpuMs();
         if (kind != Screen::BrowseOnly) {
             const char* form = kind == Screen::Browse ? "fbigi" : "fbigd";
             const char* type = kind == Screen::Browse ? "singinsert" : "moduleinsert";
@@ -239,6 +246,7 @@ void firstRows(benchmark::State& state, StationFn station, Screen kind, Paint pa
         if (paint == Paint::AfterEventLoopPass) QCoreApplication::processEvents();
         grid->viewport()->repaint();
         screenMs += msSince(t);
+        cpuMs += threadCpuMs() - cpu0;
         rows = query->fetchedCount();
         if (rows < 20) state.SkipWithError("no rows shown");
         if (heap) {
@@ -254,6 +262,9 @@ void firstRows(benchmark::State& state, StationFn station, Screen kind, Paint pa
     }
     const double n = double(state.iterations());
     state.counters["screen_first_ms"] = screenMs / n;
+    // Of screen_first_ms, the processor time of the screen's own thread:
+    // the rest is waiting, for the server or, on a loaded machine, for a turn.
+    state.counters["screen_cpu_ms"] = cpuMs / n;
     state.counters["bare_first100_ms"] = bareMs / n;
     state.counters["ratio"] = screenMs / bareMs;
     // All rows when the engine's reader is not lazy.

@@ -480,6 +480,17 @@ QStringList Connection::tables() {
     return firstColumn(dialect().tableListSql(), {});
 }
 
+QStringList Connection::presentTables(const QStringList& names) {
+    if (names.isEmpty()) return {};
+    const QString sql = dialect().presentTablesSql(int(names.size()));
+    if (!sql.isEmpty()) return firstColumn(sql, QVariantList(names.begin(), names.end()));
+    const QStringList all = tables();
+    QStringList present;
+    for (const QString& n : names)
+        if (all.contains(n, Qt::CaseInsensitive)) present << n;
+    return present;
+}
+
 QString Connection::canonicalTable(const QString& name) {
     const auto info = tableInfo(name);
     return info ? info->name : QString();

@@ -88,6 +88,9 @@ public:
 
     // Catalogue, names compared without regard to case.
     QStringList tables();
+    // Those of names (written as a statement writes them) that a statement
+    // naming them finds, in the order given; one question to the catalogue.
+    QStringList presentTables(const QStringList& names);
     bool hasTable(const QString& name);
     QStringList columns(const QString& table);
     QStringList primaryKey(const QString& table);

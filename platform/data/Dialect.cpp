@@ -22,6 +22,13 @@ public:
 };
 
 class PostgresDialect : public Dialect {
+    // Whether the user may see table c at all, as information_schema.tables
+    // decides.
+    static constexpr const char* kVisible =
+        "(pg_has_role(c.relowner, 'USAGE') or has_table_privilege(c.oid, 'SELECT, INSERT, "
+        "UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') or has_any_column_privilege(c.oid, "
+        "'SELECT, INSERT, UPDATE, REFERENCES'))";
+
 public:
     Provider provider() const override { return Provider::PostgreSQL; }
     QString blobType() const override { return "bytea"; }
@@ -29,12 +36,20 @@ public:
     // itself: a screen's datasets ask at every open, and the view costs
     // about twice as much.
     QString tableListSql() const override {
-        return "select c.relname::text from pg_class c join pg_namespace n on n.oid = "
-               "c.relnamespace where c.relkind in ('r', 'p') and n.nspname = any "
-               "(current_schemas(false)) and (pg_has_role(c.relowner, 'USAGE') or "
-               "has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, "
-               "REFERENCES, TRIGGER') or has_any_column_privilege(c.oid, 'SELECT, INSERT, "
-               "UPDATE, REFERENCES')) order by c.relname";
+        return QStringLiteral("select c.relname::text from pg_class c join pg_namespace n on "
+                              "n.oid = c.relnamespace where c.relkind in ('r', 'p') and "
+                              "n.nspname = any (current_schemas(false)) and ") +
+               kVisible + " order by c.relname";
+    }
+    // Each name resolved as a statement resolves it: on the search path,
+    // folded to lower case unless quoted. Far cheaper than the whole list.
+    QString presentTablesSql(int count) const override {
+        QStringList rows;
+        for (int i = 1; i <= count; ++i)
+            rows << QStringLiteral("(?::text, %1)").arg(i);
+        return "select v.n from (values " + rows.join(", ") +
+               ") v(n, i) join pg_class c on c.oid = to_regclass(v.n) where " + kVisible +
+               " order by v.i";
     }
     // The server takes backslash as LIKE's escape unless told otherwise.
     QString likeEscape() const override { return " escape ''"; }

@@ -54,6 +54,12 @@ public:
     virtual QString blobType() const = 0;
     // Statement listing user tables, one name a row.
     virtual QString tableListSql() const = 0;
+    // Statement naming, of count names bound in order, those a statement
+    // would find; empty where the table list above serves.
+    virtual QString presentTablesSql(int count) const {
+        Q_UNUSED(count);
+        return {};
+    }
     // A savepoint inside an open transaction; release is empty where the
     // engine has none.
     virtual QString savepoint(const QString& name) const { return "savepoint " + name; }

@@ -356,7 +356,9 @@ private:
     // which reports its own error.
     std::unique_ptr<Cursor> openServerCursor(const QByteArray& text, const QString& sql,
                                              const QVariantList& values) {
-        collect();
+        // A close or commit still on its way stays ahead of this pipeline.
+        landAhead();
+        if (!tailPipelined_ || beginAhead_ || !ahead_.empty()) collect();
         if (PQstatus(conn_) != CONNECTION_OK) return nullptr;
         params_.clear();
         for (const QVariant& v : values)
@@ -364,7 +366,7 @@ private:
         const unsigned serial = ++cursorCounter_;
         const std::string name = "kelu_c" + std::to_string(serial);
         const std::string savepoint = savepointOf(serial);
-        const bool own = !inTransaction_ && !readTxn_ && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+        const bool own = !inTransaction_ && !readTxn_ && transactionStatus() == PQTRANS_IDLE;
         const QByteArray declare =
             "declare " + QByteArray::fromStdString(name) + " no scroll cursor for " + text;
         const std::string first = "fetch " + std::to_string(kFirstBlock) + " from " + name;
@@ -458,6 +460,7 @@ private:
         bool ok = sent == steps.size();
         const bool synced = PQpipelineSync(conn_) == 1;
         ok = ok && synced;
+        readTail();
         for (std::size_t i = 0; i < sent && synced; ++i) {
             PGresult* res = PQgetResult(conn_);
             if (!res) {
@@ -611,11 +614,38 @@ private:
         return sql;
     }
 
-    // Sends what needs no answer before the next statement.
+    // Sends what needs no answer before the next statement ("; " between
+    // statements). It goes as a pipeline of its own: a cursor opened next
+    // goes out behind it without waiting for its answer.
     void send(const std::string& sql) {
         if (PQstatus(conn_) != CONNECTION_OK || sql.empty()) return;
         finishTail();
-        tailPending_ = PQsendQuery(conn_, sql.c_str()) == 1;
+        tailEndsTransaction_ = sql.ends_with("commit");
+        if (!PQenterPipelineMode(conn_)) {
+            tailPending_ = PQsendQuery(conn_, sql.c_str()) == 1;
+            return;
+        }
+        tailStatements_ = 0;
+        for (std::size_t from = 0; from <= sql.size();) {
+            std::size_t to = sql.find("; ", from);
+            if (to == std::string::npos) to = sql.size();
+            const std::string one = sql.substr(from, to - from);
+            if (!PQsendQueryParams(conn_, one.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+                break;
+            ++tailStatements_;
+            from = to + 2;
+        }
+        tailPending_ = true;
+        tailPipelined_ = true;
+        if (PQpipelineSync(conn_) != 1) finishTail();
+    }
+
+    // The transaction's state once the tail has run: in pipeline mode the
+    // connection only says that statements are on their way.
+    PGTransactionStatusType transactionStatus() const {
+        if (tailPending_ && tailPipelined_)
+            return tailEndsTransaction_ ? PQTRANS_IDLE : PQTRANS_INTRANS;
+        return PQtransactionStatus(conn_);
     }
 
     static std::string savepointOf(unsigned serial) { return "kelu_s" + std::to_string(serial); }
@@ -727,8 +757,21 @@ private:
 
     void finishTail() {
         if (!tailPending_) return;
+        readTail();
+        if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) PQexitPipelineMode(conn_);
+    }
+
+    // The tail's answers, leaving the connection as it was (in pipeline mode
+    // when the tail went so). A cursor's close and a read-only commit lose
+    // nothing when they fail.
+    void readTail() {
+        if (!tailPending_) return;
         tailPending_ = false;
-        // A cursor's close and a read-only commit lose nothing when they fail.
+        if (tailPipelined_) {
+            tailPipelined_ = false;
+            readToSync(conn_, tailStatements_);
+            return;
+        }
         while (PGresult* r = PQgetResult(conn_))
             PQclear(r);
     }
@@ -1317,11 +1360,14 @@ private:
     PgCursor* inFlight_ = nullptr;   // whose blocks are fetched ahead, in pipeline mode
     PgReadAhead reader_{conn_};      // fetches them; holds the connection meanwhile
     bool tailPending_ = false;       // a close or commit sent, its answer unread
-    bool readTxn_ = false;           // the cursors' own read-only transaction is open
-    bool readTxnEnded_ = false;      // the last endGroup() ended the read-only transaction
-    std::string groupSavepoint_;     // the first savepoint of the cursors open in a transaction
-    std::vector<PgCursor*> lost_;    // cursors whose statements are to run again whole
-    QSet<QByteArray> writers_;       // statements a read-only transaction refused
+    bool tailPipelined_ = false;     // ...sent as a pipeline of its own
+    bool tailEndsTransaction_ = false;
+    std::size_t tailStatements_ = 0;
+    bool readTxn_ = false;        // the cursors' own read-only transaction is open
+    bool readTxnEnded_ = false;   // the last endGroup() ended the read-only transaction
+    std::string groupSavepoint_;  // the first savepoint of the cursors open in a transaction
+    std::vector<PgCursor*> lost_; // cursors whose statements are to run again whole
+    QSet<QByteArray> writers_;    // statements a read-only transaction refused
     unsigned cursorCounter_ = 0;
     bool inTransaction_ = false;
     bool beginAhead_ = false;        // the begin waits to go with the next statement

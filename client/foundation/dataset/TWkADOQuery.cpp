@@ -275,7 +275,7 @@ void TWkADOQuery::doBeforeOpen() {
     Connection* c = connection();
     if (!c || !c->isOpen()) return;
     // One look at the catalogue per open serves every step of it.
-    tableNames_ = c->tables();
+    tableNames_ = c->presentTables({"SysFont", "SysDefSql", "SysCustDefineField"});
     LoadReadOnlyList();
     // Read now: on SQL Server a statement run once the rows are coming would
     // first make the connection take all of them.

@@ -7,6 +7,7 @@
 #include "platform/data/Field.h"
 #include "platform/gui/Colors.h"
 
+#include <QApplication>
 #include <QSet>
 #include <QTableView>
 
@@ -116,6 +117,15 @@ void MarkReadOnlyColumns(QTableView* grid, const DataSet& dataSet) {
         const auto* f = dataSet.findField(column->fieldName());
         if (f && f->readOnly()) SetColumnColor(grid, column->fieldName(), clMoneyGreen);
     }
+}
+
+void ColumnColorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    QStyleOptionViewItem o = option;
+    initStyleOption(&o, index);
+    if (cells_.paint(painter, o)) return;
+    QStyle* style = o.widget ? o.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &o, painter, o.widget);
 }
 
 void ColumnColorDelegate::initStyleOption(QStyleOptionViewItem* option,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/foundation/grid/CellPainter.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -59,8 +61,14 @@ class ColumnColorDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    mutable CellPainter cells_;
 };
 
 } // namespace kelu::client

@@ -81,3 +81,28 @@ TEST_P(ConnectionTest, TheTableListHoldsTheBaseTablesOnTheSearchPathInNameOrder)
               expected.join(','));
     db().execute("drop schema " + off + " cascade");
 }
+
+// Whether a screen's own tables exist is asked name by name: the answer is
+// what a statement naming each one would find, whatever else is listed.
+TEST_P(ConnectionTest, PresentTablesAreTheOnesAStatementNamingThemFinds) {
+    db().executeScript("create table SysFont (id integer); create table zeta (id integer)");
+    QStringList names{"zeta", "nosuch", "SYSFONT"};
+    QStringList expected{"zeta", "SYSFONT"};
+    if (engine() == Engine::PostgreSQL) {
+        const QString off = db().scalar("select current_schema()").toString() + "_off";
+        db().executeScript("create view v_x as select 1 as id; create table \"Quoted\" (id "
+                           "integer); create temporary table tmp_x (id integer); create schema " +
+                           off + "; create table " + off + ".hidden_t (id integer)");
+        // Unquoted, "Quoted" is folded to quoted, which no statement finds.
+        names << "v_x"
+              << "Quoted"
+              << "tmp_x"
+              << "hidden_t";
+        expected << "v_x"
+                 << "tmp_x";
+        EXPECT_EQ(db().presentTables(names), expected);
+        db().execute("drop schema " + off + " cascade");
+        return;
+    }
+    EXPECT_EQ(db().presentTables(names), expected);
+}
