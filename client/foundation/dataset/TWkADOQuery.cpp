@@ -272,14 +272,16 @@ bool TWkADOQuery::hasSysfont() {
 void TWkADOQuery::doBeforeOpen() {
     DataSet::doBeforeOpen();
     fieldDefinitions_.clear();
+    readOnlyFromDefinitions_.reset();
     Connection* c = connection();
     if (!c || !c->isOpen()) return;
     // One look at the catalogue per open serves every step of it.
     tableNames_ = c->presentTables({"SysFont", "SysDefSql", "SysCustDefineField"});
-    LoadReadOnlyList();
     // Read now: on SQL Server a statement run once the rows are coming would
-    // first make the connection take all of them.
+    // first make the connection take all of them. The form's rows read for
+    // the definitions give the read-only list too.
     LoadFieldDefinitions();
+    LoadReadOnlyList();
     createSysDefSqlIfMissing();
     bool saved = false;
     if (!userName_.trimmed().isEmpty() && !sqlId_.isEmpty() && !isNotDef_)
@@ -466,7 +468,12 @@ QString TWkADOQuery::BaseCommandText() const {
 
 void TWkADOQuery::LoadReadOnlyList() {
     readOnlyList_.clear();
+    const std::optional<QStringList> read = std::exchange(readOnlyFromDefinitions_, std::nullopt);
     if (fontName_.isEmpty() || tableName_.isEmpty()) return;
+    if (read) {
+        readOnlyList_ = *read;
+        return;
+    }
     Connection* c = connection();
     if (!c || !c->isOpen() || !hasSysfont()) return;
     DataSet q;
@@ -528,11 +535,17 @@ void TWkADOQuery::LoadFieldDefinitions() {
     Field* fVisible = q.fieldByName("Visible");
     Field* fWidth = q.fieldByName("VisibleWidth");
     Field* fMask = q.fieldByName("EditMask");
-    for (q.first(); !q.eof(); q.next())
+    Field* fReadOnly = q.fieldByName("ReadOnly");
+    QStringList readOnly;
+    for (q.first(); !q.eof(); q.next()) {
         fieldDefinitions_.push_back(
             {rightTrimmed(fName->asString()), rightTrimmed(fCaption->asString()),
              rightTrimmed(fVisible->asString()), fMask->asString().trimmed(),
              fWidth->isNull() ? 0 : int(fWidth->asInteger())});
+        if (!fReadOnly->isNull())
+            readOnly << fName->asString().trimmed() + '=' + fReadOnly->asString().trimmed();
+    }
+    if (!fontName_.isEmpty()) readOnlyFromDefinitions_ = readOnly;
 }
 
 void TWkADOQuery::ApplyFieldDefinitions() {

@@ -164,6 +164,9 @@ private:
         int width = 0;
     };
     std::vector<FieldDefinition> fieldDefinitions_;
+    // The read-only list those rows give, when they are the form's rows of
+    // the table; the read-only step then needs no reading of its own.
+    std::optional<QStringList> readOnlyFromDefinitions_;
     QStringList customFieldList_;
     QStringList tableNames_;
 
