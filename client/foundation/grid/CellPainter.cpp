@@ -11,7 +11,7 @@ namespace kelu::client {
 
 namespace {
 
-constexpr qsizetype kMaxTexts = 2048;
+constexpr qsizetype kMaxTexts = 1024;
 
 // Where a line of that advance starts in a width, as a laid-out line of
 // that width places it: in 64ths of a pixel, halves rounded toward zero.
