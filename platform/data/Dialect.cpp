@@ -23,7 +23,7 @@ public:
 
 class PostgresDialect : public Dialect {
     // Whether the user may see table c at all, as information_schema.tables
-    // decides.
+    // decides (the table list above).
     static constexpr const char* kVisible =
         "(pg_has_role(c.relowner, 'USAGE') or has_table_privilege(c.oid, 'SELECT, INSERT, "
         "UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') or has_any_column_privilege(c.oid, "
@@ -32,14 +32,9 @@ class PostgresDialect : public Dialect {
 public:
     Provider provider() const override { return Provider::PostgreSQL; }
     QString blobType() const override { return "bytea"; }
-    // The base tables information_schema.tables shows, asked of the catalogue
-    // itself: a screen's datasets ask at every open, and the view costs
-    // about twice as much.
     QString tableListSql() const override {
-        return QStringLiteral("select c.relname::text from pg_class c join pg_namespace n on "
-                              "n.oid = c.relnamespace where c.relkind in ('r', 'p') and "
-                              "n.nspname = any (current_schemas(false)) and ") +
-               kVisible + " order by c.relname";
+        return "select table_name from information_schema.tables where table_type='BASE TABLE' "
+               "and table_schema = any (current_schemas(false)) order by table_name";
     }
     // Each name resolved as a statement resolves it: on the search path,
     // folded to lower case unless quoted. Far cheaper than the whole list.

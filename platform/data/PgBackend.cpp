@@ -369,7 +369,7 @@ private:
         const bool own = !inTransaction_ && !readTxn_ && transactionStatus() == PQTRANS_IDLE;
         const QByteArray declare =
             "declare " + QByteArray::fromStdString(name) + " no scroll cursor for " + text;
-        const std::string first = "fetch " + std::to_string(kFirstBlock) + " from " + name;
+        const std::string first = PgReadAhead::fetchSql(name, kFirstBlock);
         const std::string mark = "savepoint " + savepoint;
         std::vector<PipelineStep> steps;
         if (own) steps.push_back({"begin transaction read only", false});

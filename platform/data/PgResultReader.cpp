@@ -394,8 +394,11 @@ struct NumericHead {
     std::uint16_t sign;
     int dscale;
 };
+// In one load: a million-row read takes it for every numeric.
 NumericHead numericHead(const char* p) {
-    return {std::int16_t(be16(p)), std::int16_t(be16(p + 2)), be16(p + 4), be16(p + 6)};
+    const std::uint64_t head = be64(p);
+    return {std::int16_t(head >> 48), std::int16_t(head >> 32), std::uint16_t(head >> 16),
+            int(head & 0xffff)};
 }
 
 // The text PostgreSQL writes for a numeric in binary form.
@@ -441,12 +444,9 @@ std::string pgNumericText(const char* p, std::size_t len) {
 // gives: the digits and a power of ten are exact, and one division rounds
 // once, as parsing the text does. False where the text must be read.
 bool numericDouble(const char* p, std::size_t len, double* v) {
-    // At most four base-10000 digits: 8 to 16 bytes, the header in one load.
+    // At most four base-10000 digits: 8 to 16 bytes.
     if (len < 8 || len > 16) return false;
-    const std::uint64_t head = be64(p);
-    const int ndigits = std::int16_t(head >> 48), weight = std::int16_t(head >> 32);
-    const unsigned sign = unsigned(head >> 16) & 0xffff;
-    const int dscale = int(head & 0xffff);
+    const auto [ndigits, weight, sign, dscale] = numericHead(p);
     if ((sign != 0 && sign != 0x4000) || ndigits < 0 || len != 8 + 2 * std::size_t(ndigits))
         return false;
     std::int64_t n = 0;
