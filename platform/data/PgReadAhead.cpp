@@ -4,16 +4,48 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <libpq-fe.h>
+#include <sys/socket.h>
 #include <utility>
 
 namespace kelu::data {
 
 namespace {
-// FETCHes on their way and answers not yet taken, together: what is read
-// ahead stays a few blocks, however slowly the rows are taken.
-constexpr std::size_t kAhead = 3;
+// FETCHes on their way and answers not yet taken, together: the server goes
+// on writing blocks while this program waits for a turn on a busy machine.
+constexpr std::size_t kAhead = 6;
+// Answers read and not yet taken: what is read ahead into memory stays a few
+// blocks, however slowly the rows are taken; the blocks past them wait in
+// the socket, in the engine's more compact form.
+constexpr std::size_t kParsed = 3;
 constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
+// Room in the socket for the blocks past those read.
+constexpr int kReceiveBuffer = 4 << 20;
+
+// Gives a TCP connection's socket room for the blocks on their way. Only
+// where the system grants that much: a buffer set by hand is no longer
+// sized by the kernel, which a smaller one would only make worse.
+void widenReceiveBuffer(PGconn* conn) {
+    static const long granted = [] {
+        long max = 0;
+        std::ifstream("/proc/sys/net/core/rmem_max") >> max;
+        return max;
+    }();
+    if (granted < kReceiveBuffer) return;
+    const int fd = PQsocket(conn);
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (fd < 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        (address.ss_family != AF_INET && address.ss_family != AF_INET6))
+        return;
+    int size = 0;
+    length = sizeof size;
+    if (getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, &length) != 0 || size >= kReceiveBuffer)
+        return;
+    size = kReceiveBuffer;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+}
 } // namespace
 
 PgReadAhead::~PgReadAhead() {
@@ -62,6 +94,7 @@ PgReadAhead::Answer PgReadAhead::read(PGconn* conn, int asked) {
 
 bool PgReadAhead::start(const std::string& name, int rows, bool binary) {
     if (!PQenterPipelineMode(conn_)) return false;
+    widenReceiveBuffer(conn_);
     name_ = name;
     binary_ = binary;
     // The first FETCHes leave at once, as if read here: what is on its way
@@ -148,14 +181,19 @@ void PgReadAhead::stream() {
     for (;;) {
         std::size_t room = 0;
         int rows = 0;
+        bool readNext = false;
         {
             std::unique_lock lock(m_);
+            // Once the rows are not wanted any more, every answer on its way
+            // is read at once.
+            const auto ending = [&] { return stop_ || told || !unsent.isEmpty(); };
             cv_.wait(lock, [&] {
-                return stop_ || told || !unsent.isEmpty() || !asked.empty() ||
-                       answers_.size() < kAhead;
+                return ending() || (!asked.empty() && answers_.size() < kParsed) ||
+                       asked.size() + answers_.size() < kAhead;
             });
-            if (!stop_ && !told && unsent.isEmpty() && asked.size() + answers_.size() < kAhead)
+            if (!ending() && asked.size() + answers_.size() < kAhead)
                 room = kAhead - asked.size() - answers_.size();
+            readNext = ending() || answers_.size() < kParsed;
             rows = rows_;
         }
         bool sent = false;
@@ -170,6 +208,7 @@ void PgReadAhead::stream() {
         // The server sends each block as soon as it is made, not at a sync.
         if (sent && PQsendFlushRequest(conn_)) PQflush(conn_);
         if (asked.empty()) break;
+        if (!readNext) continue;
         Answer a = read(conn_, asked.front());
         asked.pop_front();
         // Answers past the cursor's end hold no rows; after a failure the
