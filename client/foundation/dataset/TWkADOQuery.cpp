@@ -466,6 +466,15 @@ QString TWkADOQuery::BaseCommandText() const {
     return commandText();
 }
 
+namespace {
+// A Sysfont row's entry in the read-only list, "field=flag"; none when the
+// row says nothing.
+void addReadOnly(QStringList& list, const Field* name, const Field* readOnly) {
+    if (!readOnly->isNull())
+        list << name->asString().trimmed() + '=' + readOnly->asString().trimmed();
+}
+} // namespace
+
 void TWkADOQuery::LoadReadOnlyList() {
     readOnlyList_.clear();
     const std::optional<QStringList> read = std::exchange(readOnlyFromDefinitions_, std::nullopt);
@@ -486,8 +495,7 @@ void TWkADOQuery::LoadReadOnlyList() {
     Field* name = q.fieldByName("FieldName");
     Field* readOnly = q.fieldByName("ReadOnly");
     for (q.first(); !q.eof(); q.next())
-        if (!readOnly->isNull())
-            readOnlyList_ << name->asString().trimmed() + '=' + readOnly->asString().trimmed();
+        addReadOnly(readOnlyList_, name, readOnly);
 }
 
 void TWkADOQuery::doAfterOpen() {
@@ -542,8 +550,7 @@ void TWkADOQuery::LoadFieldDefinitions() {
             {rightTrimmed(fName->asString()), rightTrimmed(fCaption->asString()),
              rightTrimmed(fVisible->asString()), fMask->asString().trimmed(),
              fWidth->isNull() ? 0 : int(fWidth->asInteger())});
-        if (!fReadOnly->isNull())
-            readOnly << fName->asString().trimmed() + '=' + fReadOnly->asString().trimmed();
+        addReadOnly(readOnly, fName, fReadOnly);
     }
     if (!fontName_.isEmpty()) readOnlyFromDefinitions_ = readOnly;
 }
